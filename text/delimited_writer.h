@@ -1,0 +1,19 @@
+// Writes the grid's data area as delimited text in the form the reader takes
+// back: UTF-8 with a byte-order mark when unicode is true, code page 932
+// otherwise; CR LF after every line. Failures raise core::EVarnelError.
+#pragma once
+
+#include <string>
+
+#include "core/grid.h"
+
+namespace text {
+
+// Replaces the file only once the new content is completely on disk: a failure
+// leaves any previous file as it was.
+void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode);
+
+// The file's bytes as SaveToCSV writes them.
+std::string EncodeCSV(const core::Grid& grid, bool unicode);
+
+}  // namespace text
