@@ -1,0 +1,91 @@
+#include "app/command_status_bar.h"
+
+namespace app {
+namespace {
+
+TStatusPanel Command(std::u16string text, int width, std::u16string title,
+                     std::vector<std::u16string> notes) {
+  return {std::move(text),  width,           TPanelKind::Command, TPanelStyle::Html, 0,
+          std::move(title), std::move(notes)};
+}
+
+TStatusPanel Separator() {
+  return {u"|", 4, TPanelKind::Separator, TPanelStyle::Html, 0, {}, {}};
+}
+
+}  // namespace
+
+TCommandStatusBar::TCommandStatusBar() {
+  panels_ = {
+      Command(u"TAB", 35, u"ファイル形式を選択する",
+              {u"　読み込む、または保存する", u"　ファイルの形式を選択します", u"", u"　【，】",
+               u"　カンマ区切り（CSV形式）", u"", u"　【TAB】", u"　タブ区切り"}),
+      Command(u"SJIS", 35, u"保存時の文字コードを選択する",
+              {u"出力ファイルの", u"文字コードを選択します", u"", u"【SJIS】",
+               u"シフトJISで出力します", u"", u"【UTF8】", u"UTF-8で出力します"}),
+      Command(u"<img src=\"idx:0\"> 開く...", 70, u"ファイルを開く",
+              {u"　ソートしたいデータを", u"　ファイルから読み込みます"}),
+      Command(u"<img src=\"idx:7\"> 保存...", 70, u"ファイルへ保存する",
+              {u"　ソートしたデータを", u"　ファイルへ保存します"}),
+      Separator(),
+      Command(u"多順", 35, u"ソート順を選択する（１）",
+              {u"　語数、文字数の", u"　ソート順を選択します", u"", u"　【多順】",
+               u"　多い順でソートします", u"", u"　【少順】", u"　少ない順でソートします"}),
+      Command(u"昇順", 35, u"ソート順を選択する（２）",
+              {u"　文字の", u"　ソート順を選択します", u"", u"　【昇順】",
+               u"　小さい順でソートします", u"", u"　【降順】", u"　大きい順でソートします"}),
+      Command(u"<img src=\"idx:4\"> 語数", 70, u"語数でソートする",
+              {u"　以下の順でソートします", u"　１．語数", u"　２．文字数", u"　３．文字"}),
+      Command(u"<img src=\"idx:4\"> 文字数", 70, u"文字数でソートする",
+              {u"　以下の順でソートします", u"　１．文字数", u"　２．文字"}),
+      Command(u"<img src=\"idx:4\"> 文字", 70, u"文字でソートする",
+              {u"　以下の順でソートします", u"　１．文字"}),
+      Separator(),
+      Command(u"<img src=\"idx:1\"> 検索...", 70, u"文字列を検索する",
+              {u"　選択したセルを含む", u"　カラム内で、一致する", u"　文字列を検索します"}),
+      Command(u"<img src=\"idx:2\"> 編集", 70, u"編集モードに切り替える",
+              {u"　編集モードに切り替えます", u"　", u"　データの変更や",
+               u"　追加、削除ができます。", u""}),
+      Command(
+          u"<img src=\"idx:3\"> 表示", 70, u"表示モードに切り替える",
+          {u"　表示モードに切り替えます", u"", u"　データの変更や", u"　追加、削除はできません"}),
+      Separator(),
+      Command(u"<img src=\"idx:8\">...", 45, u"バージョン情報を表示する",
+              {u"　バージョン情報を表示します"}),
+      {u"", 81, TPanelKind::Display, TPanelStyle::Html, 0, {}, {}},
+  };
+}
+
+void TCommandStatusBar::SetText(int index, std::u16string text) {
+  TStatusPanel& panel = panels_.at(index);
+  if (panel.Text == text) return;
+  panel.Text = std::move(text);
+  Changed(index);
+}
+
+void TCommandStatusBar::SetWidth(int index, int width) {
+  TStatusPanel& panel = panels_.at(index);
+  if (panel.Width == width) return;
+  panel.Width = width;
+  Changed(index);
+}
+
+void TCommandStatusBar::SetStyle(int index, TPanelStyle style) {
+  TStatusPanel& panel = panels_.at(index);
+  if (panel.Style == style) return;
+  panel.Style = style;
+  Changed(index);
+}
+
+void TCommandStatusBar::SetProgress(int index, int position) {
+  TStatusPanel& panel = panels_.at(index);
+  if (panel.Progress == position) return;
+  panel.Progress = position;
+  Changed(index);
+}
+
+void TCommandStatusBar::Changed(int index) {
+  if (OnChange) OnChange(index);
+}
+
+}  // namespace app

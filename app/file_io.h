@@ -1,0 +1,22 @@
+// The choice between the file formats: a name whose extension is ".XLS" in any
+// letter case goes to the spreadsheet import and export, every other name to
+// the delimited text reader and writer.
+#pragma once
+
+#include <string_view>
+
+#include "core/grid.h"
+
+namespace app {
+
+// The extension is the part of the last path component from its last "."
+// (the dot included; empty without one), compared case-insensitively for a–z.
+bool IsSpreadsheetName(std::u16string_view name);
+
+// Fill or write the grid in the format the name selects; both raise
+// core::EVarnelError on failure. The delimited writer writes UTF-8 when
+// `unicode` is true, Shift-JIS otherwise.
+void ReadGridFile(core::Grid& grid, std::u16string_view name);
+void WriteGridFile(const core::Grid& grid, std::u16string_view name, bool unicode);
+
+}  // namespace app

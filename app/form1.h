@@ -1,0 +1,131 @@
+// The main window's logic, without a window toolkit: the settings, the commands
+// of the command bar, open and save, the modes and row editing, the column
+// search and the cell information. It owns the table document and the bar's
+// panels and speaks to the screen only through TPlatform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/command_status_bar.h"
+#include "app/platform.h"
+#include "app/search_bar.h"
+#include "app/ui_texts.h"
+#include "core/grid.h"
+
+namespace app {
+
+// Key codes GridKeyDown acts on (the classic virtual-key numbers). Every key
+// with a code of 48 or more (digits, letters, keypad, function keys, the other
+// character keys) counts as a character key.
+enum TKeyCode : int {
+  KeyDown = 40,
+  KeyInsert = 45,
+  KeyDelete = 46,
+  KeyFirstCharacter = 48,
+};
+
+struct TShiftState {
+  bool Shift = false, Ctrl = false, Alt = false;
+};
+
+enum class THAlign { Left, Center, Right };
+
+class TForm1 {
+ public:
+  // Call FormCreate once the platform is ready to be used.
+  explicit TForm1(TPlatform& platform);
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Window events.
+  void FormCreate();
+  void FormActivate();
+  void FormCloseQuery(bool& canClose);
+  void StatusBarPanelClick(int panelIndex);
+
+  // Settings shown on the command bar.
+  void ToggleDelimiter();
+  void ShowDelimiter();
+  void ToggleEncoding();
+  void ShowEncoding();
+  void ToggleCountOrder();
+  void ToggleTextOrder();
+  void ShowSortOrder();
+  void SetCaption(std::u16string_view text);
+  const std::u16string& Caption() const { return caption_; }
+
+  // Sorting rows by column 1; word and length are 0 or 1.
+  void SortRows(uint8_t word, uint8_t length);
+
+  // Open and save. Errors of the file layers (core::EVarnelError) propagate.
+  void OpenCommand();
+  void OpenFile(std::u16string_view name);
+  void SaveCommand();
+  void SaveFile(std::u16string_view name);
+  void GridFileProgress(int progress);
+
+  void ShowWarning(std::u16string_view text);
+  bool Confirm(std::u16string_view text);
+
+  // Modes: edit mode is Grid.Editing.
+  bool IsEditMode() const { return Grid.Editing; }
+  bool IsViewMode() const { return !Grid.Editing; }
+  void SetViewMode();
+  void SetEditMode();
+  void ShowMode();
+  void ToggleMode();
+  // The picture cell (0, 0) shows: ImageEditMode or ImageViewMode.
+  int ModeImageIndex() const { return modeImage_; }
+
+  // Grid events. The view calls GridKeyDown before its own handling of the
+  // key; GridAutoAddRow after it appended a row to Grid by itself;
+  // GridColumnMoved after it moved a column of Grid; GridSelectCell whenever
+  // the current cell is about to become (col, row).
+  void GridKeyDown(int key, TShiftState shift);
+  void GridAutoAddRow(int row);
+  void GridColumnMoved(int fromIndex, int toIndex);
+  void GridSelectCell(int col, int row);
+  THAlign GridGetAlignment(int row, int col) const;
+
+  // The column search bar.
+  void ToggleSearchBar();
+  void SearchTextChanged(std::u16string_view text);  // search from scratch
+  void SearchNext();                                 // find-next button, Enter
+  void SearchPrev();                                 // find-previous button, Ctrl+Enter
+  void SearchClose();                                // close button: hides, keeps the text
+
+  void ShowAbout();
+
+  // Run-time settings, each 0 or 1.
+  uint8_t SortByWord = 0;
+  uint8_t SortByLen = 0;
+  uint8_t SortByMany = 1;
+  uint8_t SortByAsc = 1;
+  uint8_t OutputUnicode = 0;
+  uint8_t FirstTime = 1;
+
+  core::Grid Grid;
+  TCommandStatusBar StatusBar;
+  TSearchBar SearchBar;
+  bool AppendOnArrowDown = true;  // the down arrow on the last row appends a row
+  TFileDialogOptions OpenDialog, SaveDialog;
+
+  // True while a file is read or written: pending events run then, and the
+  // view must not let the user change the grid.
+  bool FileOperationRunning() const { return fileOperationRunning_; }
+
+ private:
+  void SizeColumns();
+  // Keeps the current cell and the selection inside the data area after the
+  // counts shrank.
+  void KeepSelectionInGrid();
+
+  TPlatform& platform_;
+  std::u16string caption_;
+  int modeImage_ = ImageViewMode;
+  bool fileOperationRunning_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,84 @@
+// The platform services the window's logic speaks through. The Qt window
+// implements them, tests implement them with a scripted fake, varnel-batch with
+// the command line. TForm1 never includes a toolkit header.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+struct TSize {
+  int Width = 0, Height = 0;
+  bool operator==(const TSize&) const = default;
+};
+
+// What a file dialog shows. The dialog remembers the name and the filter last
+// chosen in it and proposes them the next time; the program never sets a name.
+struct TFileDialogOptions {
+  std::u16string Title;
+  std::u16string Filter;  // "description|patterns|description|patterns|…"
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+
+  // Modal boxes, centred on the screen; CR LF in a text is a line break.
+  // Warning: one OK button.
+  virtual void ShowWarning(std::u16string_view text) = 0;
+  // Confirmation: Yes and No, No the default. True only for Yes; closing the
+  // box any other way gives false.
+  virtual bool Confirm(std::u16string_view text) = 0;
+
+  // File dialogs: the chosen full path, or nothing when cancelled. The open
+  // dialog accepts only existing files; the save dialog asks before an existing
+  // file is overwritten and adds no extension of its own.
+  virtual std::optional<std::u16string> OpenDialog(const TFileDialogOptions& options) = 0;
+  virtual std::optional<std::u16string> SaveDialog(const TFileDialogOptions& options) = 0;
+
+  // The screen-wide busy (hourglass) cursor.
+  virtual void SetBusyCursor(bool busy) = 0;
+  virtual bool IsBusyCursor() const = 0;
+
+  // The main window.
+  virtual void SetCaption(std::u16string_view caption) = 0;
+  virtual TSize ScreenSize() const = 0;
+  virtual void SetWindowSize(TSize size) = 0;
+  virtual void CenterWindow() = 0;
+  // Lets pending window events run (repaint, moving the window).
+  virtual void ProcessPendingEvents() = 0;
+
+  // Width in pixels that a grid cell needs to show `text` in full: the widest
+  // of its lines in the grid's font (bold for the header row and column), plus
+  // the grid's usual cell margins.
+  virtual int TextWidth(std::u16string_view text, bool bold) const = 0;
+
+  // Notifications for the grid view. The document (TForm1::Grid) is already
+  // changed when they arrive.
+  // Anything may have changed: counts, cells, column widths, the corner picture.
+  virtual void GridChanged() = 0;
+  // Cell texts changed, counts did not (renumbering, sorting, the corner picture).
+  virtual void Repaint() = 0;
+  virtual void GridRowsInserted(int row, int count) = 0;
+  virtual void GridRowsRemoved(int row, int count) = 0;
+  // Row edits run between these two: repaint once at EndUpdate.
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+  // The current cell or the selection (Grid.Col, Grid.RowIndex, Grid.Selection)
+  // was changed by the program.
+  virtual void SelectionChanged() = 0;
+  virtual void ScrollIntoView(int col, int row) = 0;
+  // Opens the in-place editor on the current cell.
+  virtual void OpenEditor() = 0;
+
+  // Shows the About box modally; its texts are the constants of app/ui_texts.h.
+  virtual void ShowAboutBox() = 0;
+};
+
+// The path for file access of a file name as the UI holds it (UTF-16).
+std::filesystem::path FilePath(std::u16string_view name);
+
+}  // namespace app

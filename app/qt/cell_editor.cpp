@@ -1,0 +1,69 @@
+#include "app/qt/cell_editor.h"
+
+#include <QKeyEvent>
+#include <QTextBlock>
+
+namespace app {
+
+TCellEditor::TCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setTabChangesFocus(false);
+  document()->setDocumentMargin(2);
+  connect(this, &QPlainTextEdit::blockCountChanged, this, &TCellEditor::FitHeight);
+}
+
+void TCellEditor::SetCellRect(const QRect& rect) {
+  cellRect_ = rect;
+  FitHeight();
+}
+
+void TCellEditor::FitHeight() {
+  const int needed = blockCount() * fontMetrics().lineSpacing() + 6;
+  QRect rect = cellRect_;
+  rect.setHeight(std::max(rect.height(), needed));
+  setGeometry(rect);
+}
+
+void TCellEditor::keyPressEvent(QKeyEvent* event) {
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (ctrl) {
+        textCursor().insertText(QStringLiteral("\n"));
+      } else {
+        emit EditEnded(TEditEnd::Advance);
+      }
+      return;
+    case Qt::Key_Tab:
+      emit EditEnded(shift ? TEditEnd::Back : TEditEnd::Advance);
+      return;
+    case Qt::Key_Backtab:
+      emit EditEnded(TEditEnd::Back);
+      return;
+    case Qt::Key_Escape:
+      emit EditEnded(TEditEnd::Revert);
+      return;
+    case Qt::Key_Down:
+      if (!shift && textCursor().block() == document()->lastBlock()) {
+        emit EditEnded(TEditEnd::Down);
+        return;
+      }
+      break;
+    case Qt::Key_Up:
+      if (!shift && textCursor().block() == document()->firstBlock()) {
+        emit EditEnded(TEditEnd::Up);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+}  // namespace app

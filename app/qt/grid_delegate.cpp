@@ -1,0 +1,100 @@
+#include "app/qt/grid_delegate.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+
+namespace app {
+
+QString TGridDelegate::DisplayText(QString text) {
+  if (text.contains(u'\r')) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+  }
+  return text;
+}
+
+void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const bool current = view && view->currentIndex() == index;
+  const bool selected = option.state & QStyle::State_Selected;
+
+  painter->save();
+  if (selected) {
+    painter->fillRect(option.rect, option.palette.highlight());
+  } else if (QVariant brush = index.data(Qt::BackgroundRole); brush.canConvert<QBrush>()) {
+    painter->fillRect(option.rect, brush.value<QBrush>());
+  }
+
+  QFont font = option.font;
+  if (QVariant cellFont = index.data(Qt::FontRole); cellFont.canConvert<QFont>()) {
+    font = cellFont.value<QFont>().resolve(option.font);
+  }
+  if (current) font.setBold(true);
+  painter->setFont(font);
+
+  if (selected) {
+    painter->setPen(option.palette.color(QPalette::HighlightedText));
+  } else if (QVariant pen = index.data(Qt::ForegroundRole); pen.canConvert<QBrush>()) {
+    painter->setPen(pen.value<QBrush>().color());
+  } else {
+    painter->setPen(option.palette.color(QPalette::Text));
+  }
+
+  const QVariant align = index.data(Qt::TextAlignmentRole);
+  const int flags = align.isValid() ? static_cast<int>(align.value<Qt::Alignment>())
+                                    : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+  painter->setClipRect(option.rect);
+  painter->drawText(option.rect.adjusted(CellMargin, 0, -CellMargin, 0), flags,
+                    DisplayText(index.data(Qt::DisplayRole).toString()));
+  painter->restore();
+}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+  auto* editor = new TCellEditor(parent);
+  editor->setFont(option.font);
+  connect(editor, &TCellEditor::EditEnded, this, [this, editor](TEditEnd how) {
+    auto* self = const_cast<TGridDelegate*>(this);
+    if (how == TEditEnd::Revert) {
+      emit self->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+      return;
+    }
+    emit self->commitData(editor);
+    emit self->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    emit self->EditFinished(how);
+  });
+  return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* textEditor = static_cast<TCellEditor*>(editor);
+  textEditor->setPlainText(DisplayText(index.data(Qt::EditRole).toString()));
+  QTextCursor cursor = textEditor->textCursor();
+  if (replaceOnOpen_) {
+    cursor.select(QTextCursor::Document);
+    replaceOnOpen_ = false;
+  } else {
+    cursor.movePosition(QTextCursor::End);
+  }
+  textEditor->setTextCursor(cursor);
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
+  model->setData(index, static_cast<TCellEditor*>(editor)->toPlainText(), Qt::EditRole);
+}
+
+void TGridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+  static_cast<TCellEditor*>(editor)->SetCellRect(option.rect);
+}
+
+bool TGridDelegate::eventFilter(QObject* object, QEvent* event) {
+  // The editor handles its own keys (see TCellEditor); the base class would
+  // take Tab, Enter and Escape away from it.
+  if (event->type() == QEvent::KeyPress) return false;
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
+}  // namespace app

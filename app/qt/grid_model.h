@@ -1,0 +1,46 @@
+// Table model over the document: the data area (rows and columns from 1) are
+// the model's items, row 0 and column 0 feed the view's headers. The model
+// holds no copy of the cells; it reads core::Grid on every paint request.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <functional>
+
+#include "core/grid.h"
+
+namespace app {
+
+class TGridModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // Decides the horizontal alignment of cell (col, row) in grid coordinates.
+  using TAlignment = std::function<Qt::Alignment(int col, int row)>;
+
+  TGridModel(core::Grid& grid, TAlignment alignment, QObject* parent = nullptr);
+
+  core::Grid& Document() { return grid_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Writes an edited text; a text that differs from the former one sets FGridModified.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  // Tells the views that the document changed behind the model's back: a
+  // reset when the row or column count moved, a repaint otherwise.
+  void Refresh();
+
+ private:
+  core::Grid& grid_;
+  TAlignment alignment_;
+  int rows_ = 0, cols_ = 0;  // the counts the views last heard of
+};
+
+// Grid text <-> QString without a conversion: both are UTF-16.
+QString ToQString(std::u16string_view text);
+std::u16string ToU16(const QString& text);
+
+}  // namespace app
