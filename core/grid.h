@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cell_text.h"
+#include "core/sort_settings.h"
 
 namespace core {
 
@@ -22,10 +23,10 @@ struct TCellObject {
   std::u16string FontName;  // empty: the grid's font
   int FontSize = 0;         // points; 0: the grid's size
   bool Bold = false, Italic = false, Underline = false;
-  int64_t FontColor = -1;   // 0xRRGGBB, -1: default
-  int64_t BrushColor = -1;  // 0xRRGGBB, -1: default
-  int HAlign = -1;          // -1 default, 0 left, 1 centre, 2 right
-  std::string PictureFormat;        // "png", "jpeg", "bmp", "emf", "wmf" …; empty: none
+  int64_t FontColor = -1;     // 0xRRGGBB, -1: default
+  int64_t BrushColor = -1;    // 0xRRGGBB, -1: default
+  int HAlign = -1;            // -1 default, 0 left, 1 centre, 2 right
+  std::string PictureFormat;  // "png", "jpeg", "bmp", "emf", "wmf" …; empty: none
   std::vector<uint8_t> PictureData;
 };
 
@@ -101,6 +102,11 @@ class Grid {
 
   // Raised by the delimited reader and writer with a whole percentage.
   std::function<void(int progress)> OnFileProgress;
+
+  // The row sort's settings and events (core/row_sort.h).
+  TSortSettings SortSettings;
+  TGetFormatEvent OnGetFormat;
+  TCustomCompareEvent OnCustomCompare;
 
  private:
   std::vector<TRow> rows_;

@@ -1,0 +1,62 @@
+// The comparison of two cell texts that the sort commands use for every column
+// (the body of the main window's GridCustomCompare), as pure functions of the
+// texts and the four sort flags.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+namespace core {
+
+// The window's sort settings, each 0 or 1; a flag counts as set only when it is 1.
+struct TSortFlags {
+  uint8_t SortByWord = 0;  // compare word counts first
+  uint8_t SortByLen = 0;   // then character counts
+  uint8_t SortByMany = 1;  // 1: larger counts first, 0: smaller counts first
+  uint8_t SortByAsc = 1;   // 1: ascending text, 0: descending text
+};
+
+// Text order: code unit by code unit, with a–z read as A–Z and nothing else
+// mapped; a proper prefix is smaller. Returns -1, 0 or +1.
+inline int CompareText(std::u16string_view a, std::u16string_view b) {
+  auto upper = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 0x20 : c; };
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t k = 0; k < n; ++k) {
+    if (a[k] == b[k]) continue;
+    const char16_t ua = upper(a[k]), ub = upper(b[k]);
+    if (ua != ub) return ua < ub ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// One cell text with the counts the comparison needs, so that a sort counts
+// each cell once instead of once per comparison.
+struct TCellKey {
+  const char16_t* Data = nullptr;
+  uint32_t Length = 0;  // the character count
+  int32_t Words = 0;    // the word count when the flags compare words, else 0
+  std::u16string_view Text() const { return {Data, Length}; }
+};
+
+TCellKey MakeCellKey(std::u16string_view text, const TSortFlags& flags);
+
+// -1: key1's text belongs before key2's, +1 after, 0 equal. Empty texts go
+// after all others whatever the flags; between non-empty texts the word count
+// (SortByWord), the character count (SortByLen) and the text decide in turn.
+inline int CompareCellKeys(const TCellKey& key1, const TCellKey& key2, const TSortFlags& flags) {
+  if (key1.Length == 0 || key2.Length == 0) return (key1.Length == 0) - (key2.Length == 0);
+  const bool many = flags.SortByMany == 1;
+  if (flags.SortByWord == 1 && key1.Words != key2.Words)
+    return (key1.Words < key2.Words) == many ? 1 : -1;
+  if (flags.SortByLen == 1 && key1.Length != key2.Length)
+    return (key1.Length < key2.Length) == many ? 1 : -1;
+  const int c = CompareText(key1.Text(), key2.Text());
+  if (c == 0) return 0;
+  return (c < 0) == (flags.SortByAsc == 1) ? -1 : 1;
+}
+
+// GridCustomCompare's result for str1 against str2.
+int CompareCellTexts(std::u16string_view str1, std::u16string_view str2, const TSortFlags& flags);
+
+}  // namespace core

@@ -1,0 +1,43 @@
+// The row sort engine: reorders the data rows 1 .. RowCount-1 of a grid by its
+// sort settings with the grid's quicksort (middle pivot, equal rows never
+// exchanged with each other), so ties land exactly where that quicksort puts
+// them; the sort is not stable. Whole rows move: every cell including column 0,
+// the cell objects and the row height. Row 0, RowCount, ColCount, the current
+// cell, the selection and FGridModified stay as they were. The caller
+// renumbers column 0 afterwards.
+//
+// Each column is compared with the style that Grid.OnGetFormat gives it (asked
+// once per column per sort) and, for the custom style, Grid.OnCustomCompare.
+// The engine sorts a permutation and moves the rows once at the end, so an
+// exception from a handler leaves the rows untouched. Its stack depth does not
+// grow with the number of rows.
+//
+// How a window binds its handlers (once, at creation):
+//   Grid.OnGetFormat = [this](core::Grid& g, int col, core::TSortStyle& style,
+//                             std::u16string& prefix, std::u16string& suffix) {
+//     GridGetFormat(g, col, style, prefix, suffix);  // sets style = Custom
+//   };
+//   Grid.OnCustomCompare.Handler = [this](core::Grid& g, std::u16string_view s1,
+//                                         std::u16string_view s2, int& res) {
+//     GridCustomCompare(g, s1, s2, res);  // res = core::CompareCellTexts(s1, s2, flags)
+//   };
+//   Grid.OnCustomCompare.Flags = [this] {  // the fast path: counts once per cell
+//     return core::TSortFlags{SortByWord, SortByLen, SortByMany, SortByAsc};
+//   };
+// and a sort command runs:
+//   SortByWord = w; SortByLen = l; (busy cursor)
+//   core::Sort(Grid, 1, core::TSortDirection::Ascending); Grid.RenumberRows();
+#pragma once
+
+#include "core/grid.h"
+#include "core/sort_settings.h"
+
+namespace core {
+
+// Stores column and direction in grid.SortSettings, then QSort.
+void Sort(Grid& grid, int column, TSortDirection direction);
+
+// Sorts rows 1 .. RowCount-1 by grid.SortSettings; nothing when its column is negative.
+void QSort(Grid& grid);
+
+}  // namespace core
