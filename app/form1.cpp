@@ -4,7 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/cell_matcher.h"
 #include "app/file_io.h"
+#include "app/utf8.h"
+#include "core/row_sort.h"
+#include "core/word_count.h"
 
 namespace app {
 namespace {
@@ -48,6 +52,16 @@ class TBusyCursor {
 TForm1::TForm1(TPlatform& platform) : platform_(platform) {
   Grid.Editing = true;  // the form's setting; the start switches to view mode
   Grid.OnFileProgress = [this](int progress) { GridFileProgress(progress); };
+  Grid.OnGetFormat = [this](core::Grid& sender, int aCol, core::TSortStyle& aStyle,
+                            std::u16string& aPrefix, std::u16string& aSuffix) {
+    GridGetFormat(sender, aCol, aStyle, aPrefix, aSuffix);
+  };
+  Grid.OnCustomCompare.Handler = [this](core::Grid& sender, std::u16string_view str1,
+                                        std::u16string_view str2,
+                                        int& res) { GridCustomCompare(sender, str1, str2, res); };
+  // GridCustomCompare is exactly CompareCellTexts under these flags, which lets
+  // the sort count each cell once.
+  Grid.OnCustomCompare.Flags = [this] { return SortFlags(); };
 }
 
 void TForm1::FormCreate() {
@@ -186,9 +200,20 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   SortByLen = length;
   {
     TBusyCursor busy(platform_);
+    core::Sort(Grid, 1, core::TSortDirection::Ascending);
     Grid.RenumberRows();
   }
   platform_.Repaint();
+}
+
+void TForm1::GridGetFormat(core::Grid& sender, int aCol, core::TSortStyle& aStyle,
+                           std::u16string& aPrefix, std::u16string& aSuffix) {
+  aStyle = core::TSortStyle::Custom;
+}
+
+void TForm1::GridCustomCompare(core::Grid& sender, std::u16string_view str1,
+                               std::u16string_view str2, int& res) {
+  res = core::CompareCellTexts(str1, str2, SortFlags());
 }
 
 void TForm1::OpenCommand() {
@@ -316,7 +341,69 @@ void TForm1::ToggleMode() {
   ShowMode();
 }
 
-void TForm1::GridKeyDown(int key, TShiftState shift) {}
+void TForm1::GridKeyDown(int key, TShiftState shift) {
+  if (IsViewMode() || fileOperationRunning_) return;
+  const core::TGridRect sel = Grid.Selection;
+  const int dataCols = Grid.ColCount() - core::Grid::FixedCols;
+  const int selCols = sel.Right - sel.Left + 1, selRows = sel.Bottom - sel.Top + 1;
+  const int lastRow = Grid.RowCount() - 1;
+  if (selCols == dataCols) {
+    if (key == KeyInsert && selRows == 1) {
+      platform_.BeginUpdate();
+      const int r = std::clamp(sel.Top, 1, lastRow + 1);
+      Grid.InsertRows(r, 1);
+      platform_.GridRowsInserted(r, 1);
+      Grid.RenumberRows();
+      SelectRow(r);
+      Grid.FGridModified = true;
+      platform_.EndUpdate();
+    } else if (key == KeyDelete && sel.Top >= 1 && sel.Top <= lastRow) {
+      platform_.BeginUpdate();
+      int r = sel.Top;
+      const int n = std::min(selRows, lastRow - r + 1);
+      int s = r;
+      // Deleting every data row keeps one empty row: put it in first.
+      if (r == 1 && n == Grid.RowCount() - core::Grid::FixedRows) {
+        Grid.InsertRows(1, 1);
+        platform_.GridRowsInserted(1, 1);
+        s = 2;
+      }
+      Grid.RemoveRows(s, n);
+      platform_.GridRowsRemoved(s, n);
+      Grid.RenumberRows();
+      if (r > Grid.RowCount() - 1) --r;
+      SelectRow(r);
+      Grid.FGridModified = true;
+      platform_.EndUpdate();
+    }
+    return;
+  }
+  if (selCols == 1 && selRows == 1) {
+    if (key == KeyDown && sel.Top == lastRow) {
+      platform_.BeginUpdate();
+      Grid.InsertRows(Grid.RowCount(), 1);
+      platform_.GridRowsInserted(lastRow + 1, 1);
+      Grid.RenumberRows();
+      platform_.EndUpdate();
+    }
+    if (key >= KeyFirstCharacter) platform_.OpenEditor();
+  }
+}
+
+void TForm1::SelectRow(int row) {
+  SelectCell(1, row);
+  Grid.Selection = {1, row, std::max(1, Grid.ColCount() - 1), row};
+  platform_.SelectionChanged();
+}
+
+void TForm1::SelectCell(int col, int row) {
+  GridSelectCell(col, row);
+  Grid.Col = col;
+  Grid.RowIndex = row;
+  Grid.Selection = {col, row, col, row};
+  platform_.ScrollIntoView(col, row);
+  platform_.SelectionChanged();
+}
 
 void TForm1::GridAutoAddRow(int row) {
   Grid.RenumberRows();
@@ -328,7 +415,17 @@ void TForm1::GridColumnMoved(int fromIndex, int toIndex) {
   platform_.Repaint();
 }
 
-void TForm1::GridSelectCell(int col, int row) {}
+void TForm1::GridSelectCell(int col, int row) {
+  const bool show = IsViewMode() && !platform_.IsBusyCursor();
+  StatusBar.SetText(PanelInfo, show ? CellInfo(Grid.Cell(col, row)) : u"");
+}
+
+std::u16string TForm1::CellInfo(std::u16string_view text) {
+  const int chars = core::CountChars(text);
+  const std::string info = "文字数:" + std::to_string(chars) + "(" + std::to_string(chars * 2) +
+                           ") 語数:" + std::to_string(core::CountWords(text));
+  return FromUtf8(info);
+}
 
 THAlign TForm1::GridGetAlignment(int row, int col) const {
   if (row == 0) return THAlign::Center;
@@ -336,11 +433,61 @@ THAlign TForm1::GridGetAlignment(int row, int col) const {
   return THAlign::Left;
 }
 
-void TForm1::ToggleSearchBar() {}
-void TForm1::SearchTextChanged(std::u16string_view text) {}
-void TForm1::SearchNext() {}
-void TForm1::SearchPrev() {}
-void TForm1::SearchClose() {}
+void TForm1::ToggleSearchBar() {
+  SearchBar.Visible = !SearchBar.Visible;
+  if (SearchBar.Visible) {
+    SearchBarChanged();
+    return;
+  }
+  SearchTextChanged(u"");
+}
+
+void TForm1::SearchTextChanged(std::u16string_view text) {
+  SearchBar.Text = text;
+  SearchBar.ButtonsEnabled = !text.empty();
+  if (!text.empty()) {
+    const std::optional<int> row = FindInColumn(1, +1);
+    SearchBar.NotFound = !row;
+    FoundRow(row);
+  } else {
+    SearchBar.NotFound = false;
+  }
+  SearchBarChanged();
+}
+
+void TForm1::SearchNext() {
+  FoundRow(FindInColumn(SearchBar.LastFoundRow ? *SearchBar.LastFoundRow + 1 : 1, +1));
+  SearchBarChanged();
+}
+
+void TForm1::SearchPrev() {
+  const int start = SearchBar.LastFoundRow ? *SearchBar.LastFoundRow - 1 : Grid.RowCount() - 1;
+  FoundRow(FindInColumn(start, -1));
+  SearchBarChanged();
+}
+
+void TForm1::SearchClose() {
+  SearchBar.Visible = false;
+  SearchBarChanged();
+}
+
+std::optional<int> TForm1::FindInColumn(int startRow, int step) const {
+  const int col = Grid.Col;
+  if (SearchBar.Text.empty() || col < 1 || col >= Grid.ColCount()) return std::nullopt;
+  const TCellMatcher matcher(SearchBar.Text);
+  for (int r = startRow; r >= 1 && r < Grid.RowCount(); r += step)
+    if (matcher.Matches(Grid.Cell(col, r))) return r;
+  return std::nullopt;
+}
+
+void TForm1::FoundRow(std::optional<int> row) {
+  SearchBar.LastFoundRow = row;
+  if (row) SelectCell(Grid.Col, *row);
+}
+
+void TForm1::SearchBarChanged() {
+  if (SearchBar.OnChange) SearchBar.OnChange();
+}
 
 void TForm1::ShowAbout() {
   platform_.ShowAboutBox();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,12 @@ class TForm1 {
 
   // Sorting rows by column 1; word and length are 0 or 1.
   void SortRows(uint8_t word, uint8_t length);
+  // The sort engine's events: every column is compared by CompareCellTexts
+  // under the current sort settings.
+  void GridGetFormat(core::Grid& sender, int aCol, core::TSortStyle& aStyle,
+                     std::u16string& aPrefix, std::u16string& aSuffix);
+  void GridCustomCompare(core::Grid& sender, std::u16string_view str1, std::u16string_view str2,
+                         int& res);
 
   // Open and save. Errors of the file layers (core::EVarnelError) propagate.
   void OpenCommand();
@@ -88,6 +95,8 @@ class TForm1 {
   void GridColumnMoved(int fromIndex, int toIndex);
   void GridSelectCell(int col, int row);
   THAlign GridGetAlignment(int row, int col) const;
+  // The cell information text "文字数:%d(%d) 語数:%d" of a cell text.
+  static std::u16string CellInfo(std::u16string_view text);
 
   // The column search bar.
   void ToggleSearchBar();
@@ -118,6 +127,17 @@ class TForm1 {
 
  private:
   void SizeColumns();
+  // Makes (col, row) the current and only selected cell and scrolls to it.
+  void SelectCell(int col, int row);
+  // Selects row `row` across all data columns, its first cell current.
+  void SelectRow(int row);
+  // The first row from startRow on, going by step (+1 down, -1 up), whose cell
+  // in the current column matches the search text.
+  std::optional<int> FindInColumn(int startRow, int step) const;
+  // Remembers a search's result and moves the current cell to a match.
+  void FoundRow(std::optional<int> row);
+  void SearchBarChanged();
+  core::TSortFlags SortFlags() const { return {SortByWord, SortByLen, SortByMany, SortByAsc}; }
   // Keeps the current cell and the selection inside the data area after the
   // counts shrank.
   void KeepSelectionInGrid();
