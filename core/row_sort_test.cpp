@@ -1,0 +1,377 @@
+#include "core/row_sort.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/word_count.h"
+
+namespace core {
+namespace {
+
+// ---- The reference: a literal transcription of the grid's sort -------------
+// Recursive quicksort, a copy of the pivot row, rows exchanged by copying, and
+// the comparison recomputing both counts on every call.
+
+int LiteralCustomCompare(std::u16string_view str1, std::u16string_view str2, TSortFlags f) {
+  if (str1.empty() && str2.empty()) return 0;
+  if (str2.empty()) return -1;
+  if (str1.empty()) return 1;
+  if (f.SortByWord == 1) {
+    const int w1 = CountWords(str1), w2 = CountWords(str2);
+    if (w1 < w2) return f.SortByMany == 1 ? 1 : -1;
+    if (w1 > w2) return f.SortByMany == 1 ? -1 : 1;
+  }
+  if (f.SortByLen == 1) {
+    const int l1 = CountChars(str1), l2 = CountChars(str2);
+    if (l1 < l2) return f.SortByMany == 1 ? 1 : -1;
+    if (l1 > l2) return f.SortByMany == 1 ? -1 : 1;
+  }
+  const int c = CompareText(str1, str2);
+  if (c < 0) return f.SortByAsc == 1 ? -1 : 1;
+  if (c > 0) return f.SortByAsc == 1 ? 1 : -1;
+  return 0;
+}
+
+struct TRefRow {
+  std::vector<std::u16string> Texts;  // every column
+  std::vector<std::shared_ptr<TCellObject>> Objects;
+  int Height = 0;
+};
+
+std::vector<TRefRow> RowsOf(const Grid& g) {
+  std::vector<TRefRow> rows(g.RowCount());
+  for (int r = 0; r < g.RowCount(); ++r) {
+    for (int c = 0; c < g.ColCount(); ++c) {
+      rows[r].Texts.push_back(g.CellString(c, r));
+      rows[r].Objects.push_back(g.CellObject(c, r));
+    }
+    rows[r].Height = g.RowHeight(r);
+  }
+  return rows;
+}
+
+class TLiteralSort {
+ public:
+  TLiteralSort(std::vector<TRefRow>& rows, int sortDir, bool full, TSortFlags flags)
+      : rows_(rows), sortDir_(sortDir), full_(full), flags_(flags) {}
+
+  void QSort(int column) {
+    if (rows_.size() >= 2) SortRowRange(column, 1, static_cast<int>(rows_.size()) - 1);
+  }
+
+ private:
+  void SortRowRange(int c, int L, int R) {
+    const int m = (L + R) / 2;
+    const TRefRow pivot = rows_[m];
+    int i = L, j = R;
+    do {
+      while (RowCompare(c, pivot, rows_[i]) == sortDir_ && i < R) ++i;
+      while (RowCompare(c, rows_[j], pivot) == sortDir_ && j > L) --j;
+      if (i <= j) {
+        if (i != j && RowCompare(c, rows_[i], rows_[j]) != 0) SortSwapRows(i, j);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (L < j) SortRowRange(c, L, j);
+    if (i < R) SortRowRange(c, i, R);
+  }
+
+  int RowCompare(int c, const TRefRow& a, const TRefRow& b) {
+    const int r = CompareCells(c, a, b);
+    const int colCount = static_cast<int>(a.Texts.size());
+    if (r == 0 && full_ && c <= colCount - 2) return RowCompare(c + 1, a, b);
+    return r;
+  }
+
+  int CompareCells(int c, const TRefRow& a, const TRefRow& b) {
+    return LiteralCustomCompare(a.Texts[c], b.Texts[c], flags_);
+  }
+
+  void SortSwapRows(int i, int j) {
+    const std::vector<std::u16string> texts = rows_[i].Texts;
+    const std::vector<std::shared_ptr<TCellObject>> objects = rows_[i].Objects;
+    rows_[i].Texts = rows_[j].Texts;
+    rows_[i].Objects = rows_[j].Objects;
+    rows_[j].Texts = texts;
+    rows_[j].Objects = objects;
+    if (rows_[i].Height != rows_[j].Height) std::swap(rows_[i].Height, rows_[j].Height);
+  }
+
+  std::vector<TRefRow>& rows_;
+  const int sortDir_;
+  const bool full_;
+  const TSortFlags flags_;
+};
+
+// ---- Helpers ----------------------------------------------------------------
+
+// Binds the handlers as the main window does; with keys=false only the plain
+// handler is offered, so the engine calls it for every comparison.
+void BindWindowHandlers(Grid& g, const TSortFlags& flags, bool keys) {
+  g.OnGetFormat = [](Grid&, int, TSortStyle& style, std::u16string&, std::u16string&) {
+    style = TSortStyle::Custom;
+  };
+  g.OnCustomCompare.Handler = [flags](Grid&, std::u16string_view s1, std::u16string_view s2,
+                                      int& res) { res = CompareCellTexts(s1, s2, flags); };
+  g.OnCustomCompare.Flags = nullptr;
+  if (keys) g.OnCustomCompare.Flags = [flags] { return flags; };
+}
+
+void ExpectRowsEqual(const Grid& g, const std::vector<TRefRow>& want, const std::string& where) {
+  ASSERT_EQ(g.RowCount(), static_cast<int>(want.size())) << where;
+  for (int r = 0; r < g.RowCount(); ++r) {
+    for (int c = 0; c < g.ColCount(); ++c) {
+      ASSERT_EQ(g.Cell(c, r), want[r].Texts[c]) << where << " row " << r << " col " << c;
+      ASSERT_EQ(g.CellObject(c, r), want[r].Objects[c]) << where << " row " << r << " col " << c;
+    }
+    ASSERT_EQ(g.RowHeight(r), want[r].Height) << where << " row " << r;
+  }
+}
+
+std::vector<std::u16string> Column1(const Grid& g) {
+  std::vector<std::u16string> out;
+  for (int r = 1; r < g.RowCount(); ++r) out.push_back(g.CellString(1, r));
+  return out;
+}
+
+// Runs fn on a thread whose stack is only stackBytes large.
+void RunWithStack(size_t stackBytes, const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stackBytes), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// ---- Tests ------------------------------------------------------------------
+
+// Random small tables full of ties: every command and order setting, both
+// ways of binding the comparison, both directions and Full on and off must
+// give exactly the rows the literal quicksort gives.
+TEST(RowSort, MatchesTheLiteralQuicksortOnRandomTables) {
+  const std::u16string pool[] = {
+      u"",        u"",         u" ",      u"  ",         u"a",           u"A",
+      u"b",       u"B",        u"a b",    u"A B",        u"b a",         u"ab",
+      u"AB",      u"\u3042",   u"\u30A2", u"漢字",       u"\uFF41",      u"\uFF21",
+      u"\"a b\"", u"\"\"",     u"x\"y",   u"\U0001F600", u"a\U0001F600", u"a\u3000b",
+      u"\u0301",  u"a \u0301", u"[",      u"_",          u"a\tb c",
+  };
+  const TSortFlags commands[] = {{1, 1, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}};
+  std::mt19937 rng(20240611);
+  auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+  for (int round = 0; round < 3000; ++round) {
+    const int rowCount = 1 + pick(61), colCount = 2 + pick(4);
+    Grid g(colCount, rowCount);
+    auto marker = std::make_shared<TCellObject>();
+    for (int r = 0; r < rowCount; ++r) {
+      g.SetCell(0, r, u"r" + std::u16string(1, char16_t(u'0' + r % 64)));
+      g.SetRowHeight(r, 22 + r);
+      for (int c = 1; c < colCount; ++c) g.SetCell(c, r, pool[pick(std::size(pool))]);
+      if (pick(4) == 0) g.SetCellObject(pick(colCount), r, std::make_shared<TCellObject>());
+    }
+    TSortFlags flags = commands[round % 3];
+    flags.SortByMany = round / 3 % 2;
+    flags.SortByAsc = round / 6 % 2;
+    const bool full = round % 17 != 0;
+    const TSortDirection direction =
+        round % 13 == 0 ? TSortDirection::Descending : TSortDirection::Ascending;
+    const bool keys = round % 2 == 0;
+
+    std::vector<TRefRow> want = RowsOf(g);
+    TLiteralSort(want, direction == TSortDirection::Ascending ? 1 : -1, full, flags).QSort(1);
+
+    BindWindowHandlers(g, flags, keys);
+    g.SortSettings.Full = full;
+    Sort(g, 1, direction);
+    ExpectRowsEqual(g, want, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(RowSort, CommandExamples) {
+  struct Case {
+    TSortFlags flags;
+    std::vector<std::u16string> in, out;
+  };
+  const Case cases[] = {
+      {{1, 1, 1, 1}, {u"b a", u"c", u"a a", u""}, {u"a a", u"b a", u"c", u""}},
+      {{1, 1, 0, 1}, {u"b a", u"c", u"a a", u""}, {u"c", u"a a", u"b a", u""}},
+      {{1, 1, 1, 1}, {u"", u"  ", u"a"}, {u"a", u"  ", u""}},
+      {{0, 0, 1, 0}, {u"a", u"B", u"c"}, {u"c", u"B", u"a"}},
+      {{0, 1, 1, 1}, {u"ab", u"abc", u"\U0001F600"}, {u"abc", u"ab", u"\U0001F600"}},
+  };
+  for (const Case& c : cases) {
+    Grid g(2, static_cast<int>(c.in.size()) + 1);
+    for (size_t r = 0; r < c.in.size(); ++r) g.SetCell(1, static_cast<int>(r) + 1, c.in[r]);
+    BindWindowHandlers(g, c.flags, true);
+    Sort(g, 1, TSortDirection::Ascending);
+    EXPECT_EQ(Column1(g), c.out);
+  }
+}
+
+TEST(RowSort, TiesInColumn1AreBrokenByTheFollowingColumns) {
+  const TSortFlags text{0, 0, 1, 1};
+  Grid g(4, 5);
+  const std::u16string rows[][3] = {
+      {u"abc", u"", u"x"}, {u"", u"b", u""}, {u"ABC", u"a", u"z"}, {u"", u"", u"a"}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) g.SetCell(c + 1, r + 1, rows[r][c]);
+  BindWindowHandlers(g, text, true);
+  Sort(g, 1, TSortDirection::Ascending);
+  // abc/ABC tie on case, column 2 puts the non-empty "a" first; the empty
+  // column-1 cells come last, ordered by column 2, fully empty last of all.
+  EXPECT_EQ(Column1(g), (std::vector<std::u16string>{u"ABC", u"abc", u"", u""}));
+  EXPECT_EQ(g.Cell(2, 3), u"b");
+  EXPECT_EQ(g.Cell(3, 4), u"a");
+}
+
+TEST(RowSort, WithoutHandlersTheStartingStyleDecides) {
+  Grid g(2, 5);
+  const std::u16string in[] = {u"b", u"a", u"B", u"_"};
+  for (int r = 0; r < 4; ++r) g.SetCell(1, r + 1, in[r]);
+  Sort(g, 1, TSortDirection::Ascending);  // code units
+  EXPECT_EQ(Column1(g), (std::vector<std::u16string>{u"B", u"_", u"a", u"b"}));
+  g.SortSettings.IgnoreCase = true;  // a-z read as A-Z
+  Sort(g, 1, TSortDirection::Descending);
+  EXPECT_EQ(Column1(g), (std::vector<std::u16string>{u"_", u"B", u"b", u"a"}));
+}
+
+TEST(RowSort, WholeRowsMoveAndTheViewStateStays) {
+  Grid g(3, 5);
+  const std::u16string keys[] = {u"d", u"c", u"b", u"a"};
+  std::vector<std::shared_ptr<TCellObject>> pictures;
+  g.SetCell(1, 0, u"1");
+  for (int r = 1; r <= 4; ++r) {
+    g.SetCell(0, r, std::u16string(1, char16_t(u'0' + r)));
+    g.SetCell(1, r, keys[r - 1]);
+    g.SetCell(2, r, keys[r - 1] + u"2");
+    g.SetRowHeight(r, 30 + r);
+    pictures.push_back(std::make_shared<TCellObject>());
+    g.SetCellObject(2, r, pictures.back());
+  }
+  g.Col = 2;
+  g.RowIndex = 3;
+  g.Selection = {1, 2, 2, 4};
+  g.FGridModified = false;
+  BindWindowHandlers(g, TSortFlags{0, 0, 1, 1}, true);
+  Sort(g, 1, TSortDirection::Ascending);
+
+  EXPECT_EQ(g.Cell(1, 0), u"1");
+  EXPECT_EQ(g.RowHeight(0), Grid::DefaultRowHeight);
+  for (int r = 1; r <= 4; ++r) {  // row "a" was row 4, and so on
+    const int was = 5 - r;
+    EXPECT_EQ(g.Cell(0, r), std::u16string(1, char16_t(u'0' + was)));
+    EXPECT_EQ(g.Cell(2, r), keys[was - 1] + u"2");
+    EXPECT_EQ(g.CellObject(2, r), pictures[was - 1]);
+    EXPECT_EQ(g.RowHeight(r), 30 + was);
+  }
+  EXPECT_EQ(g.Col, 2);
+  EXPECT_EQ(g.RowIndex, 3);
+  EXPECT_EQ(g.Selection, (TGridRect{1, 2, 2, 4}));
+  EXPECT_FALSE(g.FGridModified);
+  EXPECT_EQ(g.RowCount(), 5);
+  EXPECT_EQ(g.ColCount(), 3);
+}
+
+TEST(RowSort, AFailingHandlerLeavesTheRowsAsTheyWere) {
+  Grid g(2, 4);
+  g.SetCell(1, 1, u"b");
+  g.SetCell(1, 2, u"a");
+  g.SetCell(1, 3, u"c");
+  g.OnGetFormat = [](Grid&, int, TSortStyle& style, std::u16string&, std::u16string&) {
+    style = TSortStyle::Custom;
+  };
+  int calls = 0;
+  g.OnCustomCompare.Handler = [&](Grid&, std::u16string_view a, std::u16string_view b, int& res) {
+    if (++calls == 3) throw std::runtime_error("stop");
+    res = a.compare(b);
+  };
+  EXPECT_THROW(Sort(g, 1, TSortDirection::Ascending), std::runtime_error);
+  EXPECT_EQ(Column1(g), (std::vector<std::u16string>{u"b", u"a", u"c"}));
+}
+
+TEST(RowSort, NegativeColumnOrFewRowsChangeNothing) {
+  for (int rowCount : {0, 1, 2}) {
+    Grid g(2, rowCount);
+    if (rowCount == 2) g.SetCell(1, 1, u"x");
+    Sort(g, 1, TSortDirection::Ascending);
+    EXPECT_EQ(g.RowCount(), rowCount);
+  }
+  Grid g(2, 3);
+  g.SetCell(1, 1, u"b");
+  g.SetCell(1, 2, u"a");
+  Sort(g, -1, TSortDirection::Ascending);
+  EXPECT_EQ(Column1(g), (std::vector<std::u16string>{u"b", u"a"}));
+}
+
+// A million sorted, reversed or equal rows on a 256 KiB stack.
+TEST(RowSort, MillionRowsOnASmallStack) {
+  constexpr int kRows = 1'000'000;
+  Grid g(2, kRows + 1);
+  for (int r = 1; r <= kRows; ++r) {
+    std::string digits = std::to_string(r);
+    digits.insert(0, 7 - digits.size(), '0');
+    g.SetCell(1, r, std::u16string(digits.begin(), digits.end()));
+  }
+  BindWindowHandlers(g, TSortFlags{0, 0, 1, 1}, true);
+  auto sortAndCheck = [&](const char* shape) {
+    RunWithStack(256 * 1024, [&] { Sort(g, 1, TSortDirection::Ascending); });
+    for (int r = 2; r <= kRows; ++r)
+      ASSERT_LE(CompareText(g.Cell(1, r - 1), g.Cell(1, r)), 0) << shape << " row " << r;
+  };
+  sortAndCheck("sorted");
+  for (int r = 1; r <= kRows / 2; ++r) g.SwapRows(r, kRows + 1 - r);
+  sortAndCheck("reversed");
+  for (int r = 1; r <= kRows; ++r) g.Row(r).Cells[1] = g.Row(1).Cells[1];
+  sortAndCheck("equal");
+}
+
+// An adversary that decides the order only as the sort asks (McIlroy's "gas"
+// comparator) drives the middle-pivot quicksort into its worst case, where a
+// recursive sort would nest once per few rows; the engine's depth must not.
+TEST(RowSort, WorstCaseInputOnASmallStack) {
+  constexpr int kRows = 4000;
+  Grid g(2, kRows + 1);
+  for (int r = 1; r <= kRows; ++r) {
+    std::string id = std::to_string(r - 1);
+    g.SetCell(1, r, std::u16string(id.begin(), id.end()));
+  }
+  const int gas = kRows;
+  std::vector<int> value(kRows, gas);
+  int solid = 0, candidate = -1;
+  long comparisons = 0;
+  auto id = [](std::u16string_view s) { return std::stoi(std::string(s.begin(), s.end())); };
+  g.OnGetFormat = [](Grid&, int, TSortStyle& style, std::u16string&, std::u16string&) {
+    style = TSortStyle::Custom;
+  };
+  g.OnCustomCompare.Handler = [&](Grid&, std::u16string_view s1, std::u16string_view s2, int& res) {
+    const int x = id(s1), y = id(s2);
+    ++comparisons;
+    if (value[x] == gas && value[y] == gas) value[x == candidate ? x : y] = solid++;
+    if (value[x] == gas)
+      candidate = x;
+    else if (value[y] == gas)
+      candidate = y;
+    res = (value[x] > value[y]) - (value[x] < value[y]);
+  };
+  RunWithStack(128 * 1024, [&] { Sort(g, 1, TSortDirection::Ascending); });
+  EXPECT_GT(comparisons, long(kRows) * kRows / 8) << "the input did not reach the worst case";
+  for (int r = 2; r <= kRows; ++r) ASSERT_LE(value[id(g.Cell(1, r - 1))], value[id(g.Cell(1, r))]);
+}
+
+}  // namespace
+}  // namespace core
