@@ -1,9 +1,218 @@
 #include "text/delimited_reader.h"
 
-namespace text {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-void LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {}
-void LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {}
-void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {}
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "core/error.h"
+#include "text/encoding.h"
+#include "text/file_progress.h"
+
+namespace text {
+namespace {
+
+constexpr char16_t Quote = u'"';
+
+// Lines end at CR, LF or NUL; after the end one CR and then one LF are
+// skipped, so CR LF is one break and LF CR two. A NUL ends the text.
+class TLineSplitter {
+ public:
+  explicit TLineSplitter(std::u16string_view text) : text_(text) {}
+
+  bool Next(std::u16string_view& line) {
+    const size_t size = text_.size();
+    if (pos_ >= size || text_[pos_] == u'\0') return false;
+    const size_t start = pos_;
+    while (pos_ < size && text_[pos_] != u'\r' && text_[pos_] != u'\n' && text_[pos_] != u'\0')
+      ++pos_;
+    line = text_.substr(start, pos_ - start);
+    if (pos_ < size && text_[pos_] == u'\r') ++pos_;
+    if (pos_ < size && text_[pos_] == u'\n') ++pos_;
+    return true;
+  }
+
+ private:
+  std::u16string_view text_;
+  size_t pos_ = 0;
+};
+
+// The closing quote of a quoted field whose opening quote has been removed: the
+// last quote of the first odd-length run that a non-quote follows, or a quote
+// that ends the line. npos when there is none.
+size_t ClosingQuote(std::u16string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] != Quote) {
+      ++i;
+      continue;
+    }
+    const size_t runStart = i;
+    while (i < s.size() && s[i] == Quote) ++i;
+    if (i == s.size() || (i - runStart) % 2 == 1) return i - 1;
+  }
+  return std::u16string_view::npos;
+}
+
+// A cell from a field's value: pairs of quotes reduced to one when the field
+// was quoted, every vertical tab turned into CR LF.
+core::TCellText MakeCell(std::u16string_view value, bool quoted, std::u16string& scratch) {
+  if (!quoted && value.find(u'\v') == std::u16string_view::npos) return core::TCellText(value);
+  scratch.clear();
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char16_t ch = value[i];
+    if (ch == u'\v') {
+      scratch += u"\r\n";
+      continue;
+    }
+    scratch += ch;
+    if (quoted && ch == Quote && i + 1 < value.size() && value[i + 1] == Quote) ++i;
+  }
+  return core::TCellText(scratch);
+}
+
+void DropLeadingSpaces(std::u16string_view& rest) {
+  while (rest.size() >= 2 && rest[0] == u' ') rest.remove_prefix(1);
+}
+
+// Splits one line into the cells of columns 1, 2, 3 …
+void SplitFields(std::u16string_view rest, char16_t delimiter, std::vector<core::TCellText>& fields,
+                 std::u16string& scratch) {
+  constexpr size_t npos = std::u16string_view::npos;
+  fields.clear();
+  for (size_t p; (p = rest.find(delimiter)) != npos;) {
+    while (p > 0 && rest.size() >= 2 && rest[0] == u' ') {
+      rest.remove_prefix(1);
+      --p;
+    }
+    size_t consumed = p + 1;
+    if (rest[0] == Quote) {
+      rest.remove_prefix(1);
+      const size_t close = ClosingQuote(rest);
+      if (close == npos) {
+        fields.emplace_back();  // no closing quote: the field is lost
+      } else {
+        fields.push_back(MakeCell(rest.substr(0, close), true, scratch));
+        rest.remove_prefix(close + 1);
+      }
+      // What lies between the closing quote and the next delimiter is dropped;
+      // without a further delimiter it is read as the last field.
+      const size_t next = rest.find(delimiter);
+      consumed = next == npos ? 0 : next + 1;
+    } else {
+      fields.push_back(MakeCell(rest.substr(0, p), false, scratch));
+    }
+    rest.remove_prefix(consumed);
+  }
+  if (rest.empty()) return;  // a delimiter at the end of a line gives no trailing cell
+  DropLeadingSpaces(rest);
+  if (rest[0] == Quote) {
+    rest.remove_prefix(1);
+    if (!rest.empty() && rest.back() == Quote) rest.remove_suffix(1);
+    fields.push_back(MakeCell(rest, true, scratch));
+  } else {
+    fields.push_back(MakeCell(rest, false, scratch));
+  }
+}
+
+// Moves the line's cells into row r from column 1 on; cells beyond them keep
+// their text.
+void StoreRow(core::Grid& grid, int r, std::vector<core::TCellText>& fields) {
+  if (fields.empty()) return;
+  auto& cells = grid.Row(r).Cells;
+  const size_t needed = fields.size() + 1;
+  if (cells.size() < needed) {
+    if (cells.empty()) cells.reserve(needed);  // exact: most rows are stored once
+    cells.resize(needed);
+  }
+  std::move(fields.begin(), fields.end(), cells.begin() + 1);
+  if (grid.ColCount() < static_cast<int>(needed)) grid.SetColCount(static_cast<int>(needed));
+}
+
+[[noreturn]] void FailOpen(const std::string& fileName, int error) {
+  throw core::EVarnelError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
+}
+
+std::string ReadWholeFile(const std::string& fileName) {
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailOpen(fileName, errno);
+  struct TCloser {
+    int fd;
+    ~TCloser() { close(fd); }
+  } closer{fd};
+  struct stat info;
+  if (fstat(fd, &info) != 0) FailOpen(fileName, errno);
+  if (S_ISDIR(info.st_mode)) FailOpen(fileName, EISDIR);
+  std::string bytes;
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    // Regular files are read straight into place; the buffer serves pipes and
+    // files that grow while being read.
+    const size_t room = bytes.capacity() - bytes.size();
+    ssize_t got;
+    if (room > 0) {
+      const size_t old = bytes.size();
+      bytes.resize(bytes.capacity());
+      got = read(fd, bytes.data() + old, room);
+      bytes.resize(old + (got > 0 ? got : 0));
+    } else {
+      got = read(fd, buffer, sizeof buffer);
+      if (got > 0) bytes.append(buffer, got);
+    }
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw core::EVarnelError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
+    }
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {
+  LoadFromCSVStream(grid, ReadWholeFile(fileName), maxRows);
+}
+
+void LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {
+  std::string bytes;
+  char buffer[1 << 16];
+  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0)
+    bytes.append(buffer, static_cast<size_t>(stream.gcount()));
+  LoadFromCSVStream(grid, std::move(bytes), maxRows);
+}
+
+void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
+  if (bytes.empty()) return;
+  const std::u16string text = DecodeText(bytes);
+  std::string().swap(bytes);  // only the decoded text is needed from here on
+
+  size_t lineCount = 0;
+  std::u16string_view line;
+  for (TLineSplitter counter(text); counter.Next(line);) ++lineCount;
+  if (lineCount == 0) throw core::EVarnelError("File is empty");
+  const size_t rowsToRead =
+      maxRows > 0 ? std::min(lineCount, static_cast<size_t>(maxRows)) : lineCount;
+  if (rowsToRead >= static_cast<size_t>(INT_MAX))
+    throw core::EVarnelError("File has too many lines");
+
+  // The row count is known, so it is set once instead of growing step by step.
+  grid.SetRowCount(static_cast<int>(rowsToRead) + 1);
+  const char16_t delimiter = grid.Delimiter;
+  TFileProgress progress(grid.OnFileProgress, lineCount);
+  std::vector<core::TCellText> fields;
+  std::u16string scratch;
+  TLineSplitter lines(text);
+  for (size_t done = 0; done < rowsToRead && lines.Next(line);) {
+    SplitFields(line, delimiter, fields, scratch);
+    StoreRow(grid, static_cast<int>(done) + 1, fields);
+    progress.Report(++done);
+  }
+}
 
 }  // namespace text

@@ -1,8 +1,82 @@
 #include "text/delimited_writer.h"
 
-namespace text {
+#include "core/safe_file.h"
+#include "text/encoding.h"
+#include "text/file_progress.h"
 
-void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode) {}
-std::string EncodeCSV(const core::Grid& grid, bool unicode) { return {}; }
+namespace text {
+namespace {
+
+constexpr char16_t Quote = u'"';
+
+// Appends the field form of a cell's text: quotes doubled; quoted when the
+// text holds a quote, the delimiter or a CR; inside quotes a CR LF becomes a
+// vertical tab, or, when only the quotes called for quoting, a bare LF.
+void AppendField(std::u16string_view t, char16_t delimiter, std::u16string& out) {
+  constexpr size_t npos = std::u16string_view::npos;
+  if (t.empty()) {
+    out += u"\"\"";
+    return;
+  }
+  const bool hasDelimiter = t.find(delimiter) != npos;
+  const bool quotedForQuotes = !hasDelimiter && t.find(Quote) != npos;
+  if (!quotedForQuotes && !hasDelimiter && t.find(u'\r') == npos) {
+    out += t;
+    return;
+  }
+  out += Quote;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char16_t ch = t[i];
+    if (ch == Quote) {
+      out += u"\"\"";
+    } else if (ch == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
+      if (!quotedForQuotes) {
+        out += u'\v';
+        ++i;
+      }
+    } else {
+      out += ch;
+    }
+  }
+  out += Quote;
+}
+
+void AppendEncoded(std::u16string_view text, bool unicode, std::string& out) {
+  if (unicode)
+    AppendUtf8(text, out);
+  else
+    AppendCp932(text, out);
+}
+
+}  // namespace
+
+std::string EncodeCSV(const core::Grid& grid, bool unicode) {
+  constexpr size_t ChunkUnits = 1 << 16;
+  std::string out = unicode ? "\xEF\xBB\xBF" : "";
+  const int rows = grid.RowCount() - 1, cols = grid.ColCount() - 1;
+  const char16_t delimiter = grid.Delimiter;
+  TFileProgress progress(grid.OnFileProgress, rows > 0 ? rows : 0);
+  // Lines are gathered in a chunk and encoded a chunk at a time; a chunk
+  // always ends with a line, so no character is split between two.
+  std::u16string chunk;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= cols; ++c) {
+      if (c > 1) chunk += delimiter;
+      AppendField(grid.Cell(c, r), delimiter, chunk);
+    }
+    chunk += u"\r\n";
+    if (chunk.size() >= ChunkUnits) {
+      AppendEncoded(chunk, unicode, out);
+      chunk.clear();
+    }
+    progress.Report(r);
+  }
+  AppendEncoded(chunk, unicode, out);
+  return out;
+}
+
+void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode) {
+  core::WriteFileSafely(fileName, EncodeCSV(grid, unicode));
+}
 
 }  // namespace text

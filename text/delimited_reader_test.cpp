@@ -1,0 +1,283 @@
+#include "text/delimited_reader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "text/encoding.h"
+#include "text/test_support.h"
+
+namespace text {
+namespace {
+
+using testing::DataCells;
+using testing::FreshGrid;
+using testing::Narrow;
+using testing::TCells;
+
+core::Grid Load(const std::string& bytes, char16_t delimiter = u',', int maxRows = -1) {
+  core::Grid grid = FreshGrid(delimiter);
+  LoadFromCSVStream(grid, bytes, maxRows);
+  return grid;
+}
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  AppendUtf8(text, out);
+  return out;
+}
+
+TEST(DelimitedReaderTest, SplitsFields) {
+  const struct {
+    std::u16string line;
+    std::vector<std::u16string> cells;  // up to ColCount - 1
+    char16_t delimiter = u',';
+  } cases[] = {
+      {u"a,b,c", {u"a", u"b", u"c"}},
+      {u"a,,c", {u"a", u"", u"c"}},
+      {u"a,b,", {u"a", u"b"}},
+      {u"  a,  b", {u"a", u"b"}},
+      {u"\"x,y\",z", {u"x,y", u"z"}},
+      {u"\"say \"\"hi\"\"\",z", {u"say \"hi\"", u"z"}},
+      {u"ab\"c,d", {u"ab\"c", u"d"}},
+      {u"\"ab\"cd,e", {u"ab", u"e"}},
+      {u"\"abc,def", {u"", u"def"}},
+      {u"x,\"abc", {u"x", u"abc"}},
+      {u"\"\",\"\"", {u"", u""}},
+      {u"\"a\"\"b\"", {u"a\"b"}},
+      {u"a\"\"b", {u"a\"\"b"}},
+      {u"\"a\"\"\"b\"", {u"a\"\"b"}},           // pairs are taken from the left
+      {u"\"a\"\"\",b", {u"a\"", u"b"}},         // odd run before the delimiter closes
+      {u"\"a,b\"\"\"", {u"a,b\""}},             // a quote ending the line closes
+      {u"   ,b", {u"", u"b"}},                  // spaces only before a delimiter
+      {u"a,   ", {u"a", u" "}},                 // last field of spaces keeps one
+      {u"\ta , b ", {u"\ta ", u"b "}},          // only leading spaces go
+      {u"\"a\" , b", {u"a", u"b"}},             // text after the closing quote is dropped
+      {u"x,\"a,b\"yz", {u"x", u"a,b", u"yz"}},  // ... or is the last field
+      {u"\"line1\vline2\",p\vq", {u"line1\r\nline2", u"p\r\nq"}},
+      {u"a,b\tc", {u"a,b", u"c"}, u'\t'},
+      {u"\"a\tb\"\t c", {u"a\tb", u"c"}, u'\t'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.line));
+    const core::Grid grid = Load(Utf8(u"\uFEFF" + c.line), c.delimiter);
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.ColCount(), std::max<int>(2, c.cells.size() + 1));
+    std::vector<std::u16string> expected = c.cells;
+    expected.resize(grid.ColCount() - 1);
+    EXPECT_EQ(DataCells(grid)[0], expected);
+  }
+}
+
+TEST(DelimitedReaderTest, SplitsLines) {
+  const struct {
+    std::string bytes;
+    TCells rows;
+  } cases[] = {
+      {"a\r\n", {{u"a"}}},
+      {"a\r\n\r\n", {{u"a"}, {u""}}},
+      {"a\nb", {{u"a"}, {u"b"}}},
+      {"a\rb", {{u"a"}, {u"b"}}},
+      {"a\n\rb", {{u"a"}, {u""}, {u"b"}}},
+      {"a\r\r\nb\n\nc", {{u"a"}, {u""}, {u"b"}, {u""}, {u"c"}}},
+      {"\n", {{u""}}},
+      {"a\0b\nc", {{u"a"}}},  // NUL ends the text
+      {"a\r\n\0b", {{u"a"}}},
+      {"\x82\xA0\r\n\x82\xA2", {{u"あ"}, {u"い"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const core::Grid grid = Load(c.bytes);
+    EXPECT_EQ(DataCells(grid), c.rows);
+  }
+}
+
+TEST(DelimitedReaderTest, GridGrowsAndEndsWithTheFile) {
+  core::Grid grid = FreshGrid(u',');
+  grid.SetRowCount(500);
+  grid.SetColCount(6);
+  grid.SetCell(4, 1, u"kept");
+  grid.SetCell(1, 300, u"dropped with its row");
+  LoadFromCSVStream(grid, std::string("a,b\r\n\r\nc,d,e\r\n"));
+  EXPECT_EQ(grid.RowCount(), 4);
+  EXPECT_EQ(grid.ColCount(), 6);  // never reduced
+  EXPECT_EQ(DataCells(grid), (TCells{{u"a", u"b", u"", u"kept", u""},
+                                     {u"", u"", u"", u"", u""},
+                                     {u"c", u"d", u"e", u"", u""}}));
+
+  const core::Grid widest = Load("a\r\n1,2,3,4,5,6,7\r\nb,c\r\n");
+  EXPECT_EQ(widest.ColCount(), 8);
+
+  const core::Grid firstTwo = Load("a\r\nb\r\nc\r\n", u',', 2);
+  EXPECT_EQ(firstTwo.RowCount(), 3);
+  EXPECT_EQ(DataCells(firstTwo), (TCells{{u"a"}, {u"b"}}));
+}
+
+// One Japanese text in every encoding the reader takes fills the grid the same.
+TEST(DelimitedReaderTest, EncodingsFillGridAlike) {
+  const std::u16string text =
+      u"名前,説明\r\n\"東京, 日本\",～ー－\r\n①Ⅹ,ｶﾀｶﾅ\\\r\n\"改行\v入り\",最後";
+  const TCells expected = {{u"名前", u"説明"},
+                           {u"東京, 日本", u"～ー－"},
+                           {u"①Ⅹ", u"ｶﾀｶﾅ\\"},
+                           {u"改行\r\n入り", u"最後"}};
+  std::string cp932, utf16le = "\xFF\xFE", utf16be = "\xFE\xFF";
+  AppendCp932(text, cp932);
+  for (char16_t ch : text) {
+    utf16le += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
+    utf16be += {static_cast<char>(ch >> 8), static_cast<char>(ch & 0xFF)};
+  }
+  const std::string utf8 = Utf8(text);
+  for (const std::string& bytes : {cp932, "\xEF\xBB\xBF" + utf8, utf16le, utf16be}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(DataCells(Load(bytes)), expected);
+  }
+  // UTF-8 without its mark is taken for code page 932.
+  EXPECT_NE(DataCells(Load(utf8)), expected);
+  EXPECT_EQ(Load(utf8).CellString(1, 1), DecodeCp932(Utf8(u"名前")));
+}
+
+TEST(DelimitedReaderTest, TextWithoutLinesIsEmptyAndChangesNothing) {
+  const std::string cases[] = {
+      "\xEF\xBB\xBF",               // a mark alone
+      std::string("\0abc\r\n", 6),  // NUL first
+      "\xEF\xBB\xBF"
+      "ok\r\n\xC3",  // invalid UTF-8 after the mark
+      "\xFF\xFE",    // UTF-16 mark alone
+      std::string("\xFE\xFF\x00\x00x", 5),
+      "\xFF\xFE\x41",  // a lone odd byte
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    core::Grid grid = FreshGrid(u',');
+    grid.SetCell(1, 1, u"old");
+    try {
+      LoadFromCSVStream(grid, bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const core::EVarnelError& e) {
+      EXPECT_STREQ(e.what(), "File is empty");
+    }
+    EXPECT_EQ(grid.RowCount(), 101);
+    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.CellString(1, 1), u"old");
+  }
+  // No bytes at all: nothing happens.
+  core::Grid grid = FreshGrid(u',');
+  LoadFromCSVStream(grid, std::string());
+  EXPECT_EQ(grid.RowCount(), 101);
+}
+
+TEST(DelimitedReaderTest, ProgressReportsEachWholePercentOnce) {
+  const struct {
+    int lines;
+    std::vector<int> reports;
+  } cases[] = {
+      {10, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+      {8, {12, 25, 38, 50, 62, 75, 88, 100}},  // halves go to the even neighbour
+      {1, {100}},
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    for (int i = 0; i < c.lines; ++i) bytes += "x\r\n";
+    core::Grid grid = FreshGrid(u',');
+    std::vector<int> reports;
+    grid.OnFileProgress = [&](int progress) { reports.push_back(progress); };
+    LoadFromCSVStream(grid, bytes);
+    EXPECT_EQ(reports, c.reports) << c.lines << " lines";
+  }
+
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += "x\n";
+  core::Grid grid = FreshGrid(u',');
+  std::vector<int> reports, expected;
+  grid.OnFileProgress = [&](int progress) { reports.push_back(progress); };
+  LoadFromCSVStream(grid, thousand);
+  for (int p = 0; p <= 100; ++p) expected.push_back(p);
+  EXPECT_EQ(reports, expected);
+  EXPECT_EQ(grid.RowCount(), 1001);
+}
+
+// Garbage, odd lengths and long lines: the reader finishes and the grid stays
+// consistent.
+TEST(DelimitedReaderTest, SurvivesHostileInput) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 50; ++round) {
+    std::string bytes(1 + random() % 3000, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    for (const std::string& marked : {bytes, "\xEF\xBB\xBF" + bytes, "\xFF\xFE" + bytes}) {
+      core::Grid grid = FreshGrid(round % 2 ? u',' : u'\t');
+      try {
+        LoadFromCSVStream(grid, marked);
+      } catch (const core::EVarnelError& e) {
+        EXPECT_STREQ(e.what(), "File is empty");
+      }
+      EXPECT_GE(grid.RowCount(), 1);
+    }
+  }
+
+  const core::Grid longCell = Load(std::string(1 << 20, 'a'));
+  EXPECT_EQ(longCell.Cell(1, 1).size(), 1u << 20);
+  std::string manyFields;
+  for (int i = 0; i < 100000; ++i) manyFields += "\"q\",";
+  manyFields += "\"last";
+  const core::Grid wide = Load(manyFields);
+  EXPECT_EQ(wide.ColCount(), 100002);
+  EXPECT_EQ(wide.CellString(100001, 1), u"last");
+}
+
+class DelimitedReaderFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-csv-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DelimitedReaderFileTest, ReadsFileAndStream) {
+  const std::string path = (dir_ / "words.csv").string();
+  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF"
+                                           "a,b\r\nc\r\n";
+  core::Grid grid = FreshGrid(u',');
+  LoadFromCSV(grid, path);
+  EXPECT_EQ(DataCells(grid), (TCells{{u"a", u"b"}, {u"c", u""}}));
+
+  std::istringstream stream("skipped|x,y\r\n");
+  stream.ignore(8);  // read from the stream's position on
+  core::Grid fromStream = FreshGrid(u',');
+  LoadFromCSVStream(fromStream, stream);
+  EXPECT_EQ(DataCells(fromStream), (TCells{{u"x", u"y"}}));
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc).flush();
+  core::Grid untouched = FreshGrid(u',');
+  LoadFromCSV(untouched, path);  // a 0-byte file changes nothing
+  EXPECT_EQ(untouched.RowCount(), 101);
+}
+
+TEST_F(DelimitedReaderFileTest, FileThatCannotBeOpenedNamesFileAndReason) {
+  const struct {
+    std::string path, reason;
+  } cases[] = {
+      {(dir_ / "missing.csv").string(), "No such file or directory"},
+      {dir_.string(), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    core::Grid grid = FreshGrid(u',');
+    try {
+      LoadFromCSV(grid, c.path);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const core::EVarnelError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + c.path + "\". " + c.reason);
+    }
+    EXPECT_EQ(grid.RowCount(), 101);
+  }
+}
+
+}  // namespace
+}  // namespace text

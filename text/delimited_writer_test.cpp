@@ -1,0 +1,156 @@
+#include "text/delimited_writer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "text/delimited_reader.h"
+#include "text/encoding.h"
+#include "text/test_support.h"
+
+namespace text {
+namespace {
+
+using testing::DataCells;
+using testing::FillGrid;
+using testing::FreshGrid;
+using testing::Narrow;
+using testing::TCells;
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  AppendUtf8(text, out);
+  return out;
+}
+
+TEST(DelimitedWriterTest, FieldForms) {
+  const struct {
+    std::u16string cell, field;
+    char16_t delimiter = u',';
+  } cases[] = {
+      {u"abc", u"abc"},
+      {u"", u"\"\""},
+      {u"a,b", u"\"a,b\""},
+      {u"say \"hi\"", u"\"say \"\"hi\"\"\""},
+      {u"a,\"b\"", u"\"a,\"\"b\"\"\""},
+      {u"line1\r\nline2", u"\"line1\vline2\""},
+      {u"a\"b\r\nc", u"\"a\"\"b\nc\""},
+      {u"x\ny", u"x\ny"},
+      {u"x\ry", u"\"x\ry\""},  // a lone CR is quoted and kept
+      {u"a,b\r\nc\r", u"\"a,b\vc\r\""},
+      {u" lead", u" lead"},
+      {u"a,b", u"a,b", u'\t'},
+      {u"a\tb", u"\"a\tb\"", u'\t'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.cell));
+    core::Grid grid(2, 2);
+    grid.Delimiter = c.delimiter;
+    grid.SetCell(1, 1, c.cell);
+    EXPECT_EQ(EncodeCSV(grid, true), Bom + Utf8(c.field + u"\r\n"));
+  }
+}
+
+TEST(DelimitedWriterTest, WritesEveryCellOfTheGridShape) {
+  core::Grid grid(5, 4);
+  grid.Delimiter = u',';
+  grid.SetCell(1, 1, u"日本");
+  grid.SetCell(0, 1, u"1");  // header cells are never written
+  grid.SetCell(1, 0, u"1");
+  const std::string rest = ",\"\",\"\",\"\"\r\n";
+  const std::string empty = "\"\",\"\",\"\",\"\"\r\n";
+  EXPECT_EQ(EncodeCSV(grid, true), Bom + "\xE6\x97\xA5\xE6\x9C\xAC" + rest + empty + empty);
+  EXPECT_EQ(EncodeCSV(grid, false), "\x93\xFA\x96\x7B" + rest + empty + empty);
+
+  core::Grid noRows(5, 1);
+  EXPECT_EQ(EncodeCSV(noRows, true), Bom);
+  EXPECT_EQ(EncodeCSV(noRows, false), "");
+}
+
+TEST(DelimitedWriterTest, ProgressReportsEachWholePercentOnce) {
+  core::Grid grid(2, 11);
+  std::vector<int> reports;
+  grid.OnFileProgress = [&](int progress) { reports.push_back(progress); };
+  EncodeCSV(grid, false);
+  EXPECT_EQ(reports, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+}
+
+// Random cells from pieces that stress quoting; the reader must give back the
+// same grid, apart from the forms that cannot travel: leading spaces without
+// quotes, and a quote together with a line break.
+TCells RandomCells(std::mt19937& random, bool unicode) {
+  std::vector<std::u16string> pieces = {u"a",  u"あ", u"～",   u"①",    u",", u"\t",
+                                        u"\"", u" ",  u"\r\n", u"\"\"", u"Ⅹ"};
+  if (unicode) pieces.push_back(u"\U0001F600");
+  TCells rows(1 + random() % 6, std::vector<std::u16string>(1 + random() % 5));
+  for (auto& row : rows)
+    for (auto& cell : row) {
+      for (int n = random() % 5; n > 0; --n) cell += pieces[random() % pieces.size()];
+      if (!cell.empty() && cell[0] == u' ') cell[0] = u'x';
+      const bool quote = cell.find(u'"') != std::u16string::npos;
+      if (quote && cell.find(u'\r') != std::u16string::npos)
+        std::erase_if(cell, [](char16_t ch) { return ch == u'\r' || ch == u'\n'; });
+    }
+  return rows;
+}
+
+TEST(DelimitedWriterTest, ReaderGivesBackWhatWasWritten) {
+  std::mt19937 random(2024);
+  for (int round = 0; round < 400; ++round) {
+    const bool unicode = round % 2;
+    const char16_t delimiter = round % 4 < 2 ? u',' : u'\t';
+    const TCells rows = RandomCells(random, unicode);
+    core::Grid grid(static_cast<int>(rows[0].size()) + 1, 1);
+    grid.Delimiter = delimiter;
+    FillGrid(grid, rows);
+    const std::string bytes = EncodeCSV(grid, unicode);
+    core::Grid back = FreshGrid(delimiter);
+    LoadFromCSVStream(back, bytes);
+    ASSERT_EQ(DataCells(back), rows) << "round " << round << ": " << bytes;
+    ASSERT_EQ(back.ColCount(), grid.ColCount());
+  }
+}
+
+class DelimitedWriterFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-csv-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DelimitedWriterFileTest, SavesAndReplacesFile) {
+  const std::string path = (dir_ / "out.csv").string();
+  std::ofstream(path) << "previous content, much longer than what replaces it";
+  core::Grid grid(3, 2);
+  FillGrid(grid, {{u"～", u"x"}});
+  SaveToCSV(grid, path, false);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str(), "\x81\x60\tx\r\n");
+}
+
+TEST_F(DelimitedWriterFileTest, FolderThatDoesNotExistNamesFileAndReason) {
+  const std::string path = (dir_ / "missing" / "out.csv").string();
+  core::Grid grid(3, 2);
+  try {
+    SaveToCSV(grid, path, true);
+    ADD_FAILURE() << "no error";
+  } catch (const core::EVarnelError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + path + "\". No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace text
