@@ -1,28 +1,458 @@
+// The window's start, the command bar's toggles and sorts, open, save and the
+// close request, driven through a scripted platform.
 #include "app/form1.h"
 
 #include <gtest/gtest.h>
 
+#include "app/file_io.h"
 #include "app/testing/fake_platform.h"
+#include "app/testing/grid_fill.h"
+#include "app/testing/temp_dir.h"
+#include "core/error.h"
 
 namespace app {
 namespace {
 
+using testing::DataArea;
+using testing::Fill;
+using testing::RowHeaders;
 using testing::TBox;
+using testing::TBoxShown;
 using testing::TFakePlatform;
+using testing::TRows;
+using testing::TTempDir;
+
+const std::string Bom = "\xEF\xBB\xBF";
 
 class Form1Test : public ::testing::Test {
  protected:
-  Form1Test() { form.FormCreate(); }
+  Form1Test() {
+    form.FormCreate();
+    form.FormActivate();
+  }
 
+  std::u16string PanelText(int index) const { return form.StatusBar.Panel(index).Text; }
+  // Opens `file` of the temp folder through the open command.
+  void Open(const std::string& file) {
+    platform.DialogAnswers.push_back(dir.Name(file));
+    form.StatusBarPanelClick(PanelOpen);
+  }
+  void Save(const std::string& file) {
+    platform.DialogAnswers.push_back(dir.Name(file));
+    form.StatusBarPanelClick(PanelSave);
+  }
+  // The cursor is back to normal and panel 16 shows text again.
+  void ExpectRestored() const {
+    EXPECT_FALSE(platform.Busy);
+    ASSERT_FALSE(platform.BusyHistory.empty());
+    EXPECT_EQ(platform.BusyHistory.front(), true);
+    EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Style, TPanelStyle::Html);
+    EXPECT_FALSE(form.FileOperationRunning());
+  }
+
+  TTempDir dir;
   TFakePlatform platform;
   TForm1 form{platform};
 };
 
-TEST_F(Form1Test, StartState) {
+TEST_F(Form1Test, StartsAsTheFormAndStartSequenceSay) {
   EXPECT_EQ(platform.WindowSize, (TSize{1024, 576}));
   EXPECT_TRUE(platform.Centred);
   EXPECT_EQ(platform.Caption, u"no file - varnel");
+  EXPECT_EQ(form.Caption(), u"no file - varnel");
+
+  EXPECT_EQ(form.FirstTime, 0);
+  EXPECT_EQ(form.SortByWord, 0);
+  EXPECT_EQ(form.SortByLen, 0);
+  EXPECT_EQ(form.SortByMany, 1);
+  EXPECT_EQ(form.SortByAsc, 1);
+  EXPECT_EQ(form.OutputUnicode, 0);
+  EXPECT_EQ(form.Grid.Delimiter, u'\t');
   EXPECT_TRUE(form.IsViewMode());
+  EXPECT_FALSE(form.AppendOnArrowDown);
+  EXPECT_EQ(form.ModeImageIndex(), 3);
+
+  const std::pair<int, std::u16string> texts[] = {
+      {0, u"TAB"},
+      {1, u"SJIS"},
+      {5, u"多順"},
+      {6, u"昇順"},
+      {7, u"<img src=\"idx:6\"> 語数"},
+      {8, u"<img src=\"idx:6\"> 文字数"},
+      {9, u"<img src=\"idx:5\"> 文字"},
+      {16, u""},
+  };
+  for (const auto& [index, text] : texts) EXPECT_EQ(PanelText(index), text) << index;
+  EXPECT_EQ(form.StatusBar.Panel(12).Width, 70);
+  EXPECT_EQ(form.StatusBar.Panel(13).Width, 0);
+
+  EXPECT_EQ(form.OpenDialog.Title, u"ファイルを開く");
+  EXPECT_EQ(form.SaveDialog.Title, u"ファイルへ保存する");
+  const std::u16string filter =
+      u"テキストファイル(*.CSV;*.TXT)|*.CSV;*.TXT|EXCELファイル(*.XLS)|*.XLS|"
+      u"すべてのファイル(*.*)|*.*";
+  EXPECT_EQ(form.OpenDialog.Filter, filter);
+  EXPECT_EQ(form.SaveDialog.Filter, filter);
+  EXPECT_TRUE(platform.Boxes.empty());
+}
+
+TEST_F(Form1Test, FirstActivationNumbersTheHeadersOnlyOnce) {
+  EXPECT_EQ(form.Grid.CellString(0, 1), u"1");
+  EXPECT_EQ(form.Grid.CellString(0, 100), u"100");
+  EXPECT_EQ(form.Grid.CellString(100, 0), u"100");
+  EXPECT_EQ(form.Grid.CellString(0, 0), u"");
+
+  form.Grid.SetCell(0, 1, u"stale");
+  form.FormActivate();
+  EXPECT_EQ(form.Grid.CellString(0, 1), u"stale");
+}
+
+TEST_F(Form1Test, TogglesChangeTheirSettingAndPanels) {
+  struct TCase {
+    std::vector<int> Clicks;
+    std::vector<std::pair<int, std::u16string>> Panels;
+  };
+  const TCase cases[] = {
+      {{0}, {{0, u","}}},
+      {{0, 0}, {{0, u"TAB"}}},
+      {{1}, {{1, u"UTF8"}}},
+      {{1, 1}, {{1, u"SJIS"}}},
+      {{5},
+       {{5, u"少順"},
+        {7, u"<img src=\"idx:5\"> 語数"},
+        {8, u"<img src=\"idx:5\"> 文字数"},
+        {9, u"<img src=\"idx:5\"> 文字"},
+        {6, u"昇順"}}},
+      {{6},
+       {{6, u"降順"},
+        {9, u"<img src=\"idx:6\"> 文字"},
+        {7, u"<img src=\"idx:6\"> 語数"},
+        {8, u"<img src=\"idx:6\"> 文字数"},
+        {5, u"多順"}}},
+      {{5, 6, 5, 6},
+       {{5, u"多順"},
+        {6, u"昇順"},
+        {7, u"<img src=\"idx:6\"> 語数"},
+        {9, u"<img src=\"idx:5\"> 文字"}}},
+  };
+  for (const TCase& c : cases) {
+    TFakePlatform fresh;
+    TForm1 f(fresh);
+    f.FormCreate();
+    for (int click : c.Clicks) f.StatusBarPanelClick(click);
+    for (const auto& [index, text] : c.Panels)
+      EXPECT_EQ(f.StatusBar.Panel(index).Text, text) << ::testing::PrintToString(c.Clicks);
+  }
+
+  form.StatusBarPanelClick(0);
+  form.StatusBarPanelClick(1);
+  form.StatusBarPanelClick(5);
+  form.StatusBarPanelClick(6);
+  EXPECT_EQ(form.Grid.Delimiter, u',');
+  EXPECT_EQ(form.OutputUnicode, 1);
+  EXPECT_EQ(form.SortByMany, 0);
+  EXPECT_EQ(form.SortByAsc, 0);
+}
+
+TEST_F(Form1Test, ClicksOnPanelsWithoutCommandChangeNothing) {
+  Fill(form.Grid, {{u"b"}, {u"a"}});
+  form.Grid.FGridModified = true;
+  std::vector<TStatusPanel> before;
+  for (int k = 0; k < form.StatusBar.Count(); ++k) before.push_back(form.StatusBar.Panel(k));
+  int changes = 0;
+  form.StatusBar.OnChange = [&](int) { ++changes; };
+
+  for (int index : {4, 10, 14, 16, 17, -1}) form.StatusBarPanelClick(index);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(DataArea(form.Grid)[0][0], u"b");
+  EXPECT_TRUE(form.Grid.FGridModified);
+  EXPECT_TRUE(platform.Boxes.empty());
+  EXPECT_EQ(form.StatusBar.Panel(16).Text, before[16].Text);
+}
+
+TEST_F(Form1Test, OpenRefusesInEditModeAndAsksBeforeDiscardingChanges) {
+  form.StatusBarPanelClick(PanelEditMode);
+  form.StatusBarPanelClick(PanelOpen);
+  EXPECT_EQ(
+      platform.Boxes,
+      (std::vector<TBoxShown>{{TBox::Warning, u"編集モードでファイルの読み込みはできません"}}));
+  EXPECT_TRUE(platform.OpenDialogs.empty());
+  form.StatusBarPanelClick(PanelViewMode);
+
+  // No keeps the changes and opens no dialog.
+  platform.Boxes.clear();
+  Fill(form.Grid, {{u"kept"}});
+  form.Grid.FGridModified = true;
+  form.StatusBarPanelClick(PanelOpen);
+  EXPECT_EQ(platform.Boxes,
+            (std::vector<TBoxShown>{
+                {TBox::Confirm, u"データが保存されていませんが\r\n変更を破棄しますか？"}}));
+  EXPECT_TRUE(platform.OpenDialogs.empty());
+  EXPECT_TRUE(form.Grid.FGridModified);
+
+  // Yes, then a cancelled dialog: the contents stay, the flag is off, and
+  // closing asks nothing.
+  platform.Boxes.clear();
+  platform.ConfirmAnswers = {true};
+  platform.DialogAnswers = {std::nullopt};
+  form.StatusBarPanelClick(PanelOpen);
+  ASSERT_EQ(platform.OpenDialogs.size(), 1u);
+  EXPECT_EQ(platform.OpenDialogs[0].Title, u"ファイルを開く");
+  EXPECT_FALSE(form.Grid.FGridModified);
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"kept");
+  bool canClose = true;
+  form.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(platform.Boxes.size(), 1u);
+  EXPECT_TRUE(platform.BusyHistory.empty());
+}
+
+TEST_F(Form1Test, OpenFileGuardsLeaveTheGridAsItWas) {
+  Fill(form.Grid, {{u"kept"}});
+  dir.Write("empty.csv", "");
+  std::filesystem::create_directory(dir.Path("folder.csv"));
+  struct TCase {
+    std::string File;
+    std::u16string Warning;
+  };
+  const TCase cases[] = {
+      {"missing.csv", u"ファイルが見つかりません\r\n" + dir.Name("missing.csv")},
+      {"folder.csv", u"ファイルが見つかりません\r\n" + dir.Name("folder.csv")},
+      {"empty.csv", u"ファイルが空です"},
+  };
+  for (const TCase& c : cases) {
+    platform.Boxes.clear();
+    Open(c.File);
+    EXPECT_EQ(platform.Boxes, (std::vector<TBoxShown>{{TBox::Warning, c.Warning}})) << c.File;
+  }
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"kept");
+  EXPECT_EQ(form.Grid.RowCount(), 101);
+  EXPECT_TRUE(platform.BusyHistory.empty());
+  EXPECT_EQ(platform.Caption, u"no file - varnel");
+}
+
+TEST_F(Form1Test, OpenFillsTheGridAndSizesTheColumns) {
+  Fill(form.Grid, {{u"old", u"old", u"old", u"old"}});
+  form.Grid.FGridModified = true;
+  platform.ConfirmAnswers = {true};
+  dir.Write("words.txt", Bom + "apple\tx\r\n\"two\vlines\"\r\nbanana split\ty\r\n");
+  Open("words.txt");
+
+  EXPECT_EQ(DataArea(form.Grid),
+            (TRows{{u"apple", u"x"}, {u"two\r\nlines", u""}, {u"banana split", u"y"}}));
+  EXPECT_EQ(RowHeaders(form.Grid), (std::vector<std::u16string>{u"1", u"2", u"3"}));
+  EXPECT_EQ(form.Grid.CellString(2, 0), u"2");
+  // Widest text in the fake's metrics (7 px a unit, 8 bold, 4 px margins) plus 4.
+  EXPECT_EQ(form.Grid.ColWidth(1), 12 * 7 + 4 + 4);
+  EXPECT_EQ(form.Grid.ColWidth(2), 1 * 8 + 4 + 4);  // the bold header "2" is widest
+  EXPECT_EQ(form.Grid.ColWidth(0), core::Grid::HeaderColWidth);
+  EXPECT_FALSE(form.Grid.FGridModified);
+  EXPECT_TRUE(form.IsViewMode());
+  EXPECT_EQ(platform.Caption, dir.Name("words.txt") + u" - varnel");
+  ExpectRestored();
+  EXPECT_GT(platform.PendingEventRuns, 0);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Progress, 100);
+}
+
+TEST_F(Form1Test, OpenUsesTheCurrentDelimiterAndKeepsTheCurrentCellInside) {
+  form.Grid.Col = 50;
+  form.Grid.RowIndex = 90;
+  form.Grid.Selection = {40, 80, 60, 95};
+  form.StatusBarPanelClick(PanelDelimiter);
+  dir.Write("list.csv", Bom + "a,b\r\n");
+  Open("list.csv");
+  EXPECT_EQ(DataArea(form.Grid), (TRows{{u"a", u"b"}}));
+  EXPECT_EQ(form.Grid.Col, 1);
+  EXPECT_EQ(form.Grid.RowIndex, 1);
+  EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 1, 1, 1}));
+}
+
+TEST(FileIo, ExtensionDecidesTheFormat) {
+  const std::pair<std::u16string, bool> cases[] = {
+      {u"/d/data.xls", true},       {u"/d/data.Xls", true},      {u"/d/data.XLS", true},
+      {u"data.old.xLs", true},      {u"/d/.xls", true},          {u"/d/data.xlsx", false},
+      {u"/d/data.csv", false},      {u"/d/data.txt", false},     {u"/d/data", false},
+      {u"/d/book.xls/data", false}, {u"/d/data.xls.csv", false}, {u"/d/data.xl", false},
+      {u"/d/data.ｘｌｓ", false},
+  };
+  for (const auto& [name, spreadsheet] : cases)
+    EXPECT_EQ(IsSpreadsheetName(name), spreadsheet)
+        << ::testing::PrintToString(std::string(name.begin(), name.end()));
+}
+
+TEST_F(Form1Test, SpreadsheetNamesAreRefusedAndEverythingElseReadAsText) {
+  // The delimited reader is never tried for a workbook name, even when the
+  // bytes are plain text; names that only look similar are read as text.
+  for (const std::string file : {"data.xls", "data.Xls", "data.XLS"}) {
+    dir.Write(file, "a\tb\r\n");
+    platform.BusyHistory.clear();
+    EXPECT_THROW(form.OpenFile(dir.Name(file)), core::EVarnelError) << file;
+    ExpectRestored();
+  }
+  for (const std::string file : {"data.xlsx", "data.csv", "data"}) {
+    dir.Write(file, Bom + file + "\r\n");
+    form.OpenFile(dir.Name(file));
+    EXPECT_EQ(form.Grid.CellString(1, 1), std::u16string(file.begin(), file.end()));
+  }
+}
+
+TEST_F(Form1Test, FailedOpenRestoresCursorAndPanelAndKeepsFlagAndCaption) {
+  Fill(form.Grid, {{u"x"}});
+  form.Grid.FGridModified = true;
+  platform.ConfirmAnswers = {true};
+  dir.Write("book.xls", "not a workbook");
+  platform.DialogAnswers.push_back(dir.Name("book.xls"));
+  EXPECT_THROW(form.StatusBarPanelClick(PanelOpen), core::EVarnelError);
+  ExpectRestored();
+  EXPECT_EQ(platform.Caption, u"no file - varnel");
+  EXPECT_FALSE(form.Grid.FGridModified);  // cleared by the Yes, not by the open
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"");
+  EXPECT_EQ(form.Grid.CellString(0, 1), u"");  // cleared, not renumbered
+  EXPECT_EQ(form.Grid.ColCount(), 2);
+  EXPECT_TRUE(form.IsViewMode());
+}
+
+TEST_F(Form1Test, SaveGuardsAndCancel) {
+  form.StatusBarPanelClick(PanelSave);
+  EXPECT_EQ(platform.Boxes,
+            (std::vector<TBoxShown>{{TBox::Warning, u"出力するデータがありません"}}));
+  EXPECT_TRUE(platform.SaveDialogs.empty());
+
+  Fill(form.Grid, {{u"a"}});
+  form.Grid.FGridModified = true;
+  platform.DialogAnswers = {std::nullopt};
+  form.StatusBarPanelClick(PanelSave);
+  ASSERT_EQ(platform.SaveDialogs.size(), 1u);
+  EXPECT_EQ(platform.SaveDialogs[0].Title, u"ファイルへ保存する");
+  EXPECT_TRUE(form.Grid.FGridModified);
+  EXPECT_EQ(form.Grid.RowCount(), 101);
+  EXPECT_TRUE(platform.BusyHistory.empty());
+}
+
+TEST_F(Form1Test, SaveTrimsWritesWithTheSettingsAndClearsTheFlag) {
+  Fill(form.Grid, {{u"a", u"", u"c"}, {}, {u"d"}});
+  form.Grid.FGridModified = true;
+  form.StatusBarPanelClick(PanelEditMode);
+  form.StatusBarPanelClick(PanelDelimiter);
+  form.StatusBarPanelClick(PanelEncoding);
+  Save("out");  // no extension: delimited text
+
+  EXPECT_EQ(dir.Read("out"), Bom + "a,\"\",c\r\n\"\",\"\",\"\"\r\nd,\"\",\"\"\r\n");
+  EXPECT_EQ(form.Grid.RowCount(), 4);
+  EXPECT_EQ(form.Grid.ColCount(), 4);
+  EXPECT_FALSE(form.Grid.FGridModified);
+  EXPECT_TRUE(form.IsEditMode());
+  EXPECT_EQ(platform.Caption, dir.Name("out") + u" - varnel");
+  ExpectRestored();
+
+  bool canClose = true;
+  form.FormCloseQuery(canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(platform.Boxes.empty());
+}
+
+TEST_F(Form1Test, SaveWritesShiftJisByDefault) {
+  Fill(form.Grid, {{u"日本", u"x"}});
+  Save("out.txt");
+  EXPECT_EQ(dir.Read("out.txt"), "\x93\xFA\x96\x7B\tx\r\n");
+}
+
+TEST_F(Form1Test, FailedSaveRestoresCursorAndPanelAndKeepsFlagAndCaption) {
+  Fill(form.Grid, {{u"a"}});
+  form.Grid.FGridModified = true;
+  for (const std::string file : {"book.XLS", "no/such/folder/out.csv"}) {
+    platform.BusyHistory.clear();
+    platform.DialogAnswers.push_back(dir.Name(file));
+    EXPECT_THROW(form.StatusBarPanelClick(PanelSave), core::EVarnelError) << file;
+    ExpectRestored();
+    EXPECT_TRUE(form.Grid.FGridModified);
+    EXPECT_EQ(platform.Caption, u"no file - varnel");
+    EXPECT_EQ(form.Grid.RowCount(), 2);  // trimmed all the same
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("book.XLS")));
+}
+
+TEST_F(Form1Test, CloseAsksOnlyWithUnsavedChanges) {
+  struct TCase {
+    bool Modified;
+    std::deque<bool> Answers;
+    bool CanClose;
+    size_t Boxes;
+  };
+  const TCase cases[] = {{false, {}, true, 0}, {true, {true}, true, 1}, {true, {false}, false, 1}};
+  for (const TCase& c : cases) {
+    platform.Boxes.clear();
+    platform.ConfirmAnswers = c.Answers;
+    form.Grid.FGridModified = c.Modified;
+    bool canClose = true;
+    form.FormCloseQuery(canClose);
+    EXPECT_EQ(canClose, c.CanClose);
+    ASSERT_EQ(platform.Boxes.size(), c.Boxes);
+    if (c.Boxes)
+      EXPECT_EQ(platform.Boxes[0],
+                (TBoxShown{TBox::Confirm, u"変更データが保存されていませんが\r\n終了しますか？"}));
+    EXPECT_EQ(form.Grid.FGridModified, c.Modified);
+  }
+}
+
+TEST_F(Form1Test, SortCommandsOrderRowsAndRenumberWithoutSettingTheFlag) {
+  dir.Write("in.txt", Bom + "bb\t1\r\na a a\t2\r\nc\t3\r\nd d\t4\r\n");
+  Open("in.txt");
+  struct TCase {
+    std::vector<int> Clicks;
+    std::vector<std::u16string> Column2;  // the rows' tags, top to bottom
+    uint8_t Word, Len;
+  };
+  const TCase cases[] = {
+      {{PanelSortWords}, {u"2", u"4", u"1", u"3"}, 1, 1},
+      {{PanelSortChars}, {u"2", u"4", u"1", u"3"}, 0, 1},
+      {{PanelCountOrder, PanelSortWords}, {u"3", u"1", u"4", u"2"}, 1, 1},
+      {{PanelSortText}, {u"2", u"1", u"3", u"4"}, 0, 0},
+      {{PanelTextOrder, PanelSortText}, {u"4", u"3", u"1", u"2"}, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    platform.BusyHistory.clear();
+    for (int click : c.Clicks) form.StatusBarPanelClick(click);
+    std::vector<std::u16string> tags;
+    for (int r = 1; r < form.Grid.RowCount(); ++r) tags.push_back(form.Grid.CellString(2, r));
+    EXPECT_EQ(tags, c.Column2) << ::testing::PrintToString(c.Clicks);
+    EXPECT_EQ(RowHeaders(form.Grid), (std::vector<std::u16string>{u"1", u"2", u"3", u"4"}));
+    EXPECT_EQ(form.SortByWord, c.Word);
+    EXPECT_EQ(form.SortByLen, c.Len);
+    EXPECT_EQ(platform.BusyHistory, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(form.Grid.FGridModified);
+  }
+  // The same sort again keeps the order.
+  form.StatusBarPanelClick(PanelSortText);
+  EXPECT_EQ(form.Grid.CellString(2, 1), u"4");
+}
+
+TEST_F(Form1Test, ProgressMovesTheBarAndLetsEventsRun) {
+  form.GridFileProgress(40);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Progress, 40);
+  EXPECT_EQ(platform.PendingEventRuns, 1);
+}
+
+TEST_F(Form1Test, CommandsAndCloseWaitWhileAFileIsRead) {
+  std::string big = Bom;
+  for (int k = 0; k < 2000; ++k) big += "row " + std::to_string(k) + "\tx\r\n";
+  dir.Write("big.txt", big);
+  bool canClose = true;
+  int tries = 0;
+  platform.OnPendingEvents = [&] {
+    ++tries;
+    form.StatusBarPanelClick(PanelOpen);
+    form.StatusBarPanelClick(PanelSave);
+    form.StatusBarPanelClick(PanelSortText);
+    form.FormCloseQuery(canClose);
+  };
+  Open("big.txt");
+  EXPECT_GT(tries, 0);
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(platform.OpenDialogs.size(), 1u);
+  EXPECT_TRUE(platform.SaveDialogs.empty());
+  EXPECT_EQ(form.Grid.RowCount(), 2001);
+  EXPECT_EQ(form.Grid.CellString(1, 2), u"row 1");
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+// Edit and view modes, the row keys, the grid's own row and column changes,
+// the cell information and the alignment rule.
+#include <gtest/gtest.h>
+
+#include "app/form1.h"
+#include "app/testing/fake_platform.h"
+#include "app/testing/grid_fill.h"
+
+namespace app {
+namespace {
+
+using testing::DataArea;
+using testing::Fill;
+using testing::RowHeaders;
+using testing::TFakePlatform;
+using testing::TRows;
+
+std::u16string Tag(int n) {
+  return u"r" + std::u16string(1, u'0' + n / 10) + char16_t(u'0' + n % 10);
+}
+
+// Rows r01 … rNN in column 1, with `cols` data columns.
+TRows TaggedRows(int rows, int cols = 3) {
+  TRows out;
+  for (int r = 1; r <= rows; ++r) {
+    out.push_back({Tag(r)});
+    for (int c = 2; c <= cols; ++c) out.back().push_back(u"x");
+  }
+  return out;
+}
+
+std::vector<std::u16string> Numbers(int count) {
+  std::vector<std::u16string> out;
+  for (int k = 1; k <= count; ++k) {
+    std::string n = std::to_string(k);
+    out.emplace_back(n.begin(), n.end());
+  }
+  return out;
+}
+
+class Form1EditTest : public ::testing::Test {
+ protected:
+  Form1EditTest() {
+    form.FormCreate();
+    form.FormActivate();
+  }
+
+  // A grid of `rows` data rows and `cols` data columns, in edit mode.
+  void Start(int rows, int cols = 3) {
+    form.Grid.SetRowCount(rows + 1);
+    form.Grid.SetColCount(cols + 1);
+    Fill(form.Grid, TaggedRows(rows, cols));
+    form.Grid.RenumberHeaders();
+    form.ToggleMode();
+    ASSERT_TRUE(form.IsEditMode());
+  }
+  void SelectRows(int top, int bottom) {
+    form.Grid.Selection = {1, top, form.Grid.ColCount() - 1, bottom};
+    form.Grid.Col = 1;
+    form.Grid.RowIndex = top;
+  }
+  void SelectCell(int col, int row) {
+    form.Grid.Selection = {col, row, col, row};
+    form.Grid.Col = col;
+    form.Grid.RowIndex = row;
+  }
+  std::vector<std::u16string> Column1() const {
+    std::vector<std::u16string> out;
+    for (const auto& row : DataArea(form.Grid)) out.push_back(row.at(0));
+    return out;
+  }
+
+  TFakePlatform platform;
+  TForm1 form{platform};
+};
+
+TEST_F(Form1EditTest, ToggleModeSwitchesPanelsPictureAndArrowAppend) {
+  struct TState {
+    bool Edit;
+    int Panel12, Panel13, Image;
+  };
+  const TState view{false, 70, 0, 3}, edit{true, 0, 70, 2};
+  for (const auto& [clicks, expected] : {std::pair{0, view}, {1, edit}, {2, view}, {3, edit}}) {
+    TFakePlatform fresh;
+    TForm1 f(fresh);
+    f.FormCreate();
+    for (int k = 0; k < clicks; ++k) f.StatusBarPanelClick(k % 2 ? PanelViewMode : PanelEditMode);
+    EXPECT_EQ(f.IsEditMode(), expected.Edit) << clicks;
+    EXPECT_EQ(f.IsViewMode(), !expected.Edit);
+    EXPECT_EQ(f.Grid.Editing, expected.Edit);
+    EXPECT_EQ(f.AppendOnArrowDown, expected.Edit);
+    EXPECT_EQ(f.StatusBar.Panel(12).Width, expected.Panel12);
+    EXPECT_EQ(f.StatusBar.Panel(13).Width, expected.Panel13);
+    EXPECT_EQ(f.ModeImageIndex(), expected.Image);
+  }
+}
+
+TEST_F(Form1EditTest, ViewModeCutsTrailingEmptyRowsButNotColumns) {
+  Start(3);
+  form.Grid.InsertRows(4, 5);
+  form.Grid.SetColCount(10);
+  form.ToggleMode();
+  EXPECT_EQ(form.Grid.RowCount(), 4);
+  EXPECT_EQ(form.Grid.ColCount(), 10);
+
+  // An all-empty grid keeps its size.
+  TFakePlatform fresh;
+  TForm1 empty(fresh);
+  empty.FormCreate();
+  empty.ToggleMode();
+  empty.ToggleMode();
+  EXPECT_EQ(empty.Grid.RowCount(), 101);
+}
+
+TEST_F(Form1EditTest, InsertOnOneWholeRowPutsAnEmptyRowThere) {
+  Start(10);
+  form.Grid.FGridModified = false;
+  SelectRows(5, 5);
+  form.GridKeyDown(KeyInsert, {});
+
+  std::vector<std::u16string> expected = {Tag(1), Tag(2), Tag(3), Tag(4), u""};
+  for (int r = 5; r <= 10; ++r) expected.push_back(Tag(r));
+  EXPECT_EQ(Column1(), expected);
+  EXPECT_EQ(RowHeaders(form.Grid), Numbers(11));
+  EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 5, 3, 5}));
+  EXPECT_EQ(form.Grid.Col, 1);
+  EXPECT_EQ(form.Grid.RowIndex, 5);
+  EXPECT_TRUE(form.Grid.FGridModified);
+  EXPECT_EQ(platform.Inserted, (std::vector<std::pair<int, int>>{{5, 1}}));
+  EXPECT_EQ(platform.Scrolled.back(), (std::pair{1, 5}));
+  EXPECT_EQ(platform.UpdateDepth, 0);
+  EXPECT_EQ(platform.Updates, 1);
+}
+
+TEST_F(Form1EditTest, DeleteRemovesTheSelectedRowsAndSelectsTheNextOne) {
+  struct TCase {
+    int Top, Bottom;
+    std::vector<int> Left;  // tags of the rows that stay, 0 for an empty row
+    int Selected;
+  };
+  const TCase cases[] = {
+      {3, 5, {1, 2, 6, 7, 8, 9, 10}, 3},
+      {9, 10, {1, 2, 3, 4, 5, 6, 7, 8}, 8},
+      {1, 10, {0}, 1},
+      {1, 1, {2, 3, 4, 5, 6, 7, 8, 9, 10}, 1},
+  };
+  for (const TCase& c : cases) {
+    TFakePlatform fresh;
+    TForm1 f(fresh);
+    f.FormCreate();
+    f.Grid.SetRowCount(11);
+    f.Grid.SetColCount(4);
+    Fill(f.Grid, TaggedRows(10));
+    f.ToggleMode();
+    f.Grid.Selection = {1, c.Top, 3, c.Bottom};
+    f.GridKeyDown(KeyDelete, {});
+
+    std::vector<std::u16string> expected;
+    for (int tag : c.Left) expected.push_back(tag ? Tag(tag) : u"");
+    std::vector<std::u16string> column1;
+    for (const auto& row : DataArea(f.Grid)) column1.push_back(row.at(0));
+    EXPECT_EQ(column1, expected) << c.Top << "-" << c.Bottom;
+    EXPECT_EQ(RowHeaders(f.Grid), Numbers(static_cast<int>(c.Left.size())));
+    EXPECT_EQ(f.Grid.Selection, (core::TGridRect{1, c.Selected, 3, c.Selected}));
+    EXPECT_EQ(f.Grid.RowIndex, c.Selected);
+    EXPECT_TRUE(f.Grid.FGridModified);
+    EXPECT_EQ(fresh.UpdateDepth, 0);
+  }
+}
+
+TEST_F(Form1EditTest, DownArrowOnTheLastRowAppendsWithoutSettingTheFlag) {
+  Start(4);
+  form.Grid.FGridModified = false;
+  SelectCell(2, 4);
+  form.GridKeyDown(KeyDown, {});
+  EXPECT_EQ(form.Grid.RowCount(), 6);
+  EXPECT_EQ(RowHeaders(form.Grid), Numbers(5));
+  EXPECT_FALSE(form.Grid.FGridModified);
+  EXPECT_EQ(platform.EditorsOpened, 0);
+  EXPECT_EQ(platform.UpdateDepth, 0);
+
+  SelectCell(2, 3);  // not the last row
+  form.GridKeyDown(KeyDown, {});
+  EXPECT_EQ(form.Grid.RowCount(), 6);
+}
+
+TEST_F(Form1EditTest, KeysThatChangeNothing) {
+  struct TCase {
+    const char* Name;
+    bool View;
+    core::TGridRect Selection;
+    int Key;
+  };
+  const TCase cases[] = {
+      {"view mode, Insert on a whole row", true, {1, 2, 3, 2}, KeyInsert},
+      {"view mode, Delete on a whole row", true, {1, 2, 3, 2}, KeyDelete},
+      {"view mode, letter", true, {2, 2, 2, 2}, 'A'},
+      {"view mode, down on the last row", true, {2, 4, 2, 4}, KeyDown},
+      {"several whole rows, Insert", false, {1, 1, 3, 3}, KeyInsert},
+      {"one cell, Insert", false, {2, 2, 2, 2}, KeyInsert},
+      {"one cell, Delete", false, {2, 2, 2, 2}, KeyDelete},
+      {"one cell, key below the character keys", false, {2, 2, 2, 2}, 47},
+      {"block of cells, Delete", false, {1, 1, 2, 2}, KeyDelete},
+      {"block of cells, letter", false, {1, 1, 2, 2}, 'A'},
+      {"whole row, letter", false, {1, 2, 3, 2}, 'A'},
+  };
+  for (const TCase& c : cases) {
+    TFakePlatform fresh;
+    TForm1 f(fresh);
+    f.FormCreate();
+    f.Grid.SetRowCount(5);
+    f.Grid.SetColCount(4);
+    Fill(f.Grid, TaggedRows(4));
+    if (!c.View) f.ToggleMode();
+    f.Grid.Selection = c.Selection;
+    const TRows before = DataArea(f.Grid);
+    f.GridKeyDown(c.Key, {});
+    EXPECT_EQ(DataArea(f.Grid), before) << c.Name;
+    EXPECT_FALSE(f.Grid.FGridModified) << c.Name;
+    EXPECT_EQ(fresh.EditorsOpened, 0) << c.Name;
+  }
+}
+
+TEST_F(Form1EditTest, CharacterKeysOpenTheEditorOnOneCell) {
+  Start(3);
+  SelectCell(2, 2);
+  for (int key : {48, int('A'), int('Z'), 112 /* F1 */, 222}) form.GridKeyDown(key, {false, true, false});
+  EXPECT_EQ(platform.EditorsOpened, 5);
+  EXPECT_FALSE(form.Grid.FGridModified);
+}
+
+TEST_F(Form1EditTest, OneDataColumnCountsAsAWholeRow) {
+  Start(3, 1);
+  form.Grid.FGridModified = false;
+  SelectCell(1, 3);
+  form.GridKeyDown(KeyDown, {});  // no append, no editor
+  form.GridKeyDown('A', {});
+  EXPECT_EQ(form.Grid.RowCount(), 4);
+  EXPECT_EQ(platform.EditorsOpened, 0);
+
+  form.GridKeyDown(KeyInsert, {});
+  EXPECT_EQ(Column1(), (std::vector<std::u16string>{Tag(1), Tag(2), u"", Tag(3)}));
+  EXPECT_TRUE(form.Grid.FGridModified);
+  form.GridKeyDown(KeyDelete, {});
+  EXPECT_EQ(Column1(), (std::vector<std::u16string>{Tag(1), Tag(2), Tag(3)}));
+  EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 3, 1, 3}));
+}
+
+TEST_F(Form1EditTest, AppendedRowsAndMovedColumnsAreRenumbered) {
+  Start(3);
+  form.Grid.FGridModified = false;
+  form.Grid.InsertRows(4, 1);
+  form.GridAutoAddRow(4);
+  EXPECT_EQ(RowHeaders(form.Grid), Numbers(4));
+
+  form.Grid.MoveColumn(1, 3);
+  form.GridColumnMoved(1, 3);
+  EXPECT_EQ(testing::ColHeaders(form.Grid), Numbers(3));
+  EXPECT_EQ(form.Grid.CellString(3, 1), Tag(1));
+  EXPECT_FALSE(form.Grid.FGridModified);
+}
+
+TEST_F(Form1EditTest, SelectedCellInformationInViewModeOnly) {
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"", u"文字数:0(0) 語数:0"},
+      {u"あいうえお", u"文字数:5(10) 語数:1"},
+      {u"abc def", u"文字数:7(14) 語数:2"},
+      {u"\U0001F600", u"文字数:2(4) 語数:1"},
+  };
+  for (const auto& [text, info] : cases) {
+    form.Grid.SetCell(2, 3, text);
+    form.GridSelectCell(2, 3);
+    EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, info);
+  }
+
+  platform.Busy = true;
+  form.GridSelectCell(2, 3);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, u"");
+  platform.Busy = false;
+  form.GridSelectCell(2, 3);
+  form.ToggleMode();
+  form.GridSelectCell(2, 3);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, u"");
+}
+
+TEST_F(Form1EditTest, AlignmentByPlace) {
+  const std::tuple<int, int, THAlign> cases[] = {{0, 0, THAlign::Center},
+                                                 {0, 5, THAlign::Center},
+                                                 {3, 0, THAlign::Right},
+                                                 {3, 4, THAlign::Left}};
+  for (const auto& [row, col, align] : cases) EXPECT_EQ(form.GridGetAlignment(row, col), align);
+}
+
+TEST_F(Form1EditTest, AboutPanelOpensTheAboutBox) {
+  form.StatusBarPanelClick(PanelAbout);
+  EXPECT_EQ(platform.AboutBoxes, 1);
+}
+
+}  // namespace
+}  // namespace app
