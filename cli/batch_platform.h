@@ -1,0 +1,58 @@
+// varnel-batch's platform: no window. The "dialogs" answer with the names from
+// the command line, warnings are collected for standard error, and
+// confirmations are answered No.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+
+namespace cli {
+
+class TBatchPlatform : public app::TPlatform {
+ public:
+  // The answers of the next open or save dialog; nothing cancels.
+  std::optional<std::u16string> OpenName, SaveName;
+  // Texts of the warnings and confirmations shown, in order.
+  std::vector<std::u16string> Messages;
+
+  void ShowWarning(std::u16string_view text) override { Messages.emplace_back(text); }
+  bool Confirm(std::u16string_view text) override {
+    Messages.emplace_back(text);
+    return false;
+  }
+  std::optional<std::u16string> OpenDialog(const app::TFileDialogOptions&) override {
+    return OpenName;
+  }
+  std::optional<std::u16string> SaveDialog(const app::TFileDialogOptions&) override {
+    return SaveName;
+  }
+  void SetBusyCursor(bool busy) override { busy_ = busy; }
+  bool IsBusyCursor() const override { return busy_; }
+  void SetCaption(std::u16string_view) override {}
+  app::TSize ScreenSize() const override { return {1366, 768}; }
+  void SetWindowSize(app::TSize) override {}
+  void CenterWindow() override {}
+  void ProcessPendingEvents() override {}
+  // Column widths are not part of the output; a fixed-pitch estimate will do.
+  int TextWidth(std::u16string_view text, bool) const override {
+    return static_cast<int>(text.size()) * 7 + 4;
+  }
+  void GridChanged() override {}
+  void Repaint() override {}
+  void GridRowsInserted(int, int) override {}
+  void GridRowsRemoved(int, int) override {}
+  void BeginUpdate() override {}
+  void EndUpdate() override {}
+  void SelectionChanged() override {}
+  void ScrollIntoView(int, int) override {}
+  void OpenEditor() override {}
+  void ShowAboutBox() override {}
+
+ private:
+  bool busy_ = false;
+};
+
+}  // namespace cli

@@ -1,0 +1,161 @@
+// varnel-batch: the main window's commands without a window. It starts the
+// window's logic, clicks the panels that reach the options given, opens INPUT,
+// sorts, and saves to OUTPUT or prints the grid as JSON.
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/form1.h"
+#include "app/utf8.h"
+#include "cli/batch_platform.h"
+#include "cli/grid_json.h"
+
+namespace {
+
+constexpr std::string_view Usage =
+    R"(Usage: varnel-batch [OPTIONS] INPUT [OUTPUT]
+
+Opens INPUT as varnel does (a name ending in .xls, in any letter case, as an
+Excel 97-2003 workbook, any other name as delimited text), optionally sorts its
+rows by column 1, and saves the result to OUTPUT. Without OUTPUT the data area
+is printed on standard output as UTF-8 JSON:
+  {"rowCount": R, "colCount": C, "cells": [[row 1 ...], ...]}
+with rows 1 ... R-1 and columns 1 ... C-1 of the grid, every cell a string.
+
+Options (the defaults are varnel's start settings):
+  --delimiter tab|comma    field delimiter for reading and writing (tab)
+  --encoding sjis|utf8     encoding of delimited OUTPUT: Shift-JIS or UTF-8 (sjis)
+  --count-order many|few   larger or smaller word/character counts first (many)
+  --text-order asc|desc    ascending or descending text order (asc)
+  --sort words|chars|text  sort by words, then characters, then text; by
+                           characters, then text; or by text alone (no sort)
+  --help                   show this text
+
+Saving trims empty trailing rows and columns; OUTPUT's extension chooses the
+format as for INPUT.
+
+Exit status: 0 success; 1 a file could not be read or written (the message goes
+to standard error); 2 bad usage, or a warning of varnel's commands such as a
+missing or empty INPUT or nothing to save (the warning goes to standard error).
+)";
+
+struct TOptions {
+  bool Comma = false, Utf8 = false, Few = false, Desc = false;
+  int SortPanel = -1;
+  std::string Input;
+  std::optional<std::string> Output;
+};
+
+int BadUsage(const std::string& why) {
+  std::cerr << "varnel-batch: " << why << "\n\n" << Usage;
+  return 2;
+}
+
+// Parses the arguments; returns an exit status when the program should stop.
+std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options) {
+  std::vector<std::string> files;
+  for (size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    if (arg == "--help") {
+      std::cout << Usage;
+      return 0;
+    }
+    if (arg.rfind("--", 0) != 0 || arg == "--") {
+      files.push_back(arg);
+      continue;
+    }
+    std::string name = arg, value;
+    if (size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    } else if (k + 1 < args.size()) {
+      value = args[++k];
+    } else {
+      return BadUsage(arg + " needs a value");
+    }
+    auto pick = [&](std::string_view a, std::string_view b, bool& second) {
+      if (value == a || value == b) {
+        second = value == b;
+        return true;
+      }
+      return false;
+    };
+    bool ok = false;
+    if (name == "--delimiter") {
+      ok = pick("tab", "comma", options.Comma);
+    } else if (name == "--encoding") {
+      ok = pick("sjis", "utf8", options.Utf8);
+    } else if (name == "--count-order") {
+      ok = pick("many", "few", options.Few);
+    } else if (name == "--text-order") {
+      ok = pick("asc", "desc", options.Desc);
+    } else if (name == "--sort") {
+      const int panel = value == "words"   ? app::PanelSortWords
+                        : value == "chars" ? app::PanelSortChars
+                        : value == "text"  ? app::PanelSortText
+                                           : -1;
+      ok = panel >= 0;
+      options.SortPanel = panel;
+    } else {
+      return BadUsage("unknown option " + name);
+    }
+    if (!ok) return BadUsage("bad value \"" + value + "\" for " + name);
+  }
+  if (files.empty()) return BadUsage("no INPUT given");
+  if (files.size() > 2) return BadUsage("too many file names");
+  options.Input = files[0];
+  if (files.size() == 2) options.Output = files[1];
+  return std::nullopt;
+}
+
+// Runs the commands; false when one of them showed a warning.
+bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& form) {
+  form.FormCreate();
+  form.FormActivate();
+  if (options.Comma) form.StatusBarPanelClick(app::PanelDelimiter);
+  if (options.Utf8) form.StatusBarPanelClick(app::PanelEncoding);
+  if (options.Few) form.StatusBarPanelClick(app::PanelCountOrder);
+  if (options.Desc) form.StatusBarPanelClick(app::PanelTextOrder);
+
+  platform.OpenName = app::FromUtf8(options.Input);
+  form.StatusBarPanelClick(app::PanelOpen);
+  if (!platform.Messages.empty()) return false;
+  if (options.SortPanel >= 0) form.StatusBarPanelClick(options.SortPanel);
+  if (options.Output) {
+    platform.SaveName = app::FromUtf8(*options.Output);
+    form.StatusBarPanelClick(app::PanelSave);
+    if (!platform.Messages.empty()) return false;
+  } else {
+    cli::WriteGridJson(std::cout, form.Grid);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  TOptions options;
+  if (std::optional<int> status = Parse(std::vector<std::string>(argv + 1, argv + argc), options))
+    return *status;
+
+  cli::TBatchPlatform platform;
+  app::TForm1 form(platform);
+  try {
+    if (Run(options, platform, form)) return std::cout.flush() ? 0 : 1;
+  } catch (const std::exception& error) {
+    // core::EVarnelError from the file layers, or the system running out of memory.
+    std::cerr << "varnel-batch: " << error.what() << '\n';
+    return 1;
+  }
+  for (const std::u16string& message : platform.Messages) {
+    std::string text = app::ToUtf8(message);
+    // The boxes' line breaks are CR LF; a terminal wants LF.
+    for (size_t k; (k = text.find("\r\n")) != std::string::npos;) text.erase(k, 1);
+    std::cerr << "varnel-batch: " << text << '\n';
+  }
+  return 2;
+}

@@ -1,0 +1,182 @@
+// Runs the built varnel-batch as a process and checks its output, files and
+// exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/grid_json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class VarnelBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("varnel_batch_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  TRun Run(const std::vector<std::string>& args) {
+    std::string command = std::string("'") + VARNEL_BATCH + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    const int raw = std::system(command.c_str());
+    TRun run;
+    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.Out = ReadAll(dir / "out");
+    run.Err = ReadAll(dir / "err");
+    return run;
+  }
+
+  std::string File(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+};
+
+// "\xEF\xBB\xBF" is the UTF-8 byte-order mark the writer puts first.
+const std::string Bom = "\xEF\xBB\xBF";
+
+TEST_F(VarnelBatchTest, HelpAndBadUsage) {
+  TRun help = Run({"--help"});
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_NE(help.Out.find("--count-order many|few"), std::string::npos);
+  EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
+
+  const std::vector<std::vector<std::string>> bad = {
+      {},
+      {"--sort"},
+      {"--sort", "length", "in.csv"},
+      {"--delimiter=semicolon", "in.csv"},
+      {"--colour", "red", "in.csv"},
+      {"a.csv", "b.csv", "c.csv"},
+  };
+  for (const auto& args : bad) {
+    TRun run = Run(args);
+    EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(run.Err.find("Usage: varnel-batch"), std::string::npos);
+    EXPECT_TRUE(run.Out.empty());
+  }
+}
+
+TEST_F(VarnelBatchTest, WarningsGoToStandardErrorWithStatus2) {
+  WriteAll(File("empty.txt"), "");
+  TRun missing = Run({File("missing.txt")});
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_EQ(missing.Err, "varnel-batch: ファイルが見つかりません\n" + File("missing.txt") + "\n");
+  EXPECT_TRUE(missing.Out.empty());
+
+  TRun empty = Run({File("empty.txt")});
+  EXPECT_EQ(empty.Status, 2);
+  EXPECT_EQ(empty.Err, "varnel-batch: ファイルが空です\n");
+
+  // A file of blank fields has lines but no data: nothing to save.
+  WriteAll(File("blank.txt"), "\t\r\n\t\r\n");
+  TRun nothing = Run({File("blank.txt"), File("out.txt")});
+  EXPECT_EQ(nothing.Status, 2);
+  EXPECT_EQ(nothing.Err, "varnel-batch: 出力するデータがありません\n");
+  EXPECT_FALSE(fs::exists(File("out.txt")));
+}
+
+TEST_F(VarnelBatchTest, FileLayerErrorsGiveStatus1) {
+  WriteAll(File("book.xls"), "not a workbook");
+  TRun run = Run({File("book.xls")});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err.rfind("varnel-batch: ", 0), 0u) << run.Err;
+  EXPECT_TRUE(run.Out.empty());
+
+  WriteAll(File("in.txt"), "a\r\n");
+  TRun save = Run({File("in.txt"), File("no/such/folder/out.txt")});
+  EXPECT_EQ(save.Status, 1);
+  EXPECT_FALSE(save.Err.empty());
+}
+
+TEST_F(VarnelBatchTest, PrintsTheDataAreaAsJson) {
+  WriteAll(File("in.txt"), Bom + "b\tx\r\n\"q\"\"\\\"\r\nあ\r\n");
+  TRun run = Run({File("in.txt")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out,
+            "{\"rowCount\": 4, \"colCount\": 3, \"cells\": [\n"
+            "  [\"b\", \"x\"],\n"
+            "  [\"q\\\"\\\\\", \"\"],\n"
+            "  [\"あ\", \"\"]\n"
+            "]}\n");
+}
+
+TEST_F(VarnelBatchTest, SortsAndSavesWithTheChosenSettings) {
+  WriteAll(File("in.csv"), Bom + "b b,1\r\na,2\r\nc c c,3\r\n");
+  struct TCase {
+    std::vector<std::string> Options;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {{"--sort", "words"}, "c c c,3\r\nb b,1\r\na,2\r\n"},
+      {{"--sort", "words", "--count-order", "few"}, "a,2\r\nb b,1\r\nc c c,3\r\n"},
+      {{"--sort", "text", "--text-order", "desc"}, "c c c,3\r\nb b,1\r\na,2\r\n"},
+      {{"--sort", "text"}, "a,2\r\nb b,1\r\nc c c,3\r\n"},
+      {{}, "b b,1\r\na,2\r\nc c c,3\r\n"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = {"--delimiter", "comma", "--encoding=utf8"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.push_back(File("in.csv"));
+    args.push_back(File("out.csv"));
+    TRun run = Run(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadAll(File("out.csv")), Bom + c.Expected) << ::testing::PrintToString(c.Options);
+  }
+}
+
+TEST_F(VarnelBatchTest, SavesShiftJisWithTabsByDefault) {
+  WriteAll(File("in.txt"), Bom + "日本\tx\r\n");
+  TRun run = Run({File("in.txt"), File("out")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadAll(File("out")), "\x93\xFA\x96\x7B\tx\r\n");
+}
+
+TEST(JsonString, EscapesWhatJsonRequires) {
+  struct TCase {
+    std::u16string In;
+    std::string Out;
+  };
+  const TCase cases[] = {
+      {u"", "\"\""},
+      {u"plain あ", "\"plain あ\""},
+      {u"\"\\/", "\"\\\"\\\\/\""},
+      {u"a\r\nb\tc", "\"a\\r\\nb\\tc\""},
+      {std::u16string(u"\0\x01\x1F", 3), "\"\\u0000\\u0001\\u001f\""},
+      {u"\U0001F600", "\"\xF0\x9F\x98\x80\""},
+      {u"x\xD800y", "\"x\xEF\xBF\xBDy\""},
+      {u"\xDC00\"", "\"\xEF\xBF\xBD\\\"\""},
+      {u"\xD83D", "\"\xEF\xBF\xBD\""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(cli::JsonString(c.In), c.Out);
+}
+
+}  // namespace
