@@ -1,10 +1,10 @@
 #include "app/qt/command_status_bar_widget.h"
 
+#include <qdrawutil.h>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
-#include <qdrawutil.h>
 
 #include "app/qt/hint_window.h"
 #include "app/qt/image_list.h"
@@ -22,7 +22,9 @@ QString ToQString(const std::u16string& text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
-bool HasImage(int index) { return index >= 0 && index < ImageCount; }
+bool HasImage(int index) {
+  return index >= 0 && index < ImageCount;
+}
 
 int RunsWidth(const std::vector<TPanelRun>& runs, const QFontMetrics& metrics) {
   int width = 0;
@@ -57,7 +59,9 @@ TCommandStatusBarWidget::TCommandStatusBarWidget(TCommandStatusBar& model, QWidg
   model_.OnChange = [this](int index) { PanelChanged(index); };
 }
 
-TCommandStatusBarWidget::~TCommandStatusBarWidget() { model_.OnChange = nullptr; }
+TCommandStatusBarWidget::~TCommandStatusBarWidget() {
+  model_.OnChange = nullptr;
+}
 
 int TCommandStatusBarWidget::BarHeight() const {
   return kTopBorder + qMax(22, fontMetrics().height() + 8);
@@ -97,6 +101,11 @@ int TCommandStatusBarWidget::PanelAt(QPoint pos) const {
   return -1;
 }
 
+int TCommandStatusBarWidget::PressedPanel() const {
+  const bool pressed = pressedInside_ && model_.Panel(pressed_).Kind == TPanelKind::Command;
+  return pressed ? pressed_ : -1;
+}
+
 const THintWindow* TCommandStatusBarWidget::VisibleHint() const {
   return hint_->isVisible() ? hint_ : nullptr;
 }
@@ -108,7 +117,9 @@ QSize TCommandStatusBarWidget::sizeHint() const {
   return {right, BarHeight()};
 }
 
-QSize TCommandStatusBarWidget::minimumSizeHint() const { return {0, BarHeight()}; }
+QSize TCommandStatusBarWidget::minimumSizeHint() const {
+  return {0, BarHeight()};
+}
 
 void TCommandStatusBarWidget::PanelChanged(int index) {
   updateGeometry();
@@ -192,7 +203,9 @@ void TCommandStatusBarWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (clicked) emit PanelClicked(index);
 }
 
-void TCommandStatusBarWidget::leaveEvent(QEvent*) { HideHint(); }
+void TCommandStatusBarWidget::leaveEvent(QEvent*) {
+  HideHint();
+}
 
 void TCommandStatusBarWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -238,7 +251,8 @@ void TCommandStatusBarWidget::DrawSeparator(QPainter& painter, const QRect& rect
   painter.drawText(rect, Qt::AlignCenter, QStringLiteral("|"));
 }
 
-void TCommandStatusBarWidget::DrawProgress(QPainter& painter, int percent, const QRect& rect) const {
+void TCommandStatusBarWidget::DrawProgress(QPainter& painter, int percent,
+                                           const QRect& rect) const {
   percent = qBound(0, percent, 100);
   qDrawShadePanel(&painter, rect, palette(), true, 1, &palette().base());
   const QRect inner = rect.adjusted(1, 1, -1, -1);

@@ -27,7 +27,7 @@ class TCommandStatusBarWidget : public QWidget {
   // The visible panel under `pos`, or -1.
   int PanelAt(QPoint pos) const;
   // The command panel drawn pressed, or -1.
-  int PressedPanel() const { return pressedInside_ ? pressed_ : -1; }
+  int PressedPanel() const;
   // The hint window while a hint is shown, else null.
   const THintWindow* VisibleHint() const;
 

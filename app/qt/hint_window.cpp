@@ -1,5 +1,6 @@
 #include "app/qt/hint_window.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
@@ -14,8 +15,7 @@ constexpr int kGap = 8;
 
 }  // namespace
 
-THintWindow::THintWindow(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
+THintWindow::THintWindow(QWidget* parent) : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -38,7 +38,8 @@ QSize THintWindow::sizeHint() const {
   const QFontMetrics titleMetrics(TitleFont());
   const QFontMetrics noteMetrics(font());
   int textWidth = titleMetrics.horizontalAdvance(title_);
-  for (const QString& note : notes_) textWidth = qMax(textWidth, noteMetrics.horizontalAdvance(note));
+  for (const QString& note : notes_)
+    textWidth = qMax(textWidth, noteMetrics.horizontalAdvance(note));
   const int textHeight = titleMetrics.height() + kMargin / 2 + noteMetrics.height() * notes_.size();
   return {2 * kMargin + kPictureSize + kGap + textWidth,
           2 * kMargin + qMax(kPictureSize, textHeight)};
@@ -55,7 +56,6 @@ void THintWindow::ShowAt(QPoint globalPos) {
   }
   setGeometry(frame);
   show();
-  raise();
 }
 
 void THintWindow::paintEvent(QPaintEvent*) {

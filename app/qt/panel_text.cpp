@@ -36,7 +36,8 @@ std::vector<TPanelRun> ParsePanelText(std::u16string_view text) {
   size_t literalStart = 0;
   size_t pos = 0;
   auto flushLiteral = [&](size_t end) {
-    if (end > literalStart) runs.push_back({-1, ToQString(text.substr(literalStart, end - literalStart))});
+    if (end > literalStart)
+      runs.push_back({-1, ToQString(text.substr(literalStart, end - literalStart))});
   };
   while ((pos = text.find(u'<', pos)) != std::u16string_view::npos) {
     size_t length = 0;
