@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,47 +19,67 @@ std::u16string_view CellView(const TRow& row, int col) {
 }
 
 // A row position during the sort: the row that stood there when the sort began
-// and its key-column key.
+// and its ranks in the key column and, where that column has ties, the next
+// column, high and low half: comparing Rank compares those columns in turn.
 struct TSortItem {
-  TCellKey Key;
+  uint64_t Rank;
   int32_t Row;
 };
 
 // How a column is compared, settled the first time the sort reaches it.
 enum class TColumnMode : uint8_t { Unset, Keyed, Handler, Zero, Ordinal, NoCase };
 
+struct TColumn {
+  TColumnMode Mode = TColumnMode::Unset;
+  // For the modes whose order is a fixed total preorder of the texts (Keyed,
+  // Ordinal, NoCase): per original row, a number that compares as the cell
+  // does. Filled when the sort first compares in this column.
+  std::vector<uint32_t> Ranks;
+  uint32_t RankCount = 0;  // distinct ranks
+};
+
 class TRowSorter {
  public:
   explicit TRowSorter(Grid& grid)
       : grid_(grid),
         column_(grid.SortSettings.Column),
+        lastCol_(grid.ColCount() - 1),
         full_(grid.SortSettings.Full),
         sortDir_(grid.SortSettings.Direction == TSortDirection::Ascending ? 1 : -1),
         flags_(grid.OnCustomCompare.Flags ? grid.OnCustomCompare.Flags() : TSortFlags()),
-        modes_(std::max(grid.ColCount(), column_ + 1), TColumnMode::Unset),
-        tieKeys_(modes_.size()) {}
+        columns_(std::max(grid.ColCount(), column_ + 1)) {}
 
   void Run() {
     const int last = grid_.RowCount() - 1;
     if (last < 2) return;  // one data row or none: nothing can move
-    items_.resize(last + 1);
-    const bool keyed = Mode(column_) == TColumnMode::Keyed;
-    for (int r = 1; r <= last; ++r) {
-      std::u16string_view text = CellView(grid_.Row(r), column_);
-      items_[r] = {keyed ? MakeCellKey(text, flags_) : TextKey(text), r};
-    }
+    rowCount_ = last + 1;
+    const TColumn& key = Column(column_);
+    keyRanked_ = !key.Ranks.empty();
+    tieCol_ = column_ + 1;
+    const std::vector<uint32_t>* next = nullptr;
+    if (keyRanked_ && key.RankCount < static_cast<uint32_t>(last) && full_ && tieCol_ <= lastCol_ &&
+        !Column(tieCol_).Ranks.empty())
+      next = &columns_[tieCol_++].Ranks;
+    items_.resize(rowCount_);
+    for (int r = 1; r <= last; ++r)
+      items_[r] = {keyRanked_ ? uint64_t(key.Ranks[r]) << 32 | (next ? (*next)[r] : 0) : 0, r};
     SortRowRange(1, last);
     MoveRows();
   }
 
  private:
-  static TCellKey TextKey(std::u16string_view text) {
-    return {text.data(), static_cast<uint32_t>(text.size()), 0};
+  TColumn& Column(int col) {
+    TColumn& column = columns_[col];
+    if (column.Mode == TColumnMode::Unset) {
+      column.Mode = AskMode(col);
+      if (column.Mode == TColumnMode::Keyed || column.Mode == TColumnMode::Ordinal ||
+          column.Mode == TColumnMode::NoCase)
+        Rank(col, column);
+    }
+    return column;
   }
 
-  TColumnMode Mode(int col) {
-    TColumnMode& mode = modes_[col];
-    if (mode != TColumnMode::Unset) return mode;
+  TColumnMode AskMode(int col) {
     TSortStyle style =
         grid_.SortSettings.IgnoreCase ? TSortStyle::AlphabeticNoCase : TSortStyle::Alphabetic;
     if (grid_.OnGetFormat) {
@@ -67,56 +89,78 @@ class TRowSorter {
     const TCustomCompareEvent& custom = grid_.OnCustomCompare;
     switch (style) {
       case TSortStyle::Alphabetic:
-        mode = TColumnMode::Ordinal;
-        break;
+        return TColumnMode::Ordinal;
       case TSortStyle::AlphabeticNoCase:
-        mode = TColumnMode::NoCase;
-        break;
+        return TColumnMode::NoCase;
       case TSortStyle::Custom:
-        mode = !custom.Handler ? TColumnMode::Zero
+        return !custom.Handler ? TColumnMode::Zero
                : custom.Flags  ? TColumnMode::Keyed
                                : TColumnMode::Handler;
-        break;
     }
-    return mode;
+    return TColumnMode::Zero;
   }
 
-  int CompareCells(int col, const TCellKey& a, const TCellKey& b) {
-    switch (Mode(col)) {
-      case TColumnMode::Keyed:
-        return CompareCellKeys(a, b, flags_);
-      case TColumnMode::Handler: {
-        int res = 0;
-        grid_.OnCustomCompare.Handler(grid_, a.Text(), b.Text(), res);
-        return Sign(res);
+  // Ranks column col's cells: each distinct text is keyed (and counted) once,
+  // the distinct keys are ordered by the column's comparison, and texts that
+  // compare equal share a rank. Comparing ranks then gives exactly what
+  // comparing the texts gives, without touching them again.
+  void Rank(int col, TColumn& column) {
+    const TColumnMode mode = column.Mode;
+    std::vector<uint32_t> ids(rowCount_);
+    std::vector<TCellKey> distinct;
+    std::unordered_map<std::u16string_view, uint32_t> idOf;
+    for (int r = 1; r < rowCount_; ++r) {
+      const std::u16string_view text = CellView(grid_.Row(r), col);
+      auto [it, added] = idOf.try_emplace(text, static_cast<uint32_t>(distinct.size()));
+      if (added)
+        distinct.push_back(mode == TColumnMode::Keyed
+                               ? MakeCellKey(text, flags_)
+                               : TCellKey{text.data(), static_cast<uint32_t>(text.size()), 0});
+      ids[r] = it->second;
+    }
+    auto compare = [&](const TCellKey& a, const TCellKey& b) {
+      switch (mode) {
+        case TColumnMode::Keyed:
+          return CompareCellKeys(a, b, flags_);
+        case TColumnMode::Ordinal:
+          return Sign(a.Text().compare(b.Text()));
+        default:
+          return CompareText(a.Text(), b.Text());
       }
-      case TColumnMode::Ordinal:
-        return Sign(a.Text().compare(b.Text()));
-      case TColumnMode::NoCase:
-        return CompareText(a.Text(), b.Text());
-      default:
-        return 0;
+    };
+    std::vector<uint32_t> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return compare(distinct[a], distinct[b]) < 0; });
+    std::vector<uint32_t> rankOf(distinct.size());
+    uint32_t rank = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      if (k > 0 && compare(distinct[order[k - 1]], distinct[order[k]]) != 0) ++rank;
+      rankOf[order[k]] = rank;
     }
+    for (int r = 1; r < rowCount_; ++r) ids[r] = rankOf[ids[r]];
+    column.Ranks = std::move(ids);
+    column.RankCount = distinct.empty() ? 0 : rank + 1;
   }
 
-  // Key of a tie-break column's cell, computed the first time it is needed.
-  const TCellKey& TieKey(int col, int row) {
-    std::vector<TCellKey>& keys = tieKeys_[col];
-    if (keys.empty()) keys.assign(items_.size(), TCellKey{nullptr, 0, -1});
-    TCellKey& key = keys[row];
-    if (key.Words < 0) {
-      std::u16string_view text = CellView(grid_.Row(row), col);
-      key = Mode(col) == TColumnMode::Keyed ? MakeCellKey(text, flags_) : TextKey(text);
-    }
-    return key;
+  // Column col of original rows a and b.
+  int CompareCells(int col, int a, int b) {
+    const TColumn& column = Column(col);
+    if (!column.Ranks.empty())
+      return (column.Ranks[a] > column.Ranks[b]) - (column.Ranks[a] < column.Ranks[b]);
+    if (column.Mode != TColumnMode::Handler) return 0;
+    int res = 0;
+    grid_.OnCustomCompare.Handler(grid_, CellView(grid_.Row(a), col), CellView(grid_.Row(b), col),
+                                  res);
+    return Sign(res);
   }
 
   // The key column first; on a tie with Full on, the following columns in turn.
   int RowCompare(const TSortItem& a, const TSortItem& b) {
-    int r = CompareCells(column_, a.Key, b.Key);
-    const int lastCol = grid_.ColCount() - 1;
-    for (int col = column_ + 1; r == 0 && full_ && col <= lastCol; ++col)
-      r = CompareCells(col, TieKey(col, a.Row), TieKey(col, b.Row));
+    int r =
+        keyRanked_ ? (a.Rank > b.Rank) - (a.Rank < b.Rank) : CompareCells(column_, a.Row, b.Row);
+    for (int col = tieCol_; r == 0 && full_ && col <= lastCol_; ++col)
+      r = CompareCells(col, a.Row, b.Row);
     return r;
   }
 
@@ -158,7 +202,7 @@ class TRowSorter {
   // Puts the row that belongs at each position there, following the
   // permutation's cycles so every row moves once.
   void MoveRows() {
-    for (int start = 1; start < static_cast<int>(items_.size()); ++start) {
+    for (int start = 1; start < rowCount_; ++start) {
       if (items_[start].Row == start) continue;
       TRow held = std::move(grid_.Row(start));
       int at = start;
@@ -175,12 +219,15 @@ class TRowSorter {
 
   Grid& grid_;
   const int column_;
+  const int lastCol_;
   const bool full_;
   const int sortDir_;
   const TSortFlags flags_;
-  std::vector<TColumnMode> modes_;
-  std::vector<TSortItem> items_;                // by position; [0] unused
-  std::vector<std::vector<TCellKey>> tieKeys_;  // by column, then by original row
+  int rowCount_ = 0;
+  bool keyRanked_ = false;  // items carry the key column's ranks
+  int tieCol_ = 0;          // the first column RowCompare consults beyond the items' ranks
+  std::vector<TColumn> columns_;
+  std::vector<TSortItem> items_;  // by position; [0] unused
 };
 
 }  // namespace
