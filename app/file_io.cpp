@@ -1,5 +1,6 @@
 #include "app/file_io.h"
 
+#include "app/platform.h"
 #include "app/utf8.h"
 #include "core/error.h"
 #include "text/delimited_reader.h"
@@ -22,13 +23,13 @@ bool IsSpreadsheetName(std::u16string_view name) {
 void ReadGridFile(core::Grid& grid, std::u16string_view name) {
   if (IsSpreadsheetName(name))
     throw core::EVarnelError(".xls files cannot be read yet: " + ToUtf8(name));
-  text::LoadFromCSV(grid, ToUtf8(name), -1);
+  text::LoadFromCSV(grid, FilePath(name).string(), -1);
 }
 
 void WriteGridFile(const core::Grid& grid, std::u16string_view name, bool unicode) {
   if (IsSpreadsheetName(name))
     throw core::EVarnelError(".xls files cannot be written yet: " + ToUtf8(name));
-  text::SaveToCSV(grid, ToUtf8(name), unicode);
+  text::SaveToCSV(grid, FilePath(name).string(), unicode);
 }
 
 }  // namespace app

@@ -58,9 +58,12 @@ class TPlatform {
 
   // Notifications for the grid view. The document (TForm1::Grid) is already
   // changed when they arrive.
-  // Anything may have changed: counts, cells, column widths, the corner picture.
+  // Anything may have changed: counts, cells, column widths. While a file is
+  // read, pending events run with the document half filled; reading a cell
+  // outside the grid gives the empty text.
   virtual void GridChanged() = 0;
-  // Cell texts changed, counts did not (renumbering, sorting, the corner picture).
+  // Cell texts (renumbering, sorting) or the mode picture of cell (0, 0)
+  // changed; the counts did not.
   virtual void Repaint() = 0;
   virtual void GridRowsInserted(int row, int count) = 0;
   virtual void GridRowsRemoved(int row, int count) = 0;
