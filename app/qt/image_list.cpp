@@ -73,13 +73,14 @@ void DrawView(QPainter& p) {
   p.drawEllipse(QPointF(6.9, 6.9), 0.8, 0.8);
 }
 
+// Two small pyramids, one row of whole pixels per step, so the edges stay sharp.
 void DrawSortNeutral(QPainter& p) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0x8c, 0x8c, 0x8c));
-  const QPointF up[] = {{8, 1.5}, {13, 6.5}, {3, 6.5}};
-  const QPointF down[] = {{8, 14.5}, {13, 9.5}, {3, 9.5}};
-  p.drawPolygon(up, 3);
-  p.drawPolygon(down, 3);
+  for (int i = 0; i < 5; ++i) {
+    p.drawRect(QRectF(7 - i, 2 + i, 2 + 2 * i, 1));
+    p.drawRect(QRectF(7 - i, 13 - i, 2 + 2 * i, 1));
+  }
 }
 
 // A downward arrow on the left and three bars read from top to bottom:
