@@ -199,22 +199,19 @@ class TRowSorter {
     }
   }
 
-  // Puts the row that belongs at each position there, following the
-  // permutation's cycles so every row moves once.
+  // Puts the row that belongs at each position there. Gathering into a
+  // scratch list reads the rows independently of each other, so their cache
+  // misses overlap; following the permutation's cycles in place would make
+  // every read wait for the one before.
+  // The sort's other lists are released first to keep the peak low.
   void MoveRows() {
-    for (int start = 1; start < rowCount_; ++start) {
-      if (items_[start].Row == start) continue;
-      TRow held = std::move(grid_.Row(start));
-      int at = start;
-      for (;;) {
-        const int from = items_[at].Row;
-        items_[at].Row = at;  // done
-        if (from == start) break;
-        grid_.Row(at) = std::move(grid_.Row(from));
-        at = from;
-      }
-      grid_.Row(at) = std::move(held);
-    }
+    std::vector<int32_t> order(rowCount_);
+    for (int at = 1; at < rowCount_; ++at) order[at] = items_[at].Row;
+    items_ = {};
+    columns_ = {};
+    std::vector<TRow> sorted(rowCount_);
+    for (int at = 1; at < rowCount_; ++at) sorted[at] = std::move(grid_.Row(order[at]));
+    for (int at = 1; at < rowCount_; ++at) grid_.Row(at) = std::move(sorted[at]);
   }
 
   Grid& grid_;
