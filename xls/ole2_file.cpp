@@ -171,6 +171,12 @@ std::vector<TOneDirEntry> TOle2File::ReadAllEntries() {
   return entries;
 }
 
+std::vector<std::u16string> TOle2File::EntryNames() {
+  std::vector<std::u16string> names;
+  for (TOneDirEntry& entry : ReadAllEntries()) names.push_back(std::move(entry.Name));
+  return names;
+}
+
 void TOle2File::SelectStream(std::u16string_view name) {
   if (PreparedForWrite) RaiseOle2InvalidOperation(name);
   for (uint32_t sector : DirectoryChain()) {

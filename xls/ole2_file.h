@@ -50,6 +50,8 @@ class TOle2File {
   // Read side. SelectStream picks the first entry whose name matches without
   // regard to case, wherever it sits in the directory, and rewinds.
   void SelectStream(std::u16string_view name);
+  // The names of all directory entries in directory order, empty ones included.
+  std::vector<std::u16string> EntryNames();
   // Copies the next `count` bytes of the selected stream; does nothing when
   // none is selected.
   void ReadMem(void* buffer, size_t count);

@@ -159,6 +159,10 @@ TEST(TOle2FileRead, NamesMatchWithoutRegardToCaseAndTheFirstWins) {
                               {u"book", 'b'}}) {
     EXPECT_EQ(ReadStream(document, asked), Bytes{static_cast<uint8_t>(first)});
   }
+  TMemoryStream stream(document);
+  EXPECT_EQ(TOle2File(stream).EntryNames(),
+            (std::vector<std::u16string>{u"Root Entry", u"Book", u"Workbook", u"WORKBOOK",
+                                         u"Übersicht", u"", u"", u""}));
 }
 
 TEST(TOle2FileRead, MissingStreamMakesTheFileInvalid) {
