@@ -27,20 +27,64 @@ class TLineSplitter {
 
   bool Next(std::u16string_view& line) {
     const size_t size = text_.size();
-    if (pos_ >= size || text_[pos_] == u'\0') return false;
+    if (pos_ < size && text_[pos_] == u'\0') sawNul_ = true;
+    if (pos_ >= size || sawNul_) return false;
     const size_t start = pos_;
     while (pos_ < size && text_[pos_] != u'\r' && text_[pos_] != u'\n' && text_[pos_] != u'\0')
       ++pos_;
     line = text_.substr(start, pos_ - start);
+    if (pos_ < size && text_[pos_] == u'\0') {
+      sawNul_ = true;
+      return true;
+    }
     if (pos_ < size && text_[pos_] == u'\r') ++pos_;
     if (pos_ < size && text_[pos_] == u'\n') ++pos_;
     return true;
   }
 
+  // True once a NUL was met: nothing after it, in this piece or later ones, is text.
+  bool SawNul() const { return sawNul_; }
+
  private:
   std::u16string_view text_;
   size_t pos_ = 0;
+  bool sawNul_ = false;
 };
+
+// The decoded text in pieces that each end just after a line feed (the last
+// piece excepted), so that every piece holds whole lines and can be freed as
+// soon as they are stored: the grid then grows while the text shrinks.
+// Empty when the text is invalid UTF-8.
+std::vector<std::u16string> DecodePieces(std::string_view bytes) {
+  constexpr size_t PieceBytes = 4 << 20;
+  const TDetectedEncoding detected = DetectEncoding(bytes);
+  bytes.remove_prefix(detected.MarkLength);
+  const bool utf16 =
+      detected.Encoding == TEncoding::Utf16LE || detected.Encoding == TEncoding::Utf16BE;
+  // A line feed byte is never part of a longer character in UTF-8 or code page
+  // 932; in UTF-16 the line feed is a whole code unit at an even offset.
+  auto pieceEnd = [&](size_t from) {
+    for (size_t i = from + PieceBytes; i < bytes.size(); ++i) {
+      if (!utf16 && bytes[i] == '\n') return i + 1;
+      if (utf16 && (i - from) % 2 == 0 && i + 1 < bytes.size()) {
+        const bool lineFeed = detected.Encoding == TEncoding::Utf16LE
+                                  ? bytes[i] == '\n' && bytes[i + 1] == '\0'
+                                  : bytes[i] == '\0' && bytes[i + 1] == '\n';
+        if (lineFeed) return i + 2;
+      }
+    }
+    return bytes.size();
+  };
+  std::vector<std::u16string> pieces;
+  for (size_t from = 0; from < bytes.size();) {
+    const size_t end = pieceEnd(from);
+    std::optional<std::u16string> piece = Decode(bytes.substr(from, end - from), detected.Encoding);
+    if (!piece) return {};
+    pieces.push_back(std::move(*piece));
+    from = end;
+  }
+  return pieces;
+}
 
 // The closing quote of a quoted field whose opening quote has been removed: the
 // last quote of the first odd-length run that a non-quote follows, or a quote
@@ -189,12 +233,16 @@ void LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {
 
 void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
   if (bytes.empty()) return;
-  const std::u16string text = DecodeText(bytes);
+  std::vector<std::u16string> pieces = DecodePieces(bytes);
   std::string().swap(bytes);  // only the decoded text is needed from here on
 
   size_t lineCount = 0;
   std::u16string_view line;
-  for (TLineSplitter counter(text); counter.Next(line);) ++lineCount;
+  for (const std::u16string& piece : pieces) {
+    TLineSplitter counter(piece);
+    while (counter.Next(line)) ++lineCount;
+    if (counter.SawNul()) break;
+  }
   if (lineCount == 0) throw core::EVarnelError("File is empty");
   const size_t rowsToRead =
       maxRows > 0 ? std::min(lineCount, static_cast<size_t>(maxRows)) : lineCount;
@@ -207,11 +255,16 @@ void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
   TFileProgress progress(grid.OnFileProgress, lineCount);
   std::vector<core::TCellText> fields;
   std::u16string scratch;
-  TLineSplitter lines(text);
-  for (size_t done = 0; done < rowsToRead && lines.Next(line);) {
-    SplitFields(line, delimiter, fields, scratch);
-    StoreRow(grid, static_cast<int>(done) + 1, fields);
-    progress.Report(++done);
+  size_t done = 0;
+  for (std::u16string& piece : pieces) {
+    TLineSplitter lines(piece);
+    while (done < rowsToRead && lines.Next(line)) {
+      SplitFields(line, delimiter, fields, scratch);
+      StoreRow(grid, static_cast<int>(done) + 1, fields);
+      progress.Report(++done);
+    }
+    if (lines.SawNul() || done == rowsToRead) break;
+    std::u16string().swap(piece);
   }
 }
 

@@ -229,6 +229,38 @@ TEST(DelimitedReaderTest, SurvivesHostileInput) {
   EXPECT_EQ(wide.CellString(100001, 1), u"last");
 }
 
+// Texts of several megabytes are decoded and stored in pieces; lines and a
+// NUL past the first piece must come out as from one piece.
+TEST(DelimitedReaderTest, LongTextReadsLikeShortText) {
+  const char16_t* const breaks[] = {u"\r\n", u"\n", u"\r", u"\n\r"};
+  std::u16string text;
+  TCells expected;
+  for (int i = 0; text.size() < (5u << 20); ++i) {
+    const std::string digits = std::to_string(i);
+    const std::u16string number(digits.begin(), digits.end());
+    text += u"行" + number + u",\"x,y\"" + breaks[i % 4];
+    expected.push_back({u"行" + number, u"x,y"});
+    if (i % 4 == 3) expected.push_back({u"", u""});  // LF CR: an empty line between
+  }
+  std::string utf8 = "\xEF\xBB\xBF", cp932, utf16le = "\xFF\xFE";
+  AppendUtf8(text, utf8);
+  AppendCp932(text, cp932);
+  for (char16_t ch : text) utf16le += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
+  for (const std::string* bytes : {&utf8, &cp932, &utf16le}) {
+    EXPECT_EQ(DataCells(Load(*bytes)), expected);
+  }
+  // A NUL well past the first piece ends the text there.
+  const size_t nulAt = text.find(u"行150000,");
+  ASSERT_NE(nulAt, std::u16string::npos);
+  std::u16string cut = text;
+  cut[nulAt + 3] = u'\0';
+  std::string cutUtf8 = "\xEF\xBB\xBF";
+  AppendUtf8(cut, cutUtf8);
+  const core::Grid grid = Load(cutUtf8);
+  ASSERT_EQ(grid.RowCount(), 150000 + 150000 / 4 + 2);
+  EXPECT_EQ(grid.CellString(1, grid.RowCount() - 1), u"行15");
+}
+
 class DelimitedReaderFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

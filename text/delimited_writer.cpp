@@ -1,5 +1,7 @@
 #include "text/delimited_writer.h"
 
+#include <functional>
+
 #include "core/safe_file.h"
 #include "text/encoding.h"
 #include "text/file_progress.h"
@@ -41,42 +43,50 @@ void AppendField(std::u16string_view t, char16_t delimiter, std::u16string& out)
   out += Quote;
 }
 
-void AppendEncoded(std::u16string_view text, bool unicode, std::string& out) {
-  if (unicode)
-    AppendUtf8(text, out);
-  else
-    AppendCp932(text, out);
-}
-
-}  // namespace
-
-std::string EncodeCSV(const core::Grid& grid, bool unicode) {
+// Builds the file a chunk of lines at a time and hands each chunk's bytes to
+// sink, so that neither the whole text nor the whole file is held at once. A
+// chunk always ends with a line, so no character is split between two.
+void WriteCSV(const core::Grid& grid, bool unicode,
+              const std::function<void(std::string_view)>& sink) {
   constexpr size_t ChunkUnits = 1 << 16;
-  std::string out = unicode ? "\xEF\xBB\xBF" : "";
   const int rows = grid.RowCount() - 1, cols = grid.ColCount() - 1;
   const char16_t delimiter = grid.Delimiter;
   TFileProgress progress(grid.OnFileProgress, rows > 0 ? rows : 0);
-  // Lines are gathered in a chunk and encoded a chunk at a time; a chunk
-  // always ends with a line, so no character is split between two.
   std::u16string chunk;
+  std::string bytes = unicode ? "\xEF\xBB\xBF" : "";
+  auto flush = [&] {
+    if (unicode)
+      AppendUtf8(chunk, bytes);
+    else
+      AppendCp932(chunk, bytes);
+    if (!bytes.empty()) sink(bytes);
+    chunk.clear();
+    bytes.clear();
+  };
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= cols; ++c) {
       if (c > 1) chunk += delimiter;
       AppendField(grid.Cell(c, r), delimiter, chunk);
     }
     chunk += u"\r\n";
-    if (chunk.size() >= ChunkUnits) {
-      AppendEncoded(chunk, unicode, out);
-      chunk.clear();
-    }
+    if (chunk.size() >= ChunkUnits) flush();
     progress.Report(r);
   }
-  AppendEncoded(chunk, unicode, out);
+  flush();
+}
+
+}  // namespace
+
+std::string EncodeCSV(const core::Grid& grid, bool unicode) {
+  std::string out;
+  WriteCSV(grid, unicode, [&](std::string_view bytes) { out += bytes; });
   return out;
 }
 
 void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode) {
-  core::WriteFileSafely(fileName, EncodeCSV(grid, unicode));
+  core::TSafeFile file(fileName);
+  WriteCSV(grid, unicode, [&](std::string_view bytes) { file.Write(bytes); });
+  file.Commit();
 }
 
 }  // namespace text

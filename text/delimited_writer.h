@@ -10,7 +10,8 @@
 namespace text {
 
 // Replaces the file only once the new content is completely on disk: a failure
-// leaves any previous file as it was.
+// leaves any previous file as it was. The progress reaches 100 before the file
+// takes the new content.
 void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode);
 
 // The file's bytes as SaveToCSV writes them.

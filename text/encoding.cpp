@@ -80,11 +80,25 @@ bool AllAscii(const unsigned char* s) {
 
 }  // namespace
 
-std::u16string DecodeText(std::string_view bytes) {
+TDetectedEncoding DetectEncoding(std::string_view bytes) {
   auto marked = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
-  if (marked("\xEF\xBB\xBF")) return DecodeUtf8(bytes.substr(3)).value_or(std::u16string());
-  if (marked("\xFF\xFE")) return DecodeUtf16(bytes.substr(2), false);
-  if (marked("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
+  if (marked("\xEF\xBB\xBF")) return {TEncoding::Utf8, 3};
+  if (marked("\xFF\xFE")) return {TEncoding::Utf16LE, 2};
+  if (marked("\xFE\xFF")) return {TEncoding::Utf16BE, 2};
+  return {TEncoding::Cp932, 0};
+}
+
+std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding) {
+  switch (encoding) {
+    case TEncoding::Utf8:
+      return DecodeUtf8(bytes);
+    case TEncoding::Utf16LE:
+      return DecodeUtf16(bytes, false);
+    case TEncoding::Utf16BE:
+      return DecodeUtf16(bytes, true);
+    case TEncoding::Cp932:
+      break;
+  }
   return DecodeCp932(bytes);
 }
 

@@ -9,11 +9,19 @@
 
 namespace text {
 
-// Decodes a file's bytes: EF BB BF selects UTF-8, FF FE UTF-16 little-endian,
-// FE FF UTF-16 big-endian (the mark is dropped); without a mark the bytes are
-// code page 932. Invalid UTF-8 after its mark gives the empty text. An odd last
-// byte of UTF-16 is ignored.
-std::u16string DecodeText(std::string_view bytes);
+enum class TEncoding { Cp932, Utf8, Utf16LE, Utf16BE };
+
+struct TDetectedEncoding {
+  TEncoding Encoding;
+  size_t MarkLength;  // bytes of the byte-order mark, not part of the text
+};
+
+// The encoding of a file's bytes: EF BB BF marks UTF-8, FF FE UTF-16
+// little-endian, FE FF UTF-16 big-endian; without a mark, code page 932.
+TDetectedEncoding DetectEncoding(std::string_view bytes);
+
+// nullopt only for invalid UTF-8. An odd last byte of UTF-16 is ignored.
+std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding);
 
 // Bytes that are not valid code page 932 become U+FFFD.
 std::u16string DecodeCp932(std::string_view bytes);

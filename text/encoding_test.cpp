@@ -91,7 +91,12 @@ TEST(Utf8Test, EncodesAndReplacesLoneSurrogates) {
   EXPECT_EQ(Utf8(std::u16string{u'x', 0xD800, u'y', 0xDC00}), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
 }
 
-TEST(DecodeTextTest, ChoosesEncodingByMark) {
+std::u16string DecodeText(std::string_view bytes) {
+  const TDetectedEncoding detected = DetectEncoding(bytes);
+  return Decode(bytes.substr(detected.MarkLength), detected.Encoding).value_or(u"");
+}
+
+TEST(DecodeTest, ChoosesEncodingByMark) {
   const struct {
     std::string bytes;
     std::u16string text;
