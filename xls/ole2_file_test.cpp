@@ -243,7 +243,7 @@ TEST(TOle2FileDamage, BrokenDocumentsEndInAClearError) {
       {"DIFAT sector looping to itself",
        [&](TBuiltDocument& d) {
          d.Set32(ofsDif, 3), d.Set32(ofsDifStart, d.DirSector);
-         d.Set32(TBuiltDocument::SectorOffset(d.DirSector) + 508, d.DirSector);
+         d.Set32(d.SectorOffset(d.DirSector) + 508, d.DirSector);
        },
        Open, RecordsInvalid},
       {"MiniFAT count beyond its chain",
@@ -257,16 +257,14 @@ TEST(TOle2FileDamage, BrokenDocumentsEndInAClearError) {
        [](TBuiltDocument& d) { d.Set32(TOle2Header::OfsSectDirStart, 5000); }, Open,
        RecordsInvalid},
       {"directory chain looping",
-       [](TBuiltDocument& d) { d.Set32(TBuiltDocument::FatEntryOffset(d.DirSector), d.DirSector); },
+       [](TBuiltDocument& d) { d.Set32(d.FatEntryOffset(d.DirSector), d.DirSector); },
        SelectMissing, RecordsInvalid},
       {"stream chain looping",
-       [](TBuiltDocument& d) {
-         d.Set32(TBuiltDocument::FatEntryOffset(d.Start[1] + 3), d.Start[1]);
-       },
-       ReadBig, RecordsInvalid},
+       [](TBuiltDocument& d) { d.Set32(d.FatEntryOffset(d.Start[1] + 3), d.Start[1]); }, ReadBig,
+       RecordsInvalid},
       {"stream chain leaving the FAT",
-       [](TBuiltDocument& d) { d.Set32(TBuiltDocument::FatEntryOffset(d.Start[1] + 3), 70000); },
-       ReadBig, RecordsInvalid},
+       [](TBuiltDocument& d) { d.Set32(d.FatEntryOffset(d.Start[1] + 3), 70000); }, ReadBig,
+       RecordsInvalid},
       {"stream starting beyond the file",
        [](TBuiltDocument& d) { d.Set32(d.EntryOffset(1) + TOle2Directory::OfsStart, 100); },
        ReadBig, RecordsInvalid},
@@ -275,19 +273,17 @@ TEST(TOle2FileDamage, BrokenDocumentsEndInAClearError) {
        ReadBig, RecordsInvalid},
       {"mini stream chain leaving the MiniFAT",
        [](TBuiltDocument& d) {
-         d.Set32(TBuiltDocument::SectorOffset(d.MiniFatSector) + 4 * (d.Start[2] + 1), 5000);
+         d.Set32(d.SectorOffset(d.MiniFatSector) + 4 * (d.Start[2] + 1), 5000);
        },
        ReadSmall, RecordsInvalid},
       {"mini stream chain looping",
        [](TBuiltDocument& d) {
-         d.Set32(TBuiltDocument::SectorOffset(d.MiniFatSector) + 4 * (d.Start[2] + 1), d.Start[2]);
+         d.Set32(d.SectorOffset(d.MiniFatSector) + 4 * (d.Start[2] + 1), d.Start[2]);
        },
        ReadSmall, RecordsInvalid},
       {"copying a looping chain",
-       [](TBuiltDocument& d) {
-         d.Set32(TBuiltDocument::FatEntryOffset(d.Start[1] + 3), d.Start[1]);
-       },
-       Copy, RecordsInvalid},
+       [](TBuiltDocument& d) { d.Set32(d.FatEntryOffset(d.Start[1] + 3), d.Start[1]); }, Copy,
+       RecordsInvalid},
       {"copying two entries sharing a chain",
        [](TBuiltDocument& d) {
          d.Set32(d.EntryOffset(2) + TOle2Directory::OfsStart, d.Start[1]);
@@ -334,6 +330,11 @@ uint32_t Get32(const Bytes& bytes, size_t offset) {
   return Ole2Get32(bytes.data() + offset);
 }
 
+// Written documents here have 512-byte sectors.
+size_t SectorOffset(uint32_t sector) {
+  return 512 + size_t{sector} * 512;
+}
+
 // Entry n of a written document's FAT, found through the header's DIFAT slots
 // and the first DIFAT sector.
 uint32_t FatEntry(const Bytes& doc, uint32_t n) {
@@ -341,9 +342,8 @@ uint32_t FatEntry(const Bytes& doc, uint32_t n) {
   uint32_t fatSector =
       slot < 109
           ? Get32(doc, HeaderDifatOffset + 4 * slot)
-          : Get32(doc, TBuiltDocument::SectorOffset(Get32(doc, TOle2Header::OfsSectDifStart)) +
-                           4 * (slot - 109));
-  return Get32(doc, TBuiltDocument::SectorOffset(fatSector) + 4 * (n % 128));
+          : Get32(doc, SectorOffset(Get32(doc, TOle2Header::OfsSectDifStart)) + 4 * (slot - 109));
+  return Get32(doc, SectorOffset(fatSector) + 4 * (n % 128));
 }
 
 TEST(TOle2FileWrite, StreamSectorsAndTableSizes) {
@@ -375,7 +375,7 @@ TEST(TOle2FileWrite, StreamSectorsAndTableSizes) {
     EXPECT_EQ(Get32(out, TOle2Header::OfsCsectFat), c.FatSectors);
     EXPECT_EQ(Get32(out, TOle2Header::OfsCsectDif), c.DifatSectors);
     EXPECT_EQ(Get32(out, TOle2Header::OfsSectDifStart), c.DifatSectors ? f + s + 1 : ENDOFCHAIN);
-    EXPECT_EQ(out.size(), TBuiltDocument::SectorOffset(f + s + 1 + c.DifatSectors + c.FatSectors));
+    EXPECT_EQ(out.size(), SectorOffset(f + s + 1 + c.DifatSectors + c.FatSectors));
     // The stream's chain runs through its sectors into the reserved one.
     EXPECT_EQ(FatEntry(out, f + s - 1), f + s);
     EXPECT_EQ(FatEntry(out, f + s), ENDOFCHAIN);
@@ -493,6 +493,31 @@ TEST(TOle2FileWrite, DeletedStoragesLeaveAConsistentTree) {
   EXPECT_EQ(names(copy), "A B C Workbook ");
   for (const char* name : {"A", "B", "C"})
     EXPECT_EQ(copy[name], list[(temp.Path / "source.xls").string()][name]) << name;
+}
+
+TEST(TOle2FileWrite, DocumentsWith4096ByteSectorsReadAndCopy) {
+  TOle2Builder builder = TOle2Builder::Flat({{u"\x05SummaryInformation", Pattern(300, 1)},
+                                             {u"Big", Pattern(20000, 2)},
+                                             {u"Workbook", Pattern(5000, 3)}});
+  builder.SectorShift = 12;
+  Bytes source = builder.Build().Bytes;
+  EXPECT_EQ(ReadStream(source, u"Big"), Pattern(20000, 2));
+  EXPECT_EQ(ReadStream(source, u"\x05SummaryInformation"), Pattern(300, 1));
+  Bytes copy = ReplaceStream(source, u"Workbook", Pattern(9000, 4));
+  EXPECT_EQ(ReadStream(copy, u"Workbook"), Pattern(9000, 4));
+
+  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  TTempDir temp;
+  WriteFile(temp.Path / "source.xls", source);
+  WriteFile(temp.Path / "copy.xls", copy);
+  TStreamList list = ListStreams({temp.Path / "source.xls", temp.Path / "copy.xls"});
+  auto sourceStreams = list[(temp.Path / "source.xls").string()];
+  auto copyStreams = list[(temp.Path / "copy.xls").string()];
+  EXPECT_EQ(std::stoll(copyStreams["Workbook"]), 9000);
+  sourceStreams.erase("Workbook");
+  copyStreams.erase("Workbook");
+  EXPECT_EQ(sourceStreams.size(), 2u);
+  EXPECT_EQ(copyStreams, sourceStreams);
 }
 
 std::vector<fs::path> SampleFiles() {

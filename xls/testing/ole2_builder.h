@@ -1,7 +1,6 @@
-// Builds small compound documents (512-byte sectors, no DIFAT sectors) for
-// tests and benchmarks, laid out so that tests can find and damage any part:
-// header, FAT sectors from sector 0, directory sectors, MiniFAT sectors, the
-// mini stream, then the big streams in entry order, each chain contiguous.
+// Builds small compound documents (no DIFAT sectors) for tests and benchmarks, laid out so that
+// tests can find and damage any part: header, FAT sectors from sector 0, directory sectors, MiniFAT
+// sectors, the mini stream, then the big streams in entry order, each chain contiguous.
 #pragma once
 
 #include <algorithm>
@@ -26,14 +25,20 @@ struct TBuilderEntry {
 
 struct TBuiltDocument {
   std::vector<uint8_t> Bytes;
+  uint32_t SectorSize = 512;
   uint32_t DirSector = 0, MiniFatSector = 0, MiniStreamSector = 0;
   std::vector<uint32_t> Start;  // per entry, root first: first sector or mini sector
 
-  static size_t SectorOffset(uint32_t sector) { return 512 + size_t{sector} * 512; }
+  // The header fills the first sector, or 512 bytes of it when sectors are smaller.
+  size_t SectorOffset(uint32_t sector) const {
+    return std::max<size_t>(SectorSize, 512) + size_t{sector} * SectorSize;
+  }
   // FAT sectors come first, so the FAT's entries lie one after the other.
-  static size_t FatEntryOffset(uint32_t sector) { return 512 + size_t{sector} * 4; }
+  size_t FatEntryOffset(uint32_t sector) const { return SectorOffset(0) + size_t{sector} * 4; }
   size_t EntryOffset(uint32_t entry) const {
-    return SectorOffset(DirSector + entry / 4) + entry % 4 * TOle2Directory::EntrySize;
+    uint32_t perSector = SectorSize / TOle2Directory::EntrySize;
+    return SectorOffset(DirSector + entry / perSector) +
+           entry % perSector * TOle2Directory::EntrySize;
   }
   void Set32(size_t offset, uint32_t value) { Ole2Set32(Bytes.data() + offset, value); }
 };
@@ -42,6 +47,7 @@ class TOle2Builder {
  public:
   std::vector<TBuilderEntry> Entries;  // entries 1, 2, …
   uint32_t RootChild = FREESECT;
+  uint16_t SectorShift = 9;  // 12 makes a version 4 document
 
   // Streams side by side under the root, linked as a list of right siblings.
   static TOle2Builder Flat(std::vector<std::pair<std::u16string, std::vector<uint8_t>>> streams) {
@@ -54,7 +60,9 @@ class TOle2Builder {
   }
 
   TBuiltDocument Build() const {
-    constexpr uint32_t sectorSize = 512, miniSize = 64, cutoff = 4096, perSector = 128;
+    constexpr uint32_t miniSize = 64, cutoff = 4096;
+    const uint32_t sectorSize = 1u << SectorShift, perSector = sectorSize / 4;
+    const uint32_t entriesPerSector = sectorSize / TOle2Directory::EntrySize;
     auto ceilDiv = [](size_t a, size_t b) { return static_cast<uint32_t>((a + b - 1) / b); };
     auto isSmall = [](const TBuilderEntry& e) {
       return e.Type == STGTY_STREAM && e.Data.size() < cutoff;
@@ -67,7 +75,7 @@ class TOle2Builder {
       else if (e.Type == STGTY_STREAM)
         bigCount += ceilDiv(e.Data.size(), sectorSize);
     }
-    const uint32_t dirCount = ceilDiv(Entries.size() + 1, 4);
+    const uint32_t dirCount = ceilDiv(Entries.size() + 1, entriesPerSector);
     const uint32_t miniFatCount = ceilDiv(miniCount, perSector);
     const uint32_t miniStreamCount = ceilDiv(size_t{miniCount} * miniSize, sectorSize);
     const uint32_t others = dirCount + miniFatCount + miniStreamCount + bigCount;
@@ -75,11 +83,12 @@ class TOle2Builder {
     while (ceilDiv(others + fatCount, perSector) > fatCount) ++fatCount;
 
     TBuiltDocument doc;
+    doc.SectorSize = sectorSize;
     doc.DirSector = fatCount;
     doc.MiniFatSector = doc.DirSector + dirCount;
     doc.MiniStreamSector = doc.MiniFatSector + miniFatCount;
     const uint32_t total = fatCount + others;
-    doc.Bytes.assign(TBuiltDocument::SectorOffset(total), 0);
+    doc.Bytes.assign(doc.SectorOffset(total), 0);
     std::vector<uint32_t> fat(size_t{fatCount} * perSector, FREESECT);
     std::vector<uint32_t> miniFat(size_t{miniFatCount} * perSector, FREESECT);
     auto chain = [](std::vector<uint32_t>& table, uint32_t first, uint32_t count) {
@@ -102,13 +111,13 @@ class TOle2Builder {
         uint32_t count = ceilDiv(e.Data.size(), miniSize);
         chain(miniFat, nextMini, count);
         doc.Start[i + 1] = nextMini;
-        offset = TBuiltDocument::SectorOffset(doc.MiniStreamSector) + size_t{nextMini} * miniSize;
+        offset = doc.SectorOffset(doc.MiniStreamSector) + size_t{nextMini} * miniSize;
         nextMini += count;
       } else {
         uint32_t count = ceilDiv(e.Data.size(), sectorSize);
         chain(fat, nextBig, count);
         doc.Start[i + 1] = nextBig;
-        offset = TBuiltDocument::SectorOffset(nextBig);
+        offset = doc.SectorOffset(nextBig);
         nextBig += count;
       }
       std::copy(e.Data.begin(), e.Data.end(), doc.Bytes.begin() + offset);
@@ -126,16 +135,17 @@ class TOle2Builder {
         {TOle2Header::OfsSectDifStart, ENDOFCHAIN},
         {TOle2Header::OfsCsectDif, 0}};
     for (auto [offset, value] : fields32) Ole2Set32(header + offset, value);
-    header[24] = 0x3E;                     // minor version
-    header[26] = 3;                        // major version
+    header[24] = 0x3E;                       // minor version
+    header[26] = SectorShift == 12 ? 4 : 3;  // major version
+    if (SectorShift == 12) Ole2Set32(header + 40, dirCount);
     header[28] = 0xFE, header[29] = 0xFF;  // byte order mark
-    header[TOle2Header::OfsSectorShift] = 9;
+    header[TOle2Header::OfsSectorShift] = static_cast<uint8_t>(SectorShift);
     header[TOle2Header::OfsMiniSectorShift] = 6;
     for (int i = 0; i < HeaderDifatSlots; ++i)
       Ole2Set32(header + HeaderDifatOffset + 4 * i, i < static_cast<int>(fatCount) ? i : FREESECT);
-    for (size_t i = 0; i < fat.size(); ++i) doc.Set32(TBuiltDocument::FatEntryOffset(i), fat[i]);
+    for (uint32_t i = 0; i < fat.size(); ++i) doc.Set32(doc.FatEntryOffset(i), fat[i]);
     for (size_t i = 0; i < miniFat.size(); ++i)
-      doc.Set32(TBuiltDocument::SectorOffset(doc.MiniFatSector) + 4 * i, miniFat[i]);
+      doc.Set32(doc.SectorOffset(doc.MiniFatSector) + 4 * i, miniFat[i]);
 
     TBuilderEntry root{u"Root Entry", STGTY_ROOT, {}, FREESECT, FREESECT, RootChild};
     for (uint32_t i = 0; i <= Entries.size(); ++i) {
@@ -156,7 +166,8 @@ class TOle2Builder {
       Ole2Set32(p + TOle2Directory::OfsSize, size);
     }
     // Unused entries of the last directory sector are empty with no links.
-    for (uint32_t i = static_cast<uint32_t>(Entries.size()) + 1; i < dirCount * 4; ++i) {
+    for (uint32_t i = static_cast<uint32_t>(Entries.size()) + 1; i < dirCount * entriesPerSector;
+         ++i) {
       uint8_t* p = doc.Bytes.data() + doc.EntryOffset(i);
       for (size_t ofs :
            {TOle2Directory::OfsLeft, TOle2Directory::OfsRight, TOle2Directory::OfsChild})
