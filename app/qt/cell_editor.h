@@ -8,11 +8,11 @@
 namespace app {
 
 enum class TEditEnd {
-  Advance,   // Enter or Tab: keep the text, go to the next cell
-  Back,      // Shift+Tab: keep the text, go to the previous cell
-  Down,      // down arrow on the last line: keep the text, go down a row
-  Up,        // up arrow on the first line: keep the text, go up a row
-  Revert,    // Escape: put the former text back
+  Advance,  // Enter or Tab: keep the text, go to the next cell
+  Back,     // Shift+Tab: keep the text, go to the previous cell
+  Down,     // down arrow on the last line: keep the text, go down a row
+  Up,       // up arrow on the first line: keep the text, go up a row
+  Revert,   // Escape: put the former text back
 };
 
 class TCellEditor : public QPlainTextEdit {

@@ -13,13 +13,15 @@ TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent)
   setMinimumSectionSize(4);
 }
 
-QColor TGridHeader::ActiveColor() { return QColor(0xFF, 0xD8, 0x8A); }
+QColor TGridHeader::ActiveColor() {
+  return QColor(0xFF, 0xD8, 0x8A);
+}
 
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
   const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
-  const bool active = current.isValid() && (orientation() == Qt::Horizontal
-                                                ? current.column() == logicalIndex
-                                                : current.row() == logicalIndex);
+  const bool active =
+      current.isValid() && (orientation() == Qt::Horizontal ? current.column() == logicalIndex
+                                                            : current.row() == logicalIndex);
   painter->save();
   painter->fillRect(rect, active ? ActiveColor() : palette().color(QPalette::Button));
   painter->setPen(palette().color(QPalette::Mid));

@@ -25,11 +25,21 @@ QColor ToColor(int64_t rgb) {
 
 TGridModel::TGridModel(core::Grid& grid, TAlignment alignment, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid), alignment_(std::move(alignment)) {
-  rows_ = std::max(grid_.RowCount() - core::Grid::FixedRows, 0);
-  cols_ = std::max(grid_.ColCount() - core::Grid::FixedCols, 0);
+  rows_ = DocumentRows();
+  cols_ = DocumentCols();
 }
 
-int TGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TGridModel::DocumentRows() const {
+  return std::max(grid_.RowCount() - core::Grid::FixedRows, 0);
+}
+
+int TGridModel::DocumentCols() const {
+  return std::max(grid_.ColCount() - core::Grid::FixedCols, 0);
+}
+
+int TGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
 
 int TGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : cols_;
@@ -112,8 +122,7 @@ bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
 }
 
 void TGridModel::Refresh() {
-  const int rows = std::max(grid_.RowCount() - core::Grid::FixedRows, 0);
-  const int cols = std::max(grid_.ColCount() - core::Grid::FixedCols, 0);
+  const int rows = DocumentRows(), cols = DocumentCols();
   if (rows != rows_ || cols != cols_) {
     beginResetModel();
     rows_ = rows;
@@ -124,6 +133,21 @@ void TGridModel::Refresh() {
   if (rows_ > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
   if (cols_ > 0) emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
   if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+void TGridModel::RowsInserted(int first, int count) {
+  if (count <= 0 || first < 0 || first > rows_ || rows_ + count != DocumentRows()) return Refresh();
+  beginInsertRows({}, first, first + count - 1);
+  rows_ += count;
+  endInsertRows();
+}
+
+void TGridModel::RowsRemoved(int first, int count) {
+  if (count <= 0 || first < 0 || first + count > rows_ || rows_ - count != DocumentRows())
+    return Refresh();
+  beginRemoveRows({}, first, first + count - 1);
+  rows_ -= count;
+  endRemoveRows();
 }
 
 }  // namespace app

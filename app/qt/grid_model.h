@@ -32,10 +32,16 @@ class TGridModel : public QAbstractTableModel {
   // Tells the views that the document changed behind the model's back: a
   // reset when the row or column count moved, a repaint otherwise.
   void Refresh();
+  // The document gained or lost `count` rows at model row `first`.
+  void RowsInserted(int first, int count);
+  void RowsRemoved(int first, int count);
 
  private:
   core::Grid& grid_;
   TAlignment alignment_;
+  int DocumentRows() const;
+  int DocumentCols() const;
+
   int rows_ = 0, cols_ = 0;  // the counts the views last heard of
 };
 

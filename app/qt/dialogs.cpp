@@ -1,0 +1,105 @@
+#include "app/qt/dialogs.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/qt/grid_model.h"
+#include "app/ui_texts.h"
+
+namespace app {
+
+namespace {
+
+// CR LF marks a line break in the program's texts.
+QString BoxText(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
+int RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, ToQString(AppName), BoxText(text), buttons, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(defaultButton);
+  box.setEscapeButton(buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
+  return box.exec();
+}
+
+// "*.CSV" as "*.[cC][sS][vV]": Qt's pattern matching follows the file
+// system's letter case, the program's filters do not.
+QString AnyCasePattern(const QString& pattern) {
+  if (pattern == QStringLiteral("*.*")) return QStringLiteral("*");
+  QString result;
+  for (QChar c : pattern) {
+    if (c.isLetter() && c.toLower() != c.toUpper()) {
+      result += u'[';
+      result += c.toLower();
+      result += c.toUpper();
+      result += u']';
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+void TQtDialogs::Warning(QWidget* parent, const QString& text) {
+  RunBox(parent, QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool TQtDialogs::Question(QWidget* parent, const QString& text) {
+  return RunBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TQtDialogs::Error(QWidget* parent, const QString& text) {
+  RunBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+std::optional<QString> TQtDialogs::OpenFile(QWidget* parent, const TFileDialogOptions& options) {
+  return RunFileDialog(parent, options, false, open_);
+}
+
+std::optional<QString> TQtDialogs::SaveFile(QWidget* parent, const TFileDialogOptions& options) {
+  return RunFileDialog(parent, options, true, save_);
+}
+
+void TQtDialogs::Execute(QDialog& dialog) {
+  dialog.exec();
+}
+
+QStringList TQtDialogs::NameFilters(const QString& filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts))
+      patterns << AnyCasePattern(pattern.trimmed());
+    // Qt shows the text before the last parenthesis and matches the patterns inside it.
+    filters << parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')';
+  }
+  return filters;
+}
+
+std::optional<QString> TQtDialogs::RunFileDialog(QWidget* parent, const TFileDialogOptions& options,
+                                                 bool save, TMemory& memory) {
+  QFileDialog dialog(parent, ToQString(options.Title));
+  // Qt's own dialog shows the filter descriptions exactly as given.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const QStringList filters = NameFilters(ToQString(options.Filter));
+  dialog.setNameFilters(filters);
+  if (memory.Filter < filters.size()) dialog.selectNameFilter(filters[memory.Filter]);
+  if (!memory.Name.isEmpty()) dialog.selectFile(memory.Name);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  memory.Name = dialog.selectedFiles().first();
+  memory.Filter = std::max<int>(0, filters.indexOf(dialog.selectedNameFilter()));
+  return memory.Name;
+}
+
+}  // namespace app

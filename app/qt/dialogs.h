@@ -1,0 +1,61 @@
+// The window's modal boxes and file dialogs behind one interface, so that
+// tests can answer them without a person at the screen.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/platform.h"
+
+class QDialog;
+class QWidget;
+
+namespace app {
+
+class TDialogs {
+ public:
+  virtual ~TDialogs() = default;
+
+  // A warning with one OK button.
+  virtual void Warning(QWidget* parent, const QString& text) = 0;
+  // A question with Yes and No, No the default; true only for Yes.
+  virtual bool Question(QWidget* parent, const QString& text) = 0;
+  // The error box: an error's message with one OK button.
+  virtual void Error(QWidget* parent, const QString& text) = 0;
+  // The chosen file, or nothing when cancelled.
+  virtual std::optional<QString> OpenFile(QWidget* parent, const TFileDialogOptions& options) = 0;
+  virtual std::optional<QString> SaveFile(QWidget* parent, const TFileDialogOptions& options) = 0;
+  // Shows a dialog modally and returns when it closes.
+  virtual void Execute(QDialog& dialog) = 0;
+};
+
+// The real boxes and dialogs. Each file dialog proposes the name and the
+// filter last chosen in it during this run.
+class TQtDialogs : public TDialogs {
+ public:
+  void Warning(QWidget* parent, const QString& text) override;
+  bool Question(QWidget* parent, const QString& text) override;
+  void Error(QWidget* parent, const QString& text) override;
+  std::optional<QString> OpenFile(QWidget* parent, const TFileDialogOptions& options) override;
+  std::optional<QString> SaveFile(QWidget* parent, const TFileDialogOptions& options) override;
+  void Execute(QDialog& dialog) override;
+
+  // A filter of the form "description|patterns|description|patterns" as Qt's
+  // name filters: the descriptions stay as they are shown, the patterns
+  // ("*.CSV;*.TXT") match names in any letter case, and "*.*" matches every
+  // name, also one without a dot.
+  static QStringList NameFilters(const QString& filter);
+
+ private:
+  struct TMemory {
+    QString Name;
+    int Filter = 0;
+  };
+  std::optional<QString> RunFileDialog(QWidget* parent, const TFileDialogOptions& options,
+                                       bool save, TMemory& memory);
+
+  TMemory open_, save_;
+};
+
+}  // namespace app

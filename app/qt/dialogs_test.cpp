@@ -1,0 +1,51 @@
+#include "app/qt/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "app/qt/grid_model.h"
+#include "app/ui_texts.h"
+
+namespace app {
+namespace {
+
+// Whether Qt's file dialog would list `name` under `filter`: the patterns
+// are the words inside the last parentheses.
+bool Lists(const QString& filter, const QString& name) {
+  const qsizetype open = filter.lastIndexOf(u'(');
+  const QString patterns = filter.mid(open + 1, filter.size() - open - 2);
+  for (const QString& pattern : patterns.split(u' ')) {
+    if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern))
+            .match(name)
+            .hasMatch())
+      return true;
+  }
+  return false;
+}
+
+TEST(DialogsTest, NameFiltersKeepTheTextsAndMatchAnyLetterCase) {
+  const QStringList filters = TQtDialogs::NameFilters(ToQString(DialogFilter));
+  ASSERT_EQ(filters.size(), 3);
+  // Qt shows what precedes the patterns' parentheses.
+  EXPECT_TRUE(filters[0].startsWith(QStringLiteral("テキストファイル(*.CSV;*.TXT) (")));
+  EXPECT_TRUE(filters[1].startsWith(QStringLiteral("EXCELファイル(*.XLS) (")));
+  EXPECT_TRUE(filters[2].startsWith(QStringLiteral("すべてのファイル(*.*) (")));
+
+  struct TCase {
+    int Filter;
+    const char* Name;
+    bool Listed;
+  };
+  const TCase cases[] = {
+      {0, "words.csv", true},  {0, "WORDS.CSV", true}, {0, "list.Txt", true},
+      {0, "book.xls", false},  {1, "book.XLS", true},  {1, "book.xls", true},
+      {1, "book.xlsx", false}, {2, "README", true},    {2, "a.b.c", true},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Lists(filters[c.Filter], QString::fromUtf8(c.Name)), c.Listed)
+        << c.Name << " under " << filters[c.Filter].toStdString();
+}
+
+}  // namespace
+}  // namespace app

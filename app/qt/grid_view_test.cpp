@@ -1,0 +1,201 @@
+#include "app/qt/grid_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/qt/testing/qt_application.h"
+
+namespace app {
+namespace {
+
+Qt::Alignment AlignLikeTheWindow(int col, int row) {
+  if (row == 0) return Qt::AlignHCenter;
+  return col == 0 ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+class GridViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::EnsureQtApplication();
+    grid_.RenumberHeaders();
+    view_ = std::make_unique<TGridView>(grid_, AlignLikeTheWindow);
+    view_->resize(600, 400);
+    view_->show();
+  }
+
+  QPoint CellCenter(int col, int row) const {
+    return view_->visualRect(view_->IndexOf(col, row)).center();
+  }
+
+  core::Grid grid_{5, 6};  // 4 data columns, 5 data rows
+  std::unique_ptr<TGridView> view_;
+};
+
+TEST_F(GridViewTest, HeadersShowRowZeroAndColumnZeroOfTheDocument) {
+  grid_.SetCell(3, 0, u"名前");
+  grid_.SetCell(0, 4, u"四");
+  grid_.SetCell(2, 3, u"<b>x</b>");
+  view_->SyncFromDocument();
+  const TGridModel* model = view_->Model();
+  EXPECT_EQ(model->rowCount(), 5);
+  EXPECT_EQ(model->columnCount(), 4);
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "名前");
+  EXPECT_EQ(model->headerData(3, Qt::Vertical, Qt::DisplayRole).toString(), "四");
+  EXPECT_EQ(model->data(view_->IndexOf(2, 3), Qt::DisplayRole).toString(), "<b>x</b>");
+
+  auto align = [](const QVariant& v) { return v.value<Qt::Alignment>(); };
+  EXPECT_EQ(align(model->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole)),
+            Qt::AlignHCenter | Qt::AlignVCenter);
+  EXPECT_EQ(align(model->headerData(0, Qt::Vertical, Qt::TextAlignmentRole)),
+            Qt::AlignRight | Qt::AlignVCenter);
+  EXPECT_EQ(align(model->data(view_->IndexOf(1, 1), Qt::TextAlignmentRole)),
+            Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+TEST_F(GridViewTest, NothingIsEditableInViewMode) {
+  grid_.SetCell(1, 1, u"keep");
+  const QModelIndex index = view_->IndexOf(1, 1);
+  EXPECT_FALSE(view_->Model()->flags(index) & Qt::ItemIsEditable);
+  EXPECT_FALSE(view_->Model()->setData(index, QStringLiteral("changed"), Qt::EditRole));
+  QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, CellCenter(1, 1));
+  EXPECT_EQ(view_->findChild<TCellEditor*>(), nullptr);
+  EXPECT_EQ(grid_.CellString(1, 1), u"keep");
+  EXPECT_FALSE(grid_.FGridModified);
+}
+
+TEST_F(GridViewTest, EditedTextSetsTheModifiedFlagOnlyWhenItChanges) {
+  grid_.Editing = true;
+  grid_.SetCell(1, 1, u"same");
+  TGridModel* model = view_->Model();
+  EXPECT_TRUE(model->setData(view_->IndexOf(1, 1), QStringLiteral("same"), Qt::EditRole));
+  EXPECT_FALSE(grid_.FGridModified);
+  EXPECT_TRUE(model->setData(view_->IndexOf(1, 1), QStringLiteral("新しい"), Qt::EditRole));
+  EXPECT_EQ(grid_.CellString(1, 1), u"新しい");
+  EXPECT_TRUE(grid_.FGridModified);
+}
+
+TEST_F(GridViewTest, SelectionFollowsTheUserIntoTheDocument) {
+  QSignalSpy current(view_.get(), &TGridView::CurrentCellChanged);
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, CellCenter(2, 3));
+  EXPECT_EQ(grid_.Col, 2);
+  EXPECT_EQ(grid_.RowIndex, 3);
+  EXPECT_EQ(grid_.Selection, (core::TGridRect{2, 3, 2, 3}));
+  ASSERT_EQ(current.size(), 1);
+  EXPECT_EQ(current[0], (QVariantList{2, 3}));
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, CellCenter(2, 3));
+  EXPECT_EQ(current.size(), 2);  // the same cell again
+
+  QTest::mouseClick(view_->viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCenter(4, 5));
+  EXPECT_EQ(grid_.Selection, (core::TGridRect{2, 3, 4, 5}));
+
+  // A click on a header cell selects the whole row or column.
+  QHeaderView* rows = view_->verticalHeader();
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                    QPoint(rows->width() / 2, rows->sectionViewportPosition(1) + 5));
+  EXPECT_EQ(grid_.Selection, (core::TGridRect{1, 2, 4, 2}));
+  QHeaderView* cols = view_->horizontalHeader();
+  QTest::mouseClick(cols->viewport(), Qt::RightButton, {},
+                    QPoint(cols->sectionViewportPosition(2) + 5, cols->height() / 2));
+  EXPECT_EQ(grid_.Selection, (core::TGridRect{3, 1, 3, 5}));
+}
+
+TEST_F(GridViewTest, SelectionSetByTheProgramShowsInTheView) {
+  QSignalSpy current(view_.get(), &TGridView::CurrentCellChanged);
+  grid_.Col = 1;
+  grid_.RowIndex = 4;
+  grid_.Selection = {1, 4, 4, 4};
+  view_->SelectionFromDocument();
+  EXPECT_EQ(view_->currentIndex(), view_->IndexOf(1, 4));
+  EXPECT_TRUE(view_->selectionModel()->isRowSelected(3, {}));
+  EXPECT_EQ(current.size(), 0);  // the program reports its own moves
+
+  // Counts that shrank pull the current cell and the selection back inside.
+  grid_.SetRowCount(3);
+  view_->SyncFromDocument();
+  EXPECT_EQ(grid_.RowIndex, 2);
+  EXPECT_EQ(grid_.Selection, (core::TGridRect{1, 2, 4, 2}));
+  EXPECT_EQ(view_->currentIndex(), view_->IndexOf(1, 2));
+}
+
+TEST_F(GridViewTest, DraggingAColumnHeaderMovesTheDocumentsColumn) {
+  for (int col = 1; col <= 4; ++col) grid_.SetCell(col, 1, std::u16string(1, u'a' + col - 1));
+  grid_.SetColWidth(1, 90);
+  QSignalSpy moved(view_.get(), &TGridView::ColumnMoved);
+  view_->horizontalHeader()->moveSection(0, 2);  // what a drag of column 1 onto column 3 does
+  ASSERT_EQ(moved.size(), 1);
+  EXPECT_EQ(moved[0], (QVariantList{1, 3}));
+  EXPECT_EQ(grid_.CellString(1, 1), u"b");
+  EXPECT_EQ(grid_.CellString(3, 1), u"a");
+  EXPECT_EQ(grid_.ColWidth(3), 90);
+  // The view shows the document's order: no section stays moved.
+  for (int section = 0; section < 4; ++section)
+    EXPECT_EQ(view_->horizontalHeader()->visualIndex(section), section);
+  EXPECT_EQ(view_->Model()->data(view_->IndexOf(3, 1), Qt::DisplayRole).toString(), "a");
+  EXPECT_EQ(view_->horizontalHeader()->sectionSize(2), 90);
+}
+
+TEST_F(GridViewTest, RowHeightsAndColumnWidthsFollowTheDocumentBothWays) {
+  core::Grid big(3, 1'000'001);
+  big.SetRowHeight(500'000, 40);
+  big.SetColWidth(2, 150);
+  TGridView view(big, AlignLikeTheWindow);
+  QHeaderView* rows = view.verticalHeader();
+  EXPECT_EQ(rows->sectionSize(499'999), 40);
+  EXPECT_EQ(rows->sectionSize(0), core::Grid::DefaultRowHeight);
+  EXPECT_EQ(rows->sectionSize(999'999), core::Grid::DefaultRowHeight);
+  EXPECT_EQ(view.horizontalHeader()->sectionSize(1), 150);
+
+  // Rows move with their heights (a sort); the view follows.
+  big.SwapRows(500'000, 2);
+  view.Repaint();
+  EXPECT_EQ(rows->sectionSize(1), 40);
+  EXPECT_EQ(rows->sectionSize(499'999), core::Grid::DefaultRowHeight);
+
+  rows->resizeSection(9, 33);  // the user drags a row's border
+  view.horizontalHeader()->resizeSection(0, 77);
+  EXPECT_EQ(big.RowHeight(10), 33);
+  EXPECT_EQ(big.ColWidth(1), 77);
+}
+
+TEST_F(GridViewTest, ClipboardCopiesInBothModesAndChangesCellsOnlyInEditMode) {
+  grid_.SetCell(1, 1, u"a");
+  grid_.SetCell(2, 1, u"b");
+  grid_.SetCell(1, 2, u"c");
+  grid_.Selection = {1, 1, 2, 2};
+  view_->SelectionFromDocument();
+  view_->setFocus();
+  QTest::keyClick(view_.get(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb\nc\t");
+
+  grid_.Selection = {3, 4, 3, 4};
+  view_->SelectionFromDocument();
+  QTest::keyClick(view_.get(), Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(view_.get(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(grid_.UsedRowCount(), 2);
+  EXPECT_FALSE(grid_.FGridModified);
+
+  grid_.Editing = true;
+  QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\tcut off\nr\n"));
+  QTest::keyClick(view_.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(grid_.CellString(3, 4), u"p");
+  EXPECT_EQ(grid_.CellString(4, 4), u"q");
+  EXPECT_EQ(grid_.CellString(3, 5), u"r");
+  EXPECT_EQ(grid_.ColCount(), 5);  // what does not fit is dropped
+  EXPECT_TRUE(grid_.FGridModified);
+  EXPECT_EQ(view_->Model()->data(view_->IndexOf(4, 4), Qt::DisplayRole).toString(), "q");
+
+  grid_.Selection = {1, 1, 2, 1};
+  view_->SelectionFromDocument();
+  QTest::keyClick(view_.get(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb");
+  EXPECT_EQ(grid_.CellString(1, 1), u"");
+  EXPECT_EQ(grid_.CellString(2, 1), u"");
+}
+
+}  // namespace
+}  // namespace app

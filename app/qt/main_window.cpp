@@ -1,0 +1,226 @@
+#include "app/qt/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/qt/about_box.h"
+#include "app/qt/command_status_bar_widget.h"
+#include "app/qt/dialogs.h"
+#include "app/qt/grid_view.h"
+#include "app/qt/image_list.h"
+#include "app/qt/search_bar_widget.h"
+
+namespace app {
+
+namespace {
+
+Qt::Alignment ToQt(THAlign align) {
+  switch (align) {
+    case THAlign::Center:
+      return Qt::AlignHCenter;
+    case THAlign::Right:
+      return Qt::AlignRight;
+    case THAlign::Left:
+      break;
+  }
+  return Qt::AlignLeft;
+}
+
+TShiftState ToShiftState(Qt::KeyboardModifiers modifiers) {
+  return {modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier),
+          modifiers.testFlag(Qt::AltModifier)};
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(TDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), form_(*this) {
+  auto* central = new QWidget(this);
+  grid_ = new TGridView(
+      form_.Grid, [this](int col, int row) { return ToQt(form_.GridGetAlignment(row, col)); },
+      central);
+  searchBar_ = new TSearchBarWidget(form_.SearchBar, central);
+  commandBar_ = new TCommandStatusBarWidget(form_.StatusBar, central);
+  aboutBox_ = new TAboutBox(this);
+
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(grid_, 1);
+  layout->addWidget(searchBar_);
+  layout->addWidget(commandBar_);
+  setCentralWidget(central);
+  setWindowIcon(TImageList::ProgramIcon());
+
+  grid_->SetAppendOnArrowDown([this] { return form_.AppendOnArrowDown; });
+  connect(commandBar_, &TCommandStatusBarWidget::PanelClicked, this,
+          [this](int index) { Run([&] { form_.StatusBarPanelClick(index); }); });
+  connect(grid_, &TGridView::KeyDown, this, [this](int key, Qt::KeyboardModifiers modifiers) {
+    Run([&] { form_.GridKeyDown(key, ToShiftState(modifiers)); });
+  });
+  connect(grid_, &TGridView::CurrentCellChanged, this,
+          [this](int col, int row) { Run([&] { form_.GridSelectCell(col, row); }); });
+  connect(grid_, &TGridView::RowAutoAdded, this,
+          [this](int row) { Run([&] { form_.GridAutoAddRow(row); }); });
+  connect(grid_, &TGridView::ColumnMoved, this,
+          [this](int from, int to) { Run([&] { form_.GridColumnMoved(from, to); }); });
+  connect(searchBar_, &TSearchBarWidget::TextEdited, this,
+          [this](const std::u16string& text) { Run([&] { form_.SearchTextChanged(text); }); });
+  connect(searchBar_, &TSearchBarWidget::FindNext, this,
+          [this] { Run([&] { form_.SearchNext(); }); });
+  connect(searchBar_, &TSearchBarWidget::FindPrevious, this,
+          [this] { Run([&] { form_.SearchPrev(); }); });
+  connect(searchBar_, &TSearchBarWidget::CloseClicked, this,
+          [this] { Run([&] { form_.SearchClose(); }); });
+
+  Run([&] { form_.FormCreate(); });
+  ShowModePicture();
+}
+
+TMainWindow::~TMainWindow() {
+  // The widgets show the document and models that TForm1 owns; they go first.
+  delete commandBar_;
+  delete searchBar_;
+  delete grid_;
+  while (busy_ > 0) SetBusyCursor(false);
+}
+
+void TMainWindow::Run(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    dialogs_.Error(this, QString::fromUtf8(error.what()));
+  }
+}
+
+void TMainWindow::ShowWarning(std::u16string_view text) {
+  dialogs_.Warning(this, ToQString(text));
+}
+
+bool TMainWindow::Confirm(std::u16string_view text) {
+  return dialogs_.Question(this, ToQString(text));
+}
+
+std::optional<std::u16string> TMainWindow::OpenDialog(const TFileDialogOptions& options) {
+  std::optional<QString> name = dialogs_.OpenFile(this, options);
+  if (!name) return std::nullopt;
+  return ToU16(*name);
+}
+
+std::optional<std::u16string> TMainWindow::SaveDialog(const TFileDialogOptions& options) {
+  std::optional<QString> name = dialogs_.SaveFile(this, options);
+  if (!name) return std::nullopt;
+  return ToU16(*name);
+}
+
+void TMainWindow::SetBusyCursor(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ++busy_;
+  } else if (busy_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --busy_;
+  }
+}
+
+bool TMainWindow::IsBusyCursor() const {
+  return busy_ > 0;
+}
+
+void TMainWindow::SetCaption(std::u16string_view caption) {
+  setWindowTitle(ToQString(caption));
+}
+
+TSize TMainWindow::ScreenSize() const {
+  const QSize size = screen()->size();
+  return {size.width(), size.height()};
+}
+
+void TMainWindow::SetWindowSize(TSize size) {
+  resize(size.Width, size.Height);
+}
+
+void TMainWindow::CenterWindow() {
+  const QRect screenRect = screen()->geometry();
+  QRect frame = frameGeometry();
+  frame.moveCenter(screenRect.center());
+  move(frame.topLeft());
+}
+
+void TMainWindow::ProcessPendingEvents() {
+  // Repaints and window moves run; clicks and keys wait until the file
+  // operation is over, so that nothing changes the grid under it.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+int TMainWindow::TextWidth(std::u16string_view text, bool bold) const {
+  return grid_->TextWidth(ToQString(text), bold);
+}
+
+void TMainWindow::GridChanged() {
+  grid_->SyncFromDocument();
+  ShowModePicture();
+}
+
+void TMainWindow::Repaint() {
+  grid_->Repaint();
+  ShowModePicture();
+}
+
+void TMainWindow::GridRowsInserted(int row, int count) {
+  grid_->RowsInserted(row, count);
+}
+
+void TMainWindow::GridRowsRemoved(int row, int count) {
+  grid_->RowsRemoved(row, count);
+}
+
+void TMainWindow::BeginUpdate() {
+  grid_->setUpdatesEnabled(false);
+}
+
+void TMainWindow::EndUpdate() {
+  grid_->setUpdatesEnabled(true);
+  grid_->Repaint();
+}
+
+void TMainWindow::SelectionChanged() {
+  grid_->SelectionFromDocument();
+}
+
+void TMainWindow::ScrollIntoView(int col, int row) {
+  grid_->ScrollToCell(col, row);
+}
+
+void TMainWindow::OpenEditor() {
+  grid_->OpenEditor();
+}
+
+void TMainWindow::ShowAboutBox() {
+  aboutBox_->SetTexts(ToQString(AboutProductName), ToQString(AboutVersion), ToQString(AboutRights));
+  aboutBox_->CenterOnScreen();
+  dialogs_.Execute(*aboutBox_);
+}
+
+void TMainWindow::ShowModePicture() {
+  grid_->SetCornerPicture(TImageList::Image(form_.ModeImageIndex(), devicePixelRatio()));
+}
+
+bool TMainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) Run([&] { form_.FormActivate(); });
+  return QMainWindow::event(event);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  Run([&] { form_.FormCloseQuery(canClose); });
+  if (canClose) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,78 @@
+// The main window: the grid, the search bar and the command bar around
+// TForm1, and the Qt side of the platform services TForm1 speaks through.
+// Every user action reaches TForm1 through Run, which shows an error that the
+// action raises in the error box and lets the program go on.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+#include "app/form1.h"
+#include "app/platform.h"
+
+namespace app {
+
+class TAboutBox;
+class TCommandStatusBarWidget;
+class TDialogs;
+class TGridView;
+class TSearchBarWidget;
+
+class TMainWindow : public QMainWindow, public TPlatform {
+  Q_OBJECT
+
+ public:
+  // `dialogs` answers the boxes and file dialogs and must outlive the window.
+  explicit TMainWindow(TDialogs& dialogs, QWidget* parent = nullptr);
+  ~TMainWindow() override;
+
+  TForm1& Form() { return form_; }
+  TGridView* GridView() const { return grid_; }
+  TCommandStatusBarWidget* CommandBar() const { return commandBar_; }
+  TSearchBarWidget* SearchBarWidget() const { return searchBar_; }
+  TAboutBox* AboutBox() const { return aboutBox_; }
+
+  // Runs a user action; an exception it raises is shown in the error box.
+  void Run(const std::function<void()>& action);
+
+  // TPlatform
+  void ShowWarning(std::u16string_view text) override;
+  bool Confirm(std::u16string_view text) override;
+  std::optional<std::u16string> OpenDialog(const TFileDialogOptions& options) override;
+  std::optional<std::u16string> SaveDialog(const TFileDialogOptions& options) override;
+  void SetBusyCursor(bool busy) override;
+  bool IsBusyCursor() const override;
+  void SetCaption(std::u16string_view caption) override;
+  TSize ScreenSize() const override;
+  void SetWindowSize(TSize size) override;
+  void CenterWindow() override;
+  void ProcessPendingEvents() override;
+  int TextWidth(std::u16string_view text, bool bold) const override;
+  void GridChanged() override;
+  void Repaint() override;
+  void GridRowsInserted(int row, int count) override;
+  void GridRowsRemoved(int row, int count) override;
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void SelectionChanged() override;
+  void ScrollIntoView(int col, int row) override;
+  void OpenEditor() override;
+  void ShowAboutBox() override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ShowModePicture();
+
+  TDialogs& dialogs_;
+  TForm1 form_;
+  TGridView* grid_;
+  TSearchBarWidget* searchBar_;
+  TCommandStatusBarWidget* commandBar_;
+  TAboutBox* aboutBox_;
+  int busy_ = 0;  // nesting depth of the busy cursor
+};
+
+}  // namespace app
