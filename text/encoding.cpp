@@ -53,25 +53,6 @@ size_t Cp932UnitBound(std::string_view bytes) {
   return units;
 }
 
-// Length of the well-formed UTF-8 sequence at s[0], or 0 if it is not one.
-size_t Utf8SequenceLength(const unsigned char* s, size_t left) {
-  const unsigned char b = s[0];
-  auto cont = [&](size_t i) { return i < left && (s[i] & 0xC0) == 0x80; };
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {
-    if (left < 2) return 0;
-    const unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-    return s[1] >= low && s[1] <= high && cont(2) ? 3 : 0;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    if (left < 2) return 0;
-    const unsigned char low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-    return s[1] >= low && s[1] <= high && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 bool AllAscii(const unsigned char* s) {
   uint64_t word;
   std::memcpy(&word, s, 8);
@@ -118,21 +99,10 @@ std::u16string DecodeCp932(std::string_view bytes) {
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  // First pass: validate and count, so the text is allocated once at its size.
-  size_t units = 0;
-  for (size_t i = 0; i < n;) {
-    if (i + 8 <= n && AllAscii(s + i)) {
-      i += 8;
-      units += 8;
-      continue;
-    }
-    const size_t length = Utf8SequenceLength(s + i, n - i);
-    if (length == 0) return std::nullopt;
-    units += length == 4 ? 2 : 1;
-    i += length;
-  }
-  std::u16string out(units, u'\0');
-  char16_t* o = out.data();
+  // Never more code units than bytes; the result is copied out at its size.
+  std::unique_ptr<char16_t[]> buffer(new char16_t[n]);
+  char16_t* o = buffer.get();
+  auto cont = [&](size_t i) { return i < n && (s[i] & 0xC0) == 0x80; };
   for (size_t i = 0; i < n;) {
     if (i + 8 <= n && AllAscii(s + i)) {
       for (int k = 0; k < 8; ++k) *o++ = s[i + k];
@@ -143,21 +113,31 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
     if (b < 0x80) {
       *o++ = b;
       i += 1;
-    } else if (b < 0xE0) {
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!cont(i + 1)) return std::nullopt;
       *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
       i += 2;
-    } else if (b < 0xF0) {
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      // E0 must not be overlong, ED must not encode a surrogate.
+      const unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+      if (i + 1 >= n || s[i + 1] < low || s[i + 1] > high || !cont(i + 2)) return std::nullopt;
       *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
       i += 3;
-    } else {
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      // F0 must not be overlong, F4 must stay within U+10FFFF.
+      const unsigned char low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+      if (i + 1 >= n || s[i + 1] < low || s[i + 1] > high || !cont(i + 2) || !cont(i + 3))
+        return std::nullopt;
       const char32_t c =
           (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
       *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
       i += 4;
+    } else {
+      return std::nullopt;
     }
   }
-  return out;
+  return std::u16string(buffer.get(), o);
 }
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
