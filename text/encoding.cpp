@@ -99,9 +99,9 @@ std::u16string DecodeCp932(std::string_view bytes) {
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  // Never more code units than bytes; the result is copied out at its size.
-  std::unique_ptr<char16_t[]> buffer(new char16_t[n]);
-  char16_t* o = buffer.get();
+  // Never more code units than bytes: the text is decoded in place and trimmed.
+  std::u16string out(n, u'\0');
+  char16_t* o = out.data();
   auto cont = [&](size_t i) { return i < n && (s[i] & 0xC0) == 0x80; };
   for (size_t i = 0; i < n;) {
     if (i + 8 <= n && AllAscii(s + i)) {
@@ -137,7 +137,11 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
       return std::nullopt;
     }
   }
-  return std::u16string(buffer.get(), o);
+  out.resize(o - out.data());
+  // Copied to its size only when that frees a quarter or more: mostly ASCII
+  // text (one long line, say) then never exists twice.
+  if (out.size() < n - n / 4) out.shrink_to_fit();
+  return out;
 }
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
