@@ -107,10 +107,21 @@ TEST_F(SafeFileTest, FileThatCannotBeCreatedNamesFileAndReason) {
 }
 
 TEST_F(SafeFileTest, UnwritableFolderKeepsOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   Put(Path("old.csv"), "old");
   chmod(dir_.c_str(), 0555);
-  EXPECT_THROW(WriteFileSafely(Path("old.csv"), "new"), EVarnelError);
+  // The superuser ignores folder permissions; it tries as "nobody" instead.
+  const bool root = geteuid() == 0;
+  if (root && seteuid(65534) != 0) GTEST_SKIP() << "cannot take another user's identity";
+  std::string error;
+  try {
+    WriteFileSafely(Path("old.csv"), "new");
+  } catch (const EVarnelError& e) {
+    error = e.what();
+  }
+  if (root) {
+    ASSERT_EQ(seteuid(0), 0);
+  }
+  EXPECT_EQ(error, "Cannot create file \"" + Path("old.csv") + "\". Permission denied");
   EXPECT_EQ(Read(Path("old.csv")), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"old.csv"});
 }
