@@ -1,12 +1,15 @@
 #include "app/qt/cell_editor.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 
 namespace app {
 
 TCellEditor::TCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setFrameShape(QFrame::NoFrame);
+  // A thin frame in the selection colour marks the cell being edited.
+  setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid palette(highlight); }"));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -25,6 +28,9 @@ void TCellEditor::FitHeight() {
   QRect rect = cellRect_;
   rect.setHeight(std::max(rect.height(), needed));
   setGeometry(rect);
+  // Every line fits now: show them from the first, not from where typing
+  // scrolled the one-line box.
+  verticalScrollBar()->setValue(0);
 }
 
 void TCellEditor::keyPressEvent(QKeyEvent* event) {

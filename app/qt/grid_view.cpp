@@ -41,6 +41,8 @@ TGridView::TGridView(core::Grid& grid, TGridModel::TAlignment alignment, QWidget
   setFont(GridFont(false));
   horizontalHeader()->setFont(GridFont(true));
   verticalHeader()->setFont(GridFont(true));
+  dataMeasure_ = std::make_unique<TTextMeasure>(font());
+  headerMeasure_ = std::make_unique<TTextMeasure>(horizontalHeader()->font());
   horizontalHeader()->setDefaultSectionSize(core::Grid::DefaultColWidth);
   verticalHeader()->setDefaultSectionSize(core::Grid::DefaultRowHeight);
   horizontalHeader()->setSectionsMovable(true);
@@ -355,12 +357,8 @@ void TGridView::SetCurrentCell(int col, int row) {
   scrollTo(index);
 }
 
-int TGridView::TextWidth(const QString& text, bool bold) const {
-  const QFontMetrics metrics(bold ? horizontalHeader()->font() : font());
-  int widest = 0;
-  for (const QString& line : TGridDelegate::DisplayText(text).split(u'\n'))
-    widest = std::max(widest, metrics.horizontalAdvance(line));
-  return widest + 2 * TGridDelegate::CellMargin;
+int TGridView::TextWidth(QStringView text, bool bold) const {
+  return (bold ? headerMeasure_ : dataMeasure_)->Width(text) + 2 * TGridDelegate::CellMargin;
 }
 
 void TGridView::Copy() {

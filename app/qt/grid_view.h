@@ -9,10 +9,12 @@
 #include <QPixmap>
 #include <QTableView>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/qt/grid_delegate.h"
 #include "app/qt/grid_model.h"
+#include "app/qt/text_measure.h"
 
 namespace app {
 
@@ -48,7 +50,7 @@ class TGridView : public QTableView {
 
   // Width that a cell needs to show `text` in full: its widest line in the
   // data font (bold: the header font) plus the cell margins.
-  int TextWidth(const QString& text, bool bold) const;
+  int TextWidth(QStringView text, bool bold) const;
 
   // Clipboard commands on the selection: copying works in both modes, cutting
   // and pasting change cells only in edit mode (in view mode a cut copies).
@@ -96,6 +98,7 @@ class TGridView : public QTableView {
   QPixmap cornerPicture_;
   QWidget* corner_ = nullptr;
   std::function<bool()> appendOnArrowDown_;
+  std::unique_ptr<TTextMeasure> dataMeasure_, headerMeasure_;
   std::vector<int> tallRows_;  // rows (grid coordinates) whose height is not the default
   bool syncing_ = false;       // the view is being set from the document
   bool inKeyDown_ = false, editRequested_ = false;

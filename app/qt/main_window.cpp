@@ -156,7 +156,7 @@ void TMainWindow::ProcessPendingEvents() {
 }
 
 int TMainWindow::TextWidth(std::u16string_view text, bool bold) const {
-  return grid_->TextWidth(ToQString(text), bold);
+  return grid_->TextWidth(QStringView(text.data(), static_cast<qsizetype>(text.size())), bold);
 }
 
 void TMainWindow::GridChanged() {
