@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <cmath>
 
 namespace app {
 
@@ -15,7 +16,7 @@ TCellEditor::TCellEditor(QWidget* parent) : QPlainTextEdit(parent) {
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setTabChangesFocus(false);
   document()->setDocumentMargin(2);
-  connect(this, &QPlainTextEdit::blockCountChanged, this, &TCellEditor::FitHeight);
+  connect(this, &QPlainTextEdit::textChanged, this, &TCellEditor::FitHeight);
 }
 
 void TCellEditor::SetCellRect(const QRect& rect) {
@@ -24,7 +25,13 @@ void TCellEditor::SetCellRect(const QRect& rect) {
 }
 
 void TCellEditor::FitHeight() {
-  const int needed = blockCount() * fontMetrics().lineSpacing() + 6;
+  // Lines in a Japanese fallback font are taller than the grid font's own
+  // line spacing: add up the laid-out lines.
+  qreal lines = 0;
+  for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+    lines += blockBoundingRect(block).height();
+  const int needed =
+      static_cast<int>(std::ceil(lines + 2 * document()->documentMargin())) + 2 * frameWidth() + 2;
   QRect rect = cellRect_;
   rect.setHeight(std::max(rect.height(), needed));
   setGeometry(rect);

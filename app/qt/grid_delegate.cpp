@@ -42,11 +42,16 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
 
   const QVariant align = index.data(Qt::TextAlignmentRole);
-  const int flags = align.isValid() ? static_cast<int>(align.value<Qt::Alignment>())
-                                    : static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+  Qt::Alignment flags =
+      align.isValid() ? align.value<Qt::Alignment>() : Qt::AlignLeft | Qt::AlignVCenter;
+  const QString text = DisplayText(index.data(Qt::DisplayRole).toString());
+  const QRect textRect = option.rect.adjusted(CellMargin, 0, -CellMargin, 0);
+  // Lines that do not all fit start at the top, so that the first one shows whole.
+  if (text.contains(u'\n') &&
+      painter->boundingRect(textRect, static_cast<int>(flags), text).height() > textRect.height())
+    flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
   painter->setClipRect(option.rect);
-  painter->drawText(option.rect.adjusted(CellMargin, 0, -CellMargin, 0), flags,
-                    DisplayText(index.data(Qt::DisplayRole).toString()));
+  painter->drawText(textRect, static_cast<int>(flags), text);
   painter->restore();
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -336,6 +337,9 @@ TEST_F(MainWindowEditTest, CtrlEnterStartsANewLineAndF2KeepsTheText) {
   Type("!");
   Key(Qt::Key_Return, Qt::ControlModifier);
   Type("2");
+  // The editor grows to show both lines from the first.
+  EXPECT_GT(Editor()->height(), View()->rowHeight(0));
+  EXPECT_EQ(Editor()->verticalScrollBar()->value(), 0);
   Key(Qt::Key_Return);
   EXPECT_EQ(Grid().CellString(1, 1), u"old!\n2");
   const QString shown = View()->Model()->data(View()->IndexOf(1, 1), Qt::DisplayRole).toString();
