@@ -2,8 +2,24 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace bench {
+
+// A temporary folder for this run's files, made on first use; Main removes it.
+const std::filesystem::path& WorkFolder();
+
+// Runs bench/peers/<script> with /usr/bin/python3 and the given arguments and
+// reads the two numbers it prints (the script times itself, so the
+// interpreter's start-up is not counted). Nothing when the peer fails.
+std::optional<std::pair<double, double>> RunPeer(const std::string& script,
+                                                 const std::string& arguments);
+
+// Runs the registered benchmarks, then removes the work folder.
+int Main(int argc, char** argv);
 
 // Peak resident memory of this process so far, in bytes (VmHWM).
 size_t PeakMemoryBytes();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "bench/bench_support.h"
 #include "core/grid.h"
@@ -31,15 +32,6 @@ const char* const Words[] = {
     "apple",  "river",      "morning", "station",  "report", "sorting",  "list",     "window",
     "quick",  "brown",      "fox",     "table",    "Tokyo",  "review",   "schedule", "coffee",
 };
-
-fs::path& WorkFolder() {
-  static fs::path folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "varnel-csv-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return fs::path(pattern);
-  }();
-  return folder;
-}
 
 // A phrase of one to six words; now and then one with a comma or quotes, so
 // that the quoting paths take part.
@@ -61,7 +53,7 @@ std::string Phrase(std::mt19937& random) {
 
 const std::string& InputFile() {
   static const std::string path = [] {
-    const std::string file = (WorkFolder() / "input.csv").string();
+    const std::string file = (bench::WorkFolder() / "input.csv").string();
     std::ofstream out(file, std::ios::binary);
     std::mt19937 random(20240601);
     std::string chunk = "\xEF\xBB\xBF";
@@ -118,7 +110,7 @@ void OursRead(benchmark::State& state) {
 void OursWrite(benchmark::State& state, bool unicode) {
   const auto grid = LoadedGrid();
   const std::string target =
-      (WorkFolder() / (unicode ? "ours-utf8.csv" : "ours-cp932.csv")).string();
+      (bench::WorkFolder() / (unicode ? "ours-utf8.csv" : "ours-cp932.csv")).string();
   bench::ResetPeakMemory();
   for (auto _ : state) text::SaveToCSV(*grid, target, unicode);
   ReportPeak(state, bench::PeakMemoryBytes());
@@ -137,15 +129,16 @@ void OursEncode(benchmark::State& state, bool unicode) {
 // Runs one job of bench/peers/csv_peer.py in a fresh interpreter; the script
 // times itself, so the interpreter's start-up is not counted.
 void Peer(benchmark::State& state, const std::string& job) {
-  const std::string command = "/usr/bin/python3 " VARNEL_BENCH_DIR "/peers/csv_peer.py " + job +
-                              " " + InputFile() + " " + (WorkFolder() / (job + ".csv")).string();
   double seconds = 0, peak = 0;
   for (auto _ : state) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe || std::fscanf(pipe.get(), "%lf %lf", &seconds, &peak) != 2) {
-      state.SkipWithError(("peer failed: " + command).c_str());
+    const auto result =
+        bench::RunPeer("csv_peer.py", job + " " + InputFile() + " " +
+                                          (bench::WorkFolder() / (job + ".csv")).string());
+    if (!result) {
+      state.SkipWithError(("peer failed: csv_peer.py " + job).c_str());
       return;
     }
+    std::tie(seconds, peak) = *result;
     state.SetIterationTime(seconds);
   }
   ReportPeak(state, static_cast<size_t>(peak));
@@ -212,9 +205,5 @@ BENCHMARK_CAPTURE(OursEncode, cp932, false)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(WorkFolder());
-  return 0;
+  return bench::Main(argc, argv);
 }

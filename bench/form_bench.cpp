@@ -76,4 +76,6 @@ BENCHMARK(BM_SearchColumn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv);
+}

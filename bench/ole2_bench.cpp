@@ -11,8 +11,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "xls/ole2_file.h"
 #include "xls/testing/ole2_builder.h"
 
@@ -21,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t StreamBytes = 50u << 20;
-
-fs::path& WorkFolder() {
-  static fs::path folder = [] {
-    std::string pattern = (fs::temp_directory_path() / "varnel-ole2-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    return fs::path(pattern);
-  }();
-  return folder;
-}
 
 // Records with bodies of 1 to 4 KB, 2 KB on average, of random bytes.
 const std::vector<uint8_t>& StreamContent() {
@@ -73,7 +66,7 @@ void WriteDocument(const std::string& file, const std::vector<uint8_t>& content)
 
 const std::string& DocumentFile() {
   static const std::string file = [] {
-    std::string path = (WorkFolder() / "workbook.xls").string();
+    std::string path = (bench::WorkFolder() / "workbook.xls").string();
     WriteDocument(path, StreamContent());
     return path;
   }();
@@ -134,15 +127,14 @@ void PlainRead(benchmark::State& state) {
 // bench/peers/ole2_olefile_read.py in a fresh interpreter; the script times
 // itself, so the interpreter's start-up is not counted.
 void OlefileRead(benchmark::State& state) {
-  const std::string command =
-      "/usr/bin/python3 " VARNEL_BENCH_DIR "/peers/ole2_olefile_read.py " + DocumentFile();
   double seconds = 0, rate = 0;
   for (auto _ : state) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe || std::fscanf(pipe.get(), "%lf %lf", &seconds, &rate) != 2) {
-      state.SkipWithError(("peer failed: " + command).c_str());
+    const auto result = bench::RunPeer("ole2_olefile_read.py", DocumentFile());
+    if (!result) {
+      state.SkipWithError("peer failed: ole2_olefile_read.py");
       return;
     }
+    std::tie(seconds, rate) = *result;
     state.SetIterationTime(seconds);
   }
   state.counters["MB/s"] = rate;
@@ -150,7 +142,7 @@ void OlefileRead(benchmark::State& state) {
 
 void OursWrite(benchmark::State& state) {
   StreamContent();
-  const std::string file = (WorkFolder() / "written.xls").string();
+  const std::string file = (bench::WorkFolder() / "written.xls").string();
   for (auto _ : state) WriteDocument(file, StreamContent());
   SetRate(state);
 }
@@ -179,9 +171,5 @@ BENCHMARK(OursWrite)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(WorkFolder());
-  return 0;
+  return bench::Main(argc, argv);
 }

@@ -141,4 +141,6 @@ BENCHMARK_CAPTURE(BM_BaselineStdSort, text, kText)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::Main(argc, argv);
+}
