@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,46 @@ std::optional<std::pair<double, double>> RunPeer(const std::string& script,
   return std::make_pair(first, second);
 }
 
-int Main(int argc, char** argv) {
+namespace {
+
+// The console report, remembering each benchmark's wall time per iteration.
+class TTimingReporter : public benchmark::ConsoleReporter {
+ public:
+  TTimingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        seconds_[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintComparisons(const std::vector<TComparison>& comparisons) const {
+    if (comparisons.empty()) return;
+    std::printf("\n%-44s %10s %10s %8s\n", "comparison", "ours ms", "peer ms", "ratio");
+    for (const TComparison& c : comparisons) {
+      auto ours = seconds_.find(c.Ours), peer = seconds_.find(c.Peer);
+      if (ours == seconds_.end() || peer == seconds_.end()) {
+        std::printf("%-44s %10s %10s %8s\n", c.Label.c_str(), "-", "-", "n/a");
+        continue;
+      }
+      std::printf("%-44s %10.1f %10.1f %7.2fx\n", c.Label.c_str(), ours->second * 1e3,
+                  peer->second * 1e3, peer->second / ours->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int Main(int argc, char** argv, const std::vector<TComparison>& comparisons) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TTimingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintComparisons(comparisons);
   benchmark::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(WorkFolder(), ignored);

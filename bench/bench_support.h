@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -18,8 +19,15 @@ const std::filesystem::path& WorkFolder();
 std::optional<std::pair<double, double>> RunPeer(const std::string& script,
                                                  const std::string& arguments);
 
-// Runs the registered benchmarks, then removes the work folder.
-int Main(int argc, char** argv);
+// A line of the closing summary: how many times faster `Ours` ran than `Peer`
+// (benchmark names as registered, without the iteration suffix).
+struct TComparison {
+  std::string Label, Ours, Peer;
+};
+
+// Runs the registered benchmarks, prints each comparison's speed ratio, then
+// removes the work folder.
+int Main(int argc, char** argv, const std::vector<TComparison>& comparisons = {});
 
 // Peak resident memory of this process so far, in bytes (VmHWM).
 size_t PeakMemoryBytes();

@@ -205,5 +205,9 @@ BENCHMARK_CAPTURE(OursEncode, cp932, false)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return bench::Main(argc, argv);
+  return bench::Main(argc, argv,
+                     {{"read vs pandas", "read/varnel", "read/pandas"},
+                      {"read vs python csv", "read/varnel", "read/python_csv"},
+                      {"write UTF-8 vs pandas", "write_utf8/varnel", "write_utf8/pandas"},
+                      {"write cp932 vs pandas", "write_cp932/varnel", "write_cp932/pandas"}});
 }

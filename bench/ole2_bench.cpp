@@ -107,7 +107,7 @@ void PlainRead(benchmark::State& state) {
   DocumentFile();
   const std::vector<uint8_t>& content = StreamContent();
   std::vector<uint8_t> record(1 << 16);
-  std::vector<char> buffer(1 << 16);  // as large as the container's file buffer
+  std::vector<char> buffer(xls::TFileStream::BufferSize);  // the container's buffer size
   for (auto _ : state) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(DocumentFile().c_str(), "rb"),
                                                std::fclose);
@@ -171,5 +171,7 @@ BENCHMARK(OursWrite)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return bench::Main(argc, argv);
+  return bench::Main(argc, argv,
+                     {{"stream read vs python3-olefile", "read/varnel", "read/python_olefile"},
+                      {"stream read vs plain fread", "read/varnel", "read/plain_fread"}});
 }

@@ -142,5 +142,11 @@ BENCHMARK_CAPTURE(BM_BaselineStdSort, text, kText)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::Main(argc, argv);
+  return bench::Main(
+      argc, argv,
+      {{"word-count sort vs std::sort on kept keys", "BM_EngineSort/words",
+        "BM_BaselineStdSort/words"},
+       {"character-count sort vs std::sort on kept keys", "BM_EngineSort/chars",
+        "BM_BaselineStdSort/chars"},
+       {"text sort vs std::sort on kept keys", "BM_EngineSort/text", "BM_BaselineStdSort/text"}});
 }

@@ -66,7 +66,7 @@ class TFileStream : public TStream {
  private:
   [[noreturn]] void Fail(const char* what) const;
 
-  static constexpr size_t BufferSize = 64 * 1024;
+  static constexpr size_t BufferSize = 256 * 1024;
   std::string fileName_;
   int fd_ = -1;
   int64_t position_ = 0;
