@@ -4,24 +4,24 @@
 
 #include "app/form1.h"
 #include "app/testing/fake_platform.h"
-#include "app/testing/grid_fill.h"
+#include "core/testing/grid_cells.h"
 
 namespace app {
 namespace {
 
-using testing::DataArea;
-using testing::Fill;
-using testing::RowHeaders;
+using core::testing::DataCells;
+using core::testing::Fill;
+using core::testing::RowHeaders;
+using core::testing::TCells;
 using testing::TFakePlatform;
-using testing::TRows;
 
 std::u16string Tag(int n) {
   return u"r" + std::u16string(1, u'0' + n / 10) + char16_t(u'0' + n % 10);
 }
 
 // Rows r01 … rNN in column 1, with `cols` data columns.
-TRows TaggedRows(int rows, int cols = 3) {
-  TRows out;
+TCells TaggedRows(int rows, int cols = 3) {
+  TCells out;
   for (int r = 1; r <= rows; ++r) {
     out.push_back({Tag(r)});
     for (int c = 2; c <= cols; ++c) out.back().push_back(u"x");
@@ -66,7 +66,7 @@ class Form1EditTest : public ::testing::Test {
   }
   std::vector<std::u16string> Column1() const {
     std::vector<std::u16string> out;
-    for (const auto& row : DataArea(form.Grid)) out.push_back(row.at(0));
+    for (const auto& row : DataCells(form.Grid)) out.push_back(row.at(0));
     return out;
   }
 
@@ -158,7 +158,7 @@ TEST_F(Form1EditTest, DeleteRemovesTheSelectedRowsAndSelectsTheNextOne) {
     std::vector<std::u16string> expected;
     for (int tag : c.Left) expected.push_back(tag ? Tag(tag) : u"");
     std::vector<std::u16string> column1;
-    for (const auto& row : DataArea(f.Grid)) column1.push_back(row.at(0));
+    for (const auto& row : DataCells(f.Grid)) column1.push_back(row.at(0));
     EXPECT_EQ(column1, expected) << c.Top << "-" << c.Bottom;
     EXPECT_EQ(RowHeaders(f.Grid), Numbers(static_cast<int>(c.Left.size())));
     EXPECT_EQ(f.Grid.Selection, (core::TGridRect{1, c.Selected, 3, c.Selected}));
@@ -213,9 +213,9 @@ TEST_F(Form1EditTest, KeysThatChangeNothing) {
     Fill(f.Grid, TaggedRows(4));
     if (!c.View) f.ToggleMode();
     f.Grid.Selection = c.Selection;
-    const TRows before = DataArea(f.Grid);
+    const TCells before = DataCells(f.Grid);
     f.GridKeyDown(c.Key, {});
-    EXPECT_EQ(DataArea(f.Grid), before) << c.Name;
+    EXPECT_EQ(DataCells(f.Grid), before) << c.Name;
     EXPECT_FALSE(f.Grid.FGridModified) << c.Name;
     EXPECT_EQ(fresh.EditorsOpened, 0) << c.Name;
   }
@@ -224,7 +224,8 @@ TEST_F(Form1EditTest, KeysThatChangeNothing) {
 TEST_F(Form1EditTest, CharacterKeysOpenTheEditorOnOneCell) {
   Start(3);
   SelectCell(2, 2);
-  for (int key : {48, int('A'), int('Z'), 112 /* F1 */, 222}) form.GridKeyDown(key, {false, true, false});
+  for (int key : {48, int('A'), int('Z'), 112 /* F1 */, 222})
+    form.GridKeyDown(key, {false, true, false});
   EXPECT_EQ(platform.EditorsOpened, 5);
   EXPECT_FALSE(form.Grid.FGridModified);
 }
@@ -255,7 +256,7 @@ TEST_F(Form1EditTest, AppendedRowsAndMovedColumnsAreRenumbered) {
 
   form.Grid.MoveColumn(1, 3);
   form.GridColumnMoved(1, 3);
-  EXPECT_EQ(testing::ColHeaders(form.Grid), Numbers(3));
+  EXPECT_EQ(core::testing::ColHeaders(form.Grid), Numbers(3));
   EXPECT_EQ(form.Grid.CellString(3, 1), Tag(1));
   EXPECT_FALSE(form.Grid.FGridModified);
 }

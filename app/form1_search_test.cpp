@@ -4,12 +4,12 @@
 #include "app/cell_matcher.h"
 #include "app/form1.h"
 #include "app/testing/fake_platform.h"
-#include "app/testing/grid_fill.h"
+#include "core/testing/grid_cells.h"
 
 namespace app {
 namespace {
 
-using testing::Fill;
+using core::testing::Fill;
 using testing::TFakePlatform;
 
 TEST(CellMatcher, UpperCasedSubstringAndTheEmptyCellMarker) {

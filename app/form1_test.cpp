@@ -6,21 +6,21 @@
 
 #include "app/file_io.h"
 #include "app/testing/fake_platform.h"
-#include "app/testing/grid_fill.h"
-#include "app/testing/temp_dir.h"
 #include "core/error.h"
+#include "core/testing/grid_cells.h"
+#include "core/testing/temp_dir.h"
 
 namespace app {
 namespace {
 
-using testing::DataArea;
-using testing::Fill;
-using testing::RowHeaders;
+using core::testing::DataCells;
+using core::testing::Fill;
+using core::testing::RowHeaders;
+using core::testing::TCells;
+using core::testing::TTempDir;
 using testing::TBox;
 using testing::TBoxShown;
 using testing::TFakePlatform;
-using testing::TRows;
-using testing::TTempDir;
 
 const std::string Bom = "\xEF\xBB\xBF";
 
@@ -164,7 +164,7 @@ TEST_F(Form1Test, ClicksOnPanelsWithoutCommandChangeNothing) {
 
   for (int index : {4, 10, 14, 16, 17, -1}) form.StatusBarPanelClick(index);
   EXPECT_EQ(changes, 0);
-  EXPECT_EQ(DataArea(form.Grid)[0][0], u"b");
+  EXPECT_EQ(DataCells(form.Grid)[0][0], u"b");
   EXPECT_TRUE(form.Grid.FGridModified);
   EXPECT_TRUE(platform.Boxes.empty());
   EXPECT_EQ(form.StatusBar.Panel(16).Text, before[16].Text);
@@ -238,8 +238,8 @@ TEST_F(Form1Test, OpenFillsTheGridAndSizesTheColumns) {
   dir.Write("words.txt", Bom + "apple\tx\r\n\"two\vlines\"\r\nbanana split\ty\r\n");
   Open("words.txt");
 
-  EXPECT_EQ(DataArea(form.Grid),
-            (TRows{{u"apple", u"x"}, {u"two\r\nlines", u""}, {u"banana split", u"y"}}));
+  EXPECT_EQ(DataCells(form.Grid),
+            (TCells{{u"apple", u"x"}, {u"two\r\nlines", u""}, {u"banana split", u"y"}}));
   EXPECT_EQ(RowHeaders(form.Grid), (std::vector<std::u16string>{u"1", u"2", u"3"}));
   EXPECT_EQ(form.Grid.CellString(2, 0), u"2");
   // Widest text in the fake's metrics (7 px a unit, 8 bold, 4 px margins) plus 4.
@@ -261,7 +261,7 @@ TEST_F(Form1Test, OpenUsesTheCurrentDelimiterAndKeepsTheCurrentCellInside) {
   form.StatusBarPanelClick(PanelDelimiter);
   dir.Write("list.csv", Bom + "a,b\r\n");
   Open("list.csv");
-  EXPECT_EQ(DataArea(form.Grid), (TRows{{u"a", u"b"}}));
+  EXPECT_EQ(DataCells(form.Grid), (TCells{{u"a", u"b"}}));
   EXPECT_EQ(form.Grid.Col, 1);
   EXPECT_EQ(form.Grid.RowIndex, 1);
   EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 1, 1, 1}));

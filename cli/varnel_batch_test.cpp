@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/grid_json.h"
+#include "core/testing/temp_dir.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 
 class VarnelBatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("varnel_batch_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   TRun Run(const std::vector<std::string>& args) {
     std::string command = std::string("'") + VARNEL_BATCH + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
@@ -57,7 +49,8 @@ class VarnelBatchTest : public ::testing::Test {
 
   std::string File(const std::string& name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  core::testing::TTempDir temp;
+  const fs::path& dir = temp.Root();
 };
 
 // "\xEF\xBB\xBF" is the UTF-8 byte-order mark the writer puts first.

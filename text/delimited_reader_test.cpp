@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "core/testing/temp_dir.h"
 #include "text/encoding.h"
 #include "text/test_support.h"
 
@@ -263,17 +264,11 @@ TEST(DelimitedReaderTest, LongTextReadsLikeShortText) {
 
 class DelimitedReaderFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-csv-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  core::testing::TTempDir dir_;
 };
 
 TEST_F(DelimitedReaderFileTest, ReadsFileAndStream) {
-  const std::string path = (dir_ / "words.csv").string();
+  const std::string path = dir_.Path("words.csv");
   std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF"
                                            "a,b\r\nc\r\n";
   core::Grid grid = FreshGrid(u',');
@@ -296,8 +291,8 @@ TEST_F(DelimitedReaderFileTest, FileThatCannotBeOpenedNamesFileAndReason) {
   const struct {
     std::string path, reason;
   } cases[] = {
-      {(dir_ / "missing.csv").string(), "No such file or directory"},
-      {dir_.string(), "Is a directory"},
+      {dir_.Path("missing.csv"), "No such file or directory"},
+      {dir_.Root().string(), "Is a directory"},
   };
   for (const auto& c : cases) {
     core::Grid grid = FreshGrid(u',');

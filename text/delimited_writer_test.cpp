@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "core/testing/temp_dir.h"
 #include "text/delimited_reader.h"
 #include "text/encoding.h"
 #include "text/test_support.h"
@@ -119,17 +120,11 @@ TEST(DelimitedWriterTest, ReaderGivesBackWhatWasWritten) {
 
 class DelimitedWriterFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnel-csv-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  core::testing::TTempDir dir_;
 };
 
 TEST_F(DelimitedWriterFileTest, SavesAndReplacesFile) {
-  const std::string path = (dir_ / "out.csv").string();
+  const std::string path = dir_.Path("out.csv");
   std::ofstream(path) << "previous content, much longer than what replaces it";
   core::Grid grid(3, 2);
   FillGrid(grid, {{u"～", u"x"}});
@@ -141,7 +136,7 @@ TEST_F(DelimitedWriterFileTest, SavesAndReplacesFile) {
 }
 
 TEST_F(DelimitedWriterFileTest, FolderThatDoesNotExistNamesFileAndReason) {
-  const std::string path = (dir_ / "missing" / "out.csv").string();
+  const std::string path = (dir_.Root() / "missing" / "out.csv").string();
   core::Grid grid(3, 2);
   try {
     SaveToCSV(grid, path, true);

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "core/grid.h"
+#include "core/testing/grid_cells.h"
 
 namespace text::testing {
 
-using TCells = std::vector<std::vector<std::u16string>>;
+using core::testing::DataCells;
+using core::testing::TCells;
 
 // A grid as the open command hands it to the reader: cleared, two columns.
 inline core::Grid FreshGrid(char16_t delimiter) {
@@ -19,21 +21,10 @@ inline core::Grid FreshGrid(char16_t delimiter) {
   return grid;
 }
 
-// The data area, row by row.
-inline TCells DataCells(const core::Grid& grid) {
-  TCells rows;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    rows.emplace_back();
-    for (int c = 1; c < grid.ColCount(); ++c) rows.back().push_back(grid.CellString(c, r));
-  }
-  return rows;
-}
-
+// Sizes the grid to the rows (the columns stay) and writes them from cell (1, 1) on.
 inline void FillGrid(core::Grid& grid, const TCells& rows) {
   grid.SetRowCount(static_cast<int>(rows.size()) + 1);
-  for (size_t r = 0; r < rows.size(); ++r)
-    for (size_t c = 0; c < rows[r].size(); ++c)
-      grid.SetCell(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
+  core::testing::Fill(grid, rows);
 }
 
 inline std::string Narrow(std::u16string_view text) {

@@ -9,14 +9,14 @@
 #include <sstream>
 #include <string>
 
-namespace app::testing {
+namespace core::testing {
 
 class TTempDir {
  public:
   TTempDir() {
     static int serial = 0;
     path_ = std::filesystem::temp_directory_path() /
-            ("varnel_form_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+            ("varnel_test_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -33,6 +33,7 @@ class TTempDir {
     return std::u16string(full.begin(), full.end());  // test names are ASCII
   }
   std::string Path(const std::string& file) const { return (path_ / file).string(); }
+  const std::filesystem::path& Root() const { return path_; }
 
   void Write(const std::string& file, const std::string& bytes) const {
     std::ofstream(path_ / file, std::ios::binary) << bytes;
@@ -48,4 +49,4 @@ class TTempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace app::testing
+}  // namespace core::testing

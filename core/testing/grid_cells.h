@@ -6,20 +6,20 @@
 
 #include "core/grid.h"
 
-namespace app::testing {
+namespace core::testing {
 
-using TRows = std::vector<std::vector<std::u16string>>;
+using TCells = std::vector<std::vector<std::u16string>>;
 
 // Writes rows into the data area from cell (1, 1) on; the counts stay.
-inline void Fill(core::Grid& grid, const TRows& rows) {
+inline void Fill(core::Grid& grid, const TCells& rows) {
   for (size_t r = 0; r < rows.size(); ++r)
     for (size_t c = 0; c < rows[r].size(); ++c)
       grid.SetCell(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
 }
 
 // The data area, rows 1 … RowCount − 1 and columns 1 … ColCount − 1.
-inline TRows DataArea(const core::Grid& grid) {
-  TRows rows;
+inline TCells DataCells(const core::Grid& grid) {
+  TCells rows;
   for (int r = 1; r < grid.RowCount(); ++r) {
     rows.emplace_back();
     for (int c = 1; c < grid.ColCount(); ++c) rows.back().push_back(grid.CellString(c, r));
@@ -39,4 +39,4 @@ inline std::vector<std::u16string> ColHeaders(const core::Grid& grid) {
   return out;
 }
 
-}  // namespace app::testing
+}  // namespace core::testing
