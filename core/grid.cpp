@@ -127,7 +127,9 @@ void Grid::TrimCols() {
   if (int used = UsedColCount(); used > 0) SetColCount(used + 1);
 }
 
-void Grid::SwapRows(int a, int b) { std::swap(rows_.at(a), rows_.at(b)); }
+void Grid::SwapRows(int a, int b) {
+  std::swap(rows_.at(a), rows_.at(b));
+}
 
 void Grid::InsertRows(int row, int count) {
   if (row < 0 || row > RowCount() || count < 0) throw std::out_of_range("row outside the grid");

@@ -24,7 +24,7 @@ TEST(Grid, UsedExtentAndTrim) {
   const Case cases[] = {
       {{}, 0, 0},
       {{{1, 1, u"a"}, {3, 5, u"b"}}, 5, 3},
-      {{{2, 3, u"   "}}, 3, 2},  // blanks make a cell used
+      {{{2, 3, u"   "}}, 3, 2},              // blanks make a cell used
       {{{0, 9, u"9"}, {9, 0, u"9"}}, 0, 0},  // headers never count
   };
   for (const Case& c : cases) {
