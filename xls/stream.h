@@ -44,12 +44,13 @@ class TMemoryStream : public TStream {
   int64_t position_ = 0;
 };
 
-// A file read or written through one 64 KB buffer, so that the many small
+// A file read or written through one buffer of BufferSize bytes, so that the many small
 // sequential reads and writes of the compound document layer cost a system call
 // only per buffer. Failures raise core::EVarnelError naming the file and the
 // system's reason. Pending writes are flushed by Flush and by the destructor.
 class TFileStream : public TStream {
  public:
+  static constexpr size_t BufferSize = 256 * 1024;
   enum class TMode { Read, Create };
   TFileStream(const std::string& fileName, TMode mode);
   TFileStream(const TFileStream&) = delete;
@@ -66,7 +67,6 @@ class TFileStream : public TStream {
  private:
   [[noreturn]] void Fail(const char* what) const;
 
-  static constexpr size_t BufferSize = 256 * 1024;
   std::string fileName_;
   int fd_ = -1;
   int64_t position_ = 0;
