@@ -57,35 +57,19 @@ TCommandStatusBar::TCommandStatusBar() {
 }
 
 void TCommandStatusBar::SetText(int index, std::u16string text) {
-  TStatusPanel& panel = panels_.at(index);
-  if (panel.Text == text) return;
-  panel.Text = std::move(text);
-  Changed(index);
+  Set(index, &TStatusPanel::Text, std::move(text));
 }
 
 void TCommandStatusBar::SetWidth(int index, int width) {
-  TStatusPanel& panel = panels_.at(index);
-  if (panel.Width == width) return;
-  panel.Width = width;
-  Changed(index);
+  Set(index, &TStatusPanel::Width, width);
 }
 
 void TCommandStatusBar::SetStyle(int index, TPanelStyle style) {
-  TStatusPanel& panel = panels_.at(index);
-  if (panel.Style == style) return;
-  panel.Style = style;
-  Changed(index);
+  Set(index, &TStatusPanel::Style, style);
 }
 
 void TCommandStatusBar::SetProgress(int index, int position) {
-  TStatusPanel& panel = panels_.at(index);
-  if (panel.Progress == position) return;
-  panel.Progress = position;
-  Changed(index);
-}
-
-void TCommandStatusBar::Changed(int index) {
-  if (OnChange) OnChange(index);
+  Set(index, &TStatusPanel::Progress, position);
 }
 
 }  // namespace app

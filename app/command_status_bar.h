@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -71,7 +72,14 @@ class TCommandStatusBar {
   std::function<void(int index)> OnChange;
 
  private:
-  void Changed(int index);
+  // Sets one field of a panel and reports the panel when the value changed.
+  template <class T>
+  void Set(int index, T TStatusPanel::*field, T value) {
+    T& current = panels_.at(index).*field;
+    if (current == value) return;
+    current = std::move(value);
+    if (OnChange) OnChange(index);
+  }
 
   std::vector<TStatusPanel> panels_;
 };
