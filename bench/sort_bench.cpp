@@ -73,7 +73,20 @@ void Unsort(core::Grid& g) {
   for (int r = 1; r <= kRows; ++r) g.Row(r) = std::move(rows[r]);
 }
 
-void Report(benchmark::State& state, size_t rss, size_t peak) {
+// Times `sort` on the shared grid, unsorted before each run outside the timing,
+// and reports rows/s, the process's peak memory and what the sort added to it.
+template <class TSortJob>
+void TimeSorts(benchmark::State& state, core::Grid& g, TSortJob&& sort) {
+  size_t rss = 0, peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Unsort(g);
+    bench::ResetPeakMemory();
+    rss = bench::PeakMemoryBytes();
+    state.ResumeTiming();
+    sort();
+    peak = bench::PeakMemoryBytes();
+  }
   state.counters["rows/s"] =
       benchmark::Counter(double(kRows) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = peak / 1e6;
@@ -88,29 +101,13 @@ void BM_EngineSort(benchmark::State& state, core::TSortFlags flags) {
   g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view s1, std::u16string_view s2,
                                       int& res) { res = core::CompareCellTexts(s1, s2, flags); };
   g.OnCustomCompare.Flags = [flags] { return flags; };
-  size_t rss = 0, peak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Unsort(g);
-    bench::ResetPeakMemory();
-    rss = bench::PeakMemoryBytes();
-    state.ResumeTiming();
-    core::Sort(g, 1, core::TSortDirection::Ascending);
-    peak = bench::PeakMemoryBytes();
-  }
-  Report(state, rss, peak);
+  TimeSorts(state, g, [&] { core::Sort(g, 1, core::TSortDirection::Ascending); });
 }
 
 // Baseline: every column's keys counted up front, then std::sort of row indexes.
 void BM_BaselineStdSort(benchmark::State& state, core::TSortFlags flags) {
   core::Grid& g = SharedGrid();
-  size_t rss = 0, peak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Unsort(g);
-    bench::ResetPeakMemory();
-    rss = bench::PeakMemoryBytes();
-    state.ResumeTiming();
+  TimeSorts(state, g, [&] {
     std::vector<core::TCellKey> keys(size_t(kRows) * kCols);
     for (int r = 1; r <= kRows; ++r)
       for (int c = 0; c < kCols; ++c)
@@ -125,9 +122,7 @@ void BM_BaselineStdSort(benchmark::State& state, core::TSortFlags flags) {
       return false;
     });
     benchmark::DoNotOptimize(order.data());
-    peak = bench::PeakMemoryBytes();
-  }
-  Report(state, rss, peak);
+  });
 }
 
 const core::TSortFlags kWords{1, 1, 1, 1}, kChars{0, 1, 1, 1}, kText{0, 0, 1, 1};
