@@ -1,8 +1,8 @@
-#include "xls/ole2_fat.h"
+#include "xls/ole2/ole2_fat.h"
 
 #include <algorithm>
 
-#include "xls/ole2_errors.h"
+#include "xls/ole2/ole2_errors.h"
 
 namespace xls {
 

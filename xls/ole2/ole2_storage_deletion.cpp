@@ -1,10 +1,10 @@
-#include "xls/ole2_storage_deletion.h"
+#include "xls/ole2/ole2_storage_deletion.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "xls/ole2_directory.h"
-#include "xls/ole2_header.h"
+#include "xls/ole2/ole2_directory.h"
+#include "xls/ole2/ole2_header.h"
 
 namespace xls {
 
@@ -87,9 +87,9 @@ bool TOle2StorageDeletion::Apply(size_t index, uint8_t* entry) const {
   const TOneDirEntry& e = entries_[index];
   if (recolour_) entry[TOle2Directory::OfsColour] = DECOLOR_BLACK;
   if (e.Deleted) std::memset(entry, 0, TOle2Directory::EntrySize);
-  Ole2Set32(entry + TOle2Directory::OfsLeft, e.Deleted ? NoEntry : e.Left);
-  Ole2Set32(entry + TOle2Directory::OfsRight, e.Deleted ? NoEntry : e.Right);
-  Ole2Set32(entry + TOle2Directory::OfsChild, e.Deleted ? NoEntry : e.Child);
+  SetU32(entry + TOle2Directory::OfsLeft, e.Deleted ? NoEntry : e.Left);
+  SetU32(entry + TOle2Directory::OfsRight, e.Deleted ? NoEntry : e.Right);
+  SetU32(entry + TOle2Directory::OfsChild, e.Deleted ? NoEntry : e.Child);
   return e.Deleted;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "xls/coding.h"
+
 namespace xls {
 
 inline constexpr uint32_t FREESECT = 0xFFFFFFFF;    // unused sector
@@ -17,20 +19,6 @@ inline constexpr int HeaderDifatSlots = 109;
 inline constexpr size_t HeaderDifatOffset = 76;
 inline constexpr size_t HeaderFullSize = 512;
 inline constexpr uint8_t Ole2Signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-// Little-endian fields inside byte blocks.
-inline uint16_t Ole2Get16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t Ole2Get32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline void Ole2Set32(uint8_t* p, uint32_t value) {
-  p[0] = value & 0xFF;
-  p[1] = (value >> 8) & 0xFF;
-  p[2] = (value >> 16) & 0xFF;
-  p[3] = value >> 24;
-}
 
 struct TOle2Header {
   // Offsets of the fields the container reads or rewrites.
@@ -52,13 +40,13 @@ struct TOle2Header {
   uint32_t MiniSectorSize = 64;
   uint32_t ulMiniSectorCutoff = 4096;
 
-  uint32_t Get32(size_t offset) const { return Ole2Get32(Bytes.data() + offset); }
-  void Set32(size_t offset, uint32_t value) { Ole2Set32(Bytes.data() + offset, value); }
+  uint32_t Get32(size_t offset) const { return GetU32(Bytes.data() + offset); }
+  void Set32(size_t offset, uint32_t value) { SetU32(Bytes.data() + offset, value); }
 
   // Fills the cached geometry from the header bytes.
   void LoadGeometry() {
-    uSectorShift = Ole2Get16(Bytes.data() + OfsSectorShift);
-    uMiniSectorShift = Ole2Get16(Bytes.data() + OfsMiniSectorShift);
+    uSectorShift = GetU16(Bytes.data() + OfsSectorShift);
+    uMiniSectorShift = GetU16(Bytes.data() + OfsMiniSectorShift);
     ulMiniSectorCutoff = Get32(OfsMiniSectorCutoff);
     SectorSize = uSectorShift < 32 ? 1u << uSectorShift : 0;
     MiniSectorSize = uMiniSectorShift < 32 ? 1u << uMiniSectorShift : 0;

@@ -21,11 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "xls/ole2_directory.h"
-#include "xls/ole2_fat.h"
-#include "xls/ole2_header.h"
-#include "xls/ole2_storage_deletion.h"
-#include "xls/stream.h"
+#include "xls/ole2/ole2_directory.h"
+#include "xls/ole2/ole2_fat.h"
+#include "xls/ole2/ole2_header.h"
+#include "xls/ole2/ole2_storage_deletion.h"
+#include "xls/ole2/stream.h"
 
 namespace xls {
 

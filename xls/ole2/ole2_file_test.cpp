@@ -1,4 +1,4 @@
-#include "xls/ole2_file.h"
+#include "xls/ole2/ole2_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -327,7 +327,7 @@ TEST(TOle2FileDamage, CopyOfAStreamClaimingGigabytesStaysSmall) {
 // --- writing ----------------------------------------------------------------
 
 uint32_t Get32(const Bytes& bytes, size_t offset) {
-  return Ole2Get32(bytes.data() + offset);
+  return GetU32(bytes.data() + offset);
 }
 
 // Written documents here have 512-byte sectors.
@@ -540,7 +540,7 @@ Bytes ReadWorkbook(TOle2File& ole) {
   uint8_t* out = data.data();
   while (!ole.NextEof(3)) {
     ole.ReadMem(out, 4);
-    size_t body = std::min<size_t>(Ole2Get16(out + 2), ole.Length() - ole.Position());
+    size_t body = std::min<size_t>(GetU16(out + 2), ole.Length() - ole.Position());
     ole.ReadMem(out + 4, body);
     out += 4 + body;
   }

@@ -1,4 +1,4 @@
-#include "xls/ole2_errors.h"
+#include "xls/ole2/ole2_errors.h"
 
 #include <unicode/ustring.h>
 

@@ -1,4 +1,4 @@
-#include "xls/stream.h"
+#include "xls/ole2/stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
