@@ -99,8 +99,15 @@ inline constexpr uint16_t ChartFbi = 0x1060;
 // free these, so they are absent from a saved file (EXTSST is rebuilt).
 constexpr bool IsDropped(uint16_t id) {
   switch (id) {
-    case Xct: case Crn: case DbCell: case MsoDrawingSelection: case ExtSst:
-    case TabId: case RecalcId: case Index: case ChartFbi:
+    case Xct:
+    case Crn:
+    case DbCell:
+    case MsoDrawingSelection:
+    case ExtSst:
+    case TabId:
+    case RecalcId:
+    case Index:
+    case ChartFbi:
       return true;
     default:
       return false;
@@ -110,8 +117,17 @@ constexpr bool IsDropped(uint16_t id) {
 // Records that begin with a row and a column and so need at least 4 data bytes.
 constexpr bool HasRowCol(uint16_t id) {
   switch (id) {
-    case Formula: case Note: case MulRk: case MulBlank: case RString: case LabelSst:
-    case Blank: case Number: case Label: case BoolErr: case Rk:
+    case Formula:
+    case Note:
+    case MulRk:
+    case MulBlank:
+    case RString:
+    case LabelSst:
+    case Blank:
+    case Number:
+    case Label:
+    case BoolErr:
+    case Rk:
       return true;
     default:
       return false;
