@@ -106,6 +106,10 @@ TEST(NumberPicture, ScientificNotation) {
       {0, u"0.00E+00", u"0.00E+00"},
       {-1234.5, u"0.0e+0", u"-1.2e+3"},
       {12345, u"00.0E+0", u"12.3E+3"},
+      {123456.12, u"##0.0E+0", u"123.5E+3"},
+      {12345.6789, u"##0.0E+0", u"12.3E+3"},
+      {0.00012345, u"##0.0E+0", u"123.5E-6"},
+      {999.96, u"##0.0E+0", u"1.0E+3"},
       {1e300, u"0.00E+00", u"1E300"},  // 10^18 and more: the general text
   });
 }
@@ -147,7 +151,8 @@ TEST(DateRuns, TokensAndSeparators) {
       {0.25, u"hh:mm:ssa/p", u"06:00:00a"},
       {0.5, u"hAMPM", u"12午後"},
       {0.7505, u"hh:mm:ss", u"18:00:43"},
-      {0.999999999, u"hh:mm:ss", u"00:00:00"},  // rounds to the next day's midnight
+      {0.67899999, u"hh:mm:ss", u"16:17:46"},         // 16:17:45.6 to the nearest second
+      {0.999999999, u"dd hh:mm:ss", u"31 00:00:00"},  // rounds to the next day's midnight
       {41229.5, u"ddddd", u"2012/11/16"},
       {41229.5, u"dddddd", u"2012年11月16日"},
       {41229.5, u"c", u"2012/11/16 12:00:00"},
@@ -169,7 +174,10 @@ TEST(DateRuns, TokensAndSeparators) {
       {1, u"yyyy/mm/dd", u"1899/12/31"},
       {60, u"yyyy/mm/dd", u"1900/02/28"},
       {61, u"yyyy/mm/dd", u"1900/03/01"},
-      {-1.25, u"yyyy/mm/dd hh:mm", u"1899/12/29 06:00"},
+      {-1.25, u"yyyy/mm/dd hh:mm", u"1899/12/28 18:00"},
+      {-693593, u"yyyy/mm/dd", u"0001/01/01"},
+      {2958465.99999, u"yyyy/mm/dd hh:mm:ss", u"9999/12/31 23:59:59"},
+      {2958465.999999, u"yyyy/mm/dd", u"##"},  // rounds into the year 10000
       {-700000, u"yyyy/mm/dd", u"##"},
       {3e6, u"yyyy/mm/dd", u"##"},
       {std::numeric_limits<double>::quiet_NaN(), u"yyyy", u"##"},

@@ -76,12 +76,25 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
   const bool scientific = ExponentAt < Chars.size();
   int exponent = 0;
   if (scientific && !d.IsZero()) {
-    // Mantissa with as many integer digits as "0"s before the point (at least one).
-    const int integerDigits = std::max(1, IntegerZeros);
-    exponent = d.Exponent - integerDigits;
-    d.Exponent = integerDigits;
+    // The mantissa has as many integer digits as "0"s before the point (at
+    // least one); "##0" and the like keep the exponent a multiple of the number
+    // of integer places (123.5E+3).
+    const bool engineering = IntegerPlaces > 1 && IntegerZeros < IntegerPlaces;
+    auto place = [&] {
+      int integerDigits = std::max(1, IntegerZeros);
+      if (engineering) {
+        const int lead = d.Exponent - 1;  // power of ten of the first digit
+        const int floored =
+            lead >= 0 ? lead / IntegerPlaces : -((-lead + IntegerPlaces - 1) / IntegerPlaces);
+        integerDigits = lead - floored * IntegerPlaces + 1;
+      }
+      exponent += d.Exponent - integerDigits;
+      d.Exponent = integerDigits;
+    };
+    place();
+    const int placed = d.Exponent;
     d.RoundToDecimals(DecimalPlaces);
-    if (d.Exponent > integerDigits) ++exponent, d.Exponent = integerDigits;  // 9.99 -> 10.0
+    if (d.Exponent != placed) place();  // 9.99 rounded to 10.0: 1.00 and the next power
   } else {
     d.RoundToDecimals(DecimalPlaces);
   }
