@@ -53,25 +53,26 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
 
 // Day numbers of 1 January 0001 and 31 December 9999.
 constexpr long long kFirstDay = -693593, kLastDay = 2958465;
-constexpr long long kSecondsPerDay = 86'400;
+constexpr long long kMillisecondsPerDay = 86'400'000;
 
 }  // namespace
 
 struct TDatePattern::TParts {
   int Year, Month, Day, DayOfWeek, Hour, Minute, Second;
-  // Splits a date number to the nearest second. Days run on through negative
-  // numbers: -1.25 is 28 December 1899, 18:00. False out of range.
+  // Splits a date number; the time of day is taken to the millisecond and
+  // shows whole seconds. Days run on through negative numbers: -1.25 is
+  // 28 December 1899, 18:00. False out of range.
   bool Decode(double dateNumber) {
     if (!(dateNumber >= kFirstDay && dateNumber < kLastDay + 1)) return false;
     long long day = static_cast<long long>(std::floor(dateNumber));
-    long long seconds = std::llround((dateNumber - day) * kSecondsPerDay);
-    if (seconds >= kSecondsPerDay) seconds = 0, ++day;
+    long long ms = std::llround((dateNumber - day) * kMillisecondsPerDay);
+    if (ms >= kMillisecondsPerDay) ms = 0, ++day;
     if (day > kLastDay) return false;
     CivilFromDays(day - 25569, Year, Month, Day);
     DayOfWeek = int(((day + 6) % 7 + 7) % 7);  // day 0 was a Saturday
-    Hour = int(seconds / 3600);
-    Minute = int(seconds / 60 % 60);
-    Second = int(seconds % 60);
+    Hour = int(ms / 3'600'000);
+    Minute = int(ms / 60'000 % 60);
+    Second = int(ms / 1000 % 60);
     return true;
   }
 };

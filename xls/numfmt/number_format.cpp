@@ -287,6 +287,7 @@ void TNumberFormat::RenderNumber(double value, bool is1904, std::u16string& text
     return;
   }
   const TLocaleSettings* dateLocale = Locale;
+  double runDate = dateNumber;
   for (const TToken& t : section.NumberTokens) {
     switch (t.Kind) {
       case TToken::TKind::Literal:
@@ -308,10 +309,12 @@ void TNumberFormat::RenderNumber(double value, bool is1904, std::u16string& text
         if (scaled < 0 && whole > 0) text += u'-';
         if (int(digits.size()) < t.Digits) text.append(t.Digits - digits.size(), u'0');
         text += digits;
+        // The minutes and seconds after an elapsed time belong to its magnitude.
+        runDate = std::fabs(value);
         break;
       }
       case TToken::TKind::Date:
-        section.Dates[t.Index].Render(dateNumber, *dateLocale, text, info.IsDate, info.IsTime);
+        section.Dates[t.Index].Render(runDate, *dateLocale, text, info.IsDate, info.IsTime);
         break;
       case TToken::TKind::Number:
         section.Pictures[t.Index].Render(shown, Locale->DecimalSeparator, Locale->ThousandSeparator,

@@ -98,7 +98,9 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
   } else {
     d.RoundToDecimals(DecimalPlaces);
   }
-  if (d.Negative && !d.IsZero()) text += u'-';
+  // The sign goes with the digits: a picture without digit places ("-" between
+  // the parts of a date) shows none.
+  if (d.Negative && !d.IsZero() && IntegerPlaces + DecimalPlaces > 0) text += u'-';
 
   // Integer digits to show: all of them, at least as many as "0" places.
   const int shown = std::max(d.IntegerDigits(), IntegerZeros);
