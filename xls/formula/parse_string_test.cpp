@@ -16,7 +16,7 @@ namespace {
 // is reused, a new one appended.
 class TFakeSheets : public TFormulaSheets {
  public:
-  std::vector<std::u16string> Names{u"Sheet1", u"Sheet2", u"My Sheet", u"It's"};
+  std::vector<std::u16string> Names{u"Sheet1", u"Sheet2", u"My Sheet", u"It's", u"日本"};
   std::vector<std::pair<int, int>> Entries;
 
   int SheetCount() const override { return static_cast<int>(Names.size()); }
@@ -152,6 +152,8 @@ const TCase TokenCases[] = {
     {"=A1:B2:C3", "25 00 00 01 00 00 C0 01 C0, 24 02 00 02 C0, 11"},
     {"=A1,B1", "24 00 00 00 C0, 24 00 00 01 C0, 10"},
     {"=A1:B", "Unexpected Identifier: \"B\" on formula \"=A1:B\""},
+    // an area whose first end lies outside the sheet is no area
+    {"=ZZZ:A", "Unexpected Identifier: \"ZZZ:A\" on formula \"=ZZZ:A\""},
     // functions, argument counts and classes
     {"=PI()", "41 13 00"},
     {"=SUM()", "42 00 04 00"},
@@ -166,6 +168,7 @@ const TCase TokenCases[] = {
     {"=abs(-1)", "1E 01 00, 13, 41 18 00"},
     {"=ROUND(PI(),2)", "41 13 00, 1E 02 00, 41 1B 00"},
     {"=LOG10(100)", "1E 64 00, 41 17 00"},
+    {"=DBCS(\"a\")", "17 01 00 61, 41 D7 00"},
     {"=ERROR.TYPE(#N/A)", "1C 2A, 41 05 01"},
     {"=INDEX(A1:B2,1,1)", "25 00 00 01 00 00 C0 01 C0, 1E 01 00, 1E 01 00, 42 03 1D 00"},
     {"=SUMPRODUCT(A1:B2)", "65 00 00 01 00 00 C0 01 C0, 42 01 E4 00"},
@@ -261,10 +264,11 @@ TEST(ParseStringTest, ReferencesOtherSheetsThroughTheirExternSheetEntries) {
       {"=SUM(Sheet2!A1:A3)", "3B 00 00 00 00 02 00 00 C0 00 C0, 42 01 04 00"},
       {"=Sheet1:Sheet2!A:A", "5B 03 00 00 00 FF FF 00 C0 00 C0"},  // entry 3: sheets 0-1
       {"= Sheet2!A1+1", "19 40 00 01, 5A 00 00 00 00 00 C0, 1E 01 00, 03"},
+      {"='日本'!A1", "5A 04 00 00 00 00 C0"},  // entry 4: sheet 4
   };
   for (const TCase& c : cases)
     EXPECT_EQ(Parse(U16(c.Formula), &sheets), Normal(c.Expected)) << c.Formula;
-  std::vector<std::pair<int, int>> expected{{1, 1}, {2, 2}, {3, 3}, {0, 1}};
+  std::vector<std::pair<int, int>> expected{{1, 1}, {2, 2}, {3, 3}, {0, 1}, {4, 4}};
   EXPECT_EQ(sheets.Entries, expected);
 }
 
