@@ -9,6 +9,7 @@
 #include "app/utf8.h"
 #include "core/row_sort.h"
 #include "core/word_count.h"
+#include "text/delimited_writer.h"
 
 namespace app {
 namespace {
@@ -225,16 +226,16 @@ void TForm1::OpenCommand() {
     if (!Confirm(u"データが保存されていませんが\r\n変更を破棄しますか？")) return;
     Grid.FGridModified = false;
   }
-  std::optional<std::u16string> name = platform_.OpenDialog(OpenDialog);
+  std::optional<std::string> name = platform_.OpenDialog(OpenDialog);
   if (name) OpenFile(*name);
 }
 
-void TForm1::OpenFile(std::u16string_view name) {
+void TForm1::OpenFile(const std::string& name) {
   std::error_code error;
-  const std::filesystem::path path = FilePath(name);
+  const std::filesystem::path path(name);
   // A folder cannot be read as a file: it counts as missing.
   if (!std::filesystem::is_regular_file(path, error)) {
-    ShowWarning(u"ファイルが見つかりません\r\n" + std::u16string(name));
+    ShowWarning(u"ファイルが見つかりません\r\n" + FromUtf8(name));
     return;
   }
   if (std::filesystem::file_size(path, error) == 0 && !error) {
@@ -262,7 +263,7 @@ void TForm1::OpenFile(std::u16string_view name) {
     KeepSelectionInGrid();
     platform_.GridChanged();
   }
-  SetCaption(name);
+  SetCaption(FromUtf8(name));
 }
 
 void TForm1::SizeColumns() {
@@ -279,11 +280,12 @@ void TForm1::SaveCommand() {
     ShowWarning(u"出力するデータがありません");
     return;
   }
-  std::optional<std::u16string> name = platform_.SaveDialog(SaveDialog);
+  std::optional<std::string> name = platform_.SaveDialog(SaveDialog);
   if (name) SaveFile(*name);
 }
 
-void TForm1::SaveFile(std::u16string_view name) {
+void TForm1::SaveFile(const std::string& name) {
+  if (OutputUnicode == 0 && !IsSpreadsheetName(name) && !ConfirmShiftJisChanges()) return;
   TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
   Grid.TrimRows();
   Grid.TrimCols();
@@ -291,12 +293,21 @@ void TForm1::SaveFile(std::u16string_view name) {
   platform_.GridChanged();
   WriteGridFile(Grid, name, OutputUnicode == 1);
   Grid.FGridModified = false;
-  SetCaption(name);
+  SetCaption(FromUtf8(name));
 }
 
 void TForm1::GridFileProgress(int progress) {
   StatusBar.SetProgress(PanelInfo, progress);
   platform_.ProcessPendingEvents();
+}
+
+bool TForm1::ConfirmShiftJisChanges() {
+  const text::TCp932Changes changes = text::FindCp932Changes(Grid);
+  if (changes.Count == 0) return true;
+  const std::string facts = "Shift-JISで表せない文字が " + std::to_string(changes.Count) +
+                            " 文字あります（最初は " + std::to_string(changes.Row) + " 行 " +
+                            std::to_string(changes.Col) + " 列）";
+  return Confirm(FromUtf8(facts) + u"\r\n「?」などに置き換えて保存しますか？");
 }
 
 void TForm1::ShowWarning(std::u16string_view text) {

@@ -66,11 +66,13 @@ class TForm1 {
   void GridCustomCompare(core::Grid& sender, std::u16string_view str1, std::u16string_view str2,
                          int& res);
 
-  // Open and save. Errors of the file layers (core::EVarnelError) propagate.
+  // Open and save; file names are bytes as the file system holds them, shown
+  // with U+FFFD where they are not UTF-8. Errors of the file layers
+  // (core::EVarnelError) propagate.
   void OpenCommand();
-  void OpenFile(std::u16string_view name);
+  void OpenFile(const std::string& name);
   void SaveCommand();
-  void SaveFile(std::u16string_view name);
+  void SaveFile(const std::string& name);
   void GridFileProgress(int progress);
 
   void ShowWarning(std::u16string_view text);
@@ -127,6 +129,9 @@ class TForm1 {
 
  private:
   void SizeColumns();
+  // Before a Shift-JIS save: when some characters cannot be written as they
+  // are, asks whether to save them replaced (No is the default).
+  bool ConfirmShiftJisChanges();
   // Makes (col, row) the current and only selected cell and scrolls to it.
   void SelectCell(int col, int row);
   // Selects row `row` across all data columns, its first cell current.

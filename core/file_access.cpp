@@ -12,9 +12,12 @@
 
 namespace core {
 
+std::string FileErrorMessage(std::string_view what, std::string_view fileName, int error) {
+  return std::string(what) + " \"" + ValidUtf8(fileName) + "\". " + std::strerror(error);
+}
+
 void ThrowFileError(std::string_view what, std::string_view fileName, int error) {
-  throw EVarnelError(std::string(what) + " \"" + ValidUtf8(fileName) + "\". " +
-                     std::strerror(error));
+  throw EVarnelError(FileErrorMessage(what, fileName, error));
 }
 
 std::string ReadWholeFile(const std::string& fileName) {

@@ -9,7 +9,9 @@
 
 namespace core {
 
-// Raises core::EVarnelError with what, the file's name and the reason.
+// The message of what failed on the file, with the reason for error.
+std::string FileErrorMessage(std::string_view what, std::string_view fileName, int error);
+// Raises core::EVarnelError with that message.
 [[noreturn]] void ThrowFileError(std::string_view what, std::string_view fileName, int error);
 
 // The file's bytes; it is opened for reading only. A folder, or a file that

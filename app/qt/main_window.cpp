@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -103,16 +104,17 @@ bool TMainWindow::Confirm(std::u16string_view text) {
   return dialogs_.Question(this, ToQString(text));
 }
 
-std::optional<std::u16string> TMainWindow::OpenDialog(const TFileDialogOptions& options) {
+// The dialogs' names in the file system's own form, the bytes Qt took them from.
+std::optional<std::string> TMainWindow::OpenDialog(const TFileDialogOptions& options) {
   std::optional<QString> name = dialogs_.OpenFile(this, options);
   if (!name) return std::nullopt;
-  return ToU16(*name);
+  return QFile::encodeName(*name).toStdString();
 }
 
-std::optional<std::u16string> TMainWindow::SaveDialog(const TFileDialogOptions& options) {
+std::optional<std::string> TMainWindow::SaveDialog(const TFileDialogOptions& options) {
   std::optional<QString> name = dialogs_.SaveFile(this, options);
   if (!name) return std::nullopt;
-  return ToU16(*name);
+  return QFile::encodeName(*name).toStdString();
 }
 
 void TMainWindow::SetBusyCursor(bool busy) {

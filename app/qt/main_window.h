@@ -38,8 +38,8 @@ class TMainWindow : public QMainWindow, public TPlatform {
   // TPlatform
   void ShowWarning(std::u16string_view text) override;
   bool Confirm(std::u16string_view text) override;
-  std::optional<std::u16string> OpenDialog(const TFileDialogOptions& options) override;
-  std::optional<std::u16string> SaveDialog(const TFileDialogOptions& options) override;
+  std::optional<std::string> OpenDialog(const TFileDialogOptions& options) override;
+  std::optional<std::string> SaveDialog(const TFileDialogOptions& options) override;
   void SetBusyCursor(bool busy) override;
   bool IsBusyCursor() const override;
   void SetCaption(std::u16string_view caption) override;

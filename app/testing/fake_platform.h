@@ -24,7 +24,7 @@ class TFakePlatform : public TPlatform {
  public:
   // Scripted answers; an empty queue answers No and cancels dialogs.
   std::deque<bool> ConfirmAnswers;
-  std::deque<std::optional<std::u16string>> DialogAnswers;
+  std::deque<std::optional<std::string>> DialogAnswers;  // file names as bytes
   TSize Screen{1366, 768};
   int CharWidth = 7, CellMargin = 4;  // TextWidth: units × CharWidth (+1 bold) + CellMargin
 
@@ -49,11 +49,11 @@ class TFakePlatform : public TPlatform {
     Boxes.push_back({TBox::Confirm, std::u16string(text)});
     return Pop(ConfirmAnswers).value_or(false);
   }
-  std::optional<std::u16string> OpenDialog(const TFileDialogOptions& options) override {
+  std::optional<std::string> OpenDialog(const TFileDialogOptions& options) override {
     OpenDialogs.push_back(options);
     return Pop(DialogAnswers).value_or(std::nullopt);
   }
-  std::optional<std::u16string> SaveDialog(const TFileDialogOptions& options) override {
+  std::optional<std::string> SaveDialog(const TFileDialogOptions& options) override {
     SaveDialogs.push_back(options);
     return Pop(DialogAnswers).value_or(std::nullopt);
   }
