@@ -154,7 +154,7 @@ void TNumberFormat::ParseNumberSection(std::u16string_view s, size_t pos, TSecti
       if (elapsed) {
         tokens.push_back({TToken::TKind::Elapsed, {}, nullptr, unit, int(close - pos - 1)});
         afterHours = unit == u'H';
-      } else if (s[pos + 1 < s.size() ? pos + 1 : pos] == u'$') {
+      } else if (pos + 1 < s.size() && s[pos + 1] == u'$') {  // "[$" too short for a locale
         literal().append(CurrencyText(s, pos, close));
       }
       pos = std::min(close + 1, s.size());
