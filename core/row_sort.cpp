@@ -14,10 +14,6 @@ int Sign(int value) {
   return (value > 0) - (value < 0);
 }
 
-std::u16string_view CellView(const TRow& row, int col) {
-  return col < static_cast<int>(row.Cells.size()) ? row.Cells[col].View() : std::u16string_view();
-}
-
 // A row position during the sort: the row that stood there when the sort began
 // and its ranks in the key column and, where that column has ties, the next
 // column, high and low half: comparing Rank compares those columns in turn.
@@ -110,7 +106,7 @@ class TRowSorter {
     std::vector<TCellKey> distinct;
     std::unordered_map<std::u16string_view, uint32_t> idOf;
     for (int r = 1; r < rowCount_; ++r) {
-      const std::u16string_view text = CellView(grid_.Row(r), col);
+      const std::u16string_view text = grid_.Cell(col, r);
       auto [it, added] = idOf.try_emplace(text, static_cast<uint32_t>(distinct.size()));
       if (added)
         distinct.push_back(mode == TColumnMode::Keyed
@@ -150,8 +146,7 @@ class TRowSorter {
       return (column.Ranks[a] > column.Ranks[b]) - (column.Ranks[a] < column.Ranks[b]);
     if (column.Mode != TColumnMode::Handler) return 0;
     int res = 0;
-    grid_.OnCustomCompare.Handler(grid_, CellView(grid_.Row(a), col), CellView(grid_.Row(b), col),
-                                  res);
+    grid_.OnCustomCompare.Handler(grid_, grid_.Cell(col, a), grid_.Cell(col, b), res);
     return Sign(res);
   }
 

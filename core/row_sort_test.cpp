@@ -336,7 +336,7 @@ TEST(RowSort, MillionRowsOnASmallStack) {
   sortAndCheck("sorted");
   for (int r = 1; r <= kRows / 2; ++r) g.SwapRows(r, kRows + 1 - r);
   sortAndCheck("reversed");
-  for (int r = 1; r <= kRows; ++r) g.Row(r).Cells[1] = g.Row(1).Cells[1];
+  for (int r = 1; r <= kRows; ++r) g.SetCell(1, r, g.Cell(1, 1));
   sortAndCheck("equal");
 }
 
