@@ -1,6 +1,7 @@
 #include "core/row_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <system_error>
 #include <thread>
@@ -72,6 +73,8 @@ struct TColumn {
   std::vector<uint32_t> Ranks;
   uint32_t RankCount = 0;  // distinct ranks
 };
+
+constexpr int kHeapSortMin = 64;
 
 class TRowSorter {
  public:
@@ -215,13 +218,35 @@ class TRowSorter {
   // leaves, the smaller is sorted next and the larger waits on an explicit
   // stack, which therefore never holds more than log2(rows) ranges. The ranges
   // are disjoint, so the order they are sorted in does not change the result.
+  //
+  // A middle pivot can be driven to split off one row per pass (crafted input
+  // makes the sort quadratic). As in introsort, a range nested deeper than
+  // 2*log2(rows) passes is finished by heapsort instead, in O(n log n); only
+  // rows that compare equal in every column may then be placed differently
+  // among themselves. Ranges of fewer than kHeapSortMin rows go on with the
+  // quicksort whatever their depth: that costs at most a constant per row, and
+  // it keeps the quicksort's exact order on ordinary input, whose few deep
+  // ranges are all small.
   void SortRowRange(int left, int right) {
-    std::vector<std::pair<int, int>> pending;
+    struct TRange {
+      int Left, Right, Depth;
+    };
+    const int maxDepth = 2 * std::bit_width(static_cast<unsigned>(right - left + 1));
+    std::vector<TRange> pending;
+    int depth = 0;
     for (;;) {
       if (left >= right) {
         if (pending.empty()) return;
-        std::tie(left, right) = pending.back();
+        const TRange next = pending.back();
         pending.pop_back();
+        left = next.Left;
+        right = next.Right;
+        depth = next.Depth;
+        continue;
+      }
+      if (depth > maxDepth && right - left + 1 >= kHeapSortMin) {
+        HeapSort(left, right);
+        left = right;  // done; take the next pending range
         continue;
       }
       const TSortItem pivot = items_[(left + right) / 2];
@@ -236,14 +261,26 @@ class TRowSorter {
         }
       } while (i <= j);
       // Next: [left, j] and [i, right]; an empty or single-row range is done.
+      ++depth;
       if (j - left < right - i) {
-        if (i < right) pending.emplace_back(i, right);
+        if (i < right) pending.push_back({i, right, depth});
         right = j;
       } else {
-        if (left < j) pending.emplace_back(left, j);
+        if (left < j) pending.push_back({left, j, depth});
         left = i;
       }
     }
+  }
+
+  // Sorts positions left..right in the sort's direction. Heapsort only ever
+  // touches positions inside the range, so even a handler whose answers
+  // contradict each other cannot lead it astray.
+  void HeapSort(int left, int right) {
+    auto before = [this](const TSortItem& a, const TSortItem& b) {
+      return RowCompare(a, b) == -sortDir_;
+    };
+    std::make_heap(items_.begin() + left, items_.begin() + right + 1, before);
+    std::sort_heap(items_.begin() + left, items_.begin() + right + 1, before);
   }
 
   // Puts the row that belongs at each position there. Gathering into a
