@@ -223,6 +223,19 @@ TEST(TypedText, DotAsTimeSeparator) {
       locale);
 }
 
+TEST(TypedText, TwoDigitYearsWhereTheShortDateWritesThem) {
+  TLocaleSettings locale = DefaultLocale();
+  locale.ShortDateFormat = u"yy/MM/dd";
+  ExpectConversions(
+      {
+          {u"29/12/31", Date(47483, u"yy/MM/dd")},  // 2029
+          {u"30/1/1", Date(10959, u"yy/MM/dd")},    // 1930
+          {u"2026/12/12", Date(46368, u"yy/MM/dd")},
+          {u"026/12/12", String()},
+      },
+      locale);
+}
+
 // The currency formats, rendered, against the examples Windows documents for
 // its currency settings (LOCALE_ICURRENCY and LOCALE_INEGCURR with "$" and one
 // decimal).
