@@ -206,6 +206,30 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnRandomTables) {
   }
 }
 
+// Enough rows that the ranking counts and sorts on two threads; few distinct
+// texts, so that ties reach the following columns.
+TEST(RowSort, MatchesTheLiteralQuicksortOnManyRows) {
+  const std::u16string pool[] = {u"",   u"a b",  u"A b",   u"b",       u"\u3042 \u3044", u"ab",
+                                 u"aB", u"漢字", u"x y z", u"\"a b\"", u"\U0001F600",    u" "};
+  std::mt19937 rng(3);
+  const int rowCount = 60'001;
+  Grid g(3, rowCount);
+  for (int r = 1; r < rowCount; ++r) {
+    g.SetCell(0, r, std::u16string(1, char16_t(u'0' + r % 10)));
+    for (int c = 1; c < 3; ++c) g.SetCell(c, r, pool[rng() % std::size(pool)]);
+  }
+  for (const TSortFlags flags :
+       {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 0, 1}, TSortFlags{0, 0, 1, 0}}) {
+    std::vector<TRefRow> want = RowsOf(g);
+    TLiteralSort(want, 1, true, flags).QSort(1);
+    BindWindowHandlers(g, flags, true);
+    Sort(g, 1, TSortDirection::Ascending);
+    ExpectRowsEqual(g, want,
+                    "flags " + std::to_string(flags.SortByWord) + std::to_string(flags.SortByLen));
+    if (HasFatalFailure()) return;
+  }
+}
+
 // A large ordinary table nests deeper than 2*log2(rows) in places; the
 // engine must still give exactly the literal quicksort's rows there.
 TEST(RowSort, MatchesTheLiteralQuicksortOnALargeRandomTable) {
@@ -362,7 +386,7 @@ TEST(RowSort, MillionRowsOnASmallStack) {
   sortAndCheck("sorted");
   for (int r = 1; r <= kRows / 2; ++r) g.SwapRows(r, kRows + 1 - r);
   sortAndCheck("reversed");
-  for (int r = 1; r <= kRows; ++r) g.Row(r).Cells[1] = g.Row(1).Cells[1];
+  for (int r = 1; r <= kRows; ++r) g.SetCell(1, r, g.Cell(1, 1));
   sortAndCheck("equal");
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <vector>
 
+#include "core/cell_text.h"
 #include "core/error.h"
 #include "core/file_access.h"
 #include "text/encoding.h"
@@ -162,14 +163,10 @@ void SplitFields(std::u16string_view rest, char16_t delimiter, std::vector<core:
 // their text.
 void StoreRow(core::Grid& grid, int r, std::vector<core::TCellText>& fields) {
   if (fields.empty()) return;
-  auto& cells = grid.Row(r).Cells;
   const size_t needed = fields.size() + 1;
-  if (cells.size() < needed) {
-    if (cells.empty()) cells.reserve(needed);  // exact: most rows are stored once
-    cells.resize(needed);
-  }
-  std::move(fields.begin(), fields.end(), cells.begin() + 1);
   if (grid.ColCount() < static_cast<int>(needed)) grid.SetColCount(static_cast<int>(needed));
+  for (size_t k = 0; k < fields.size(); ++k)
+    grid.SetCell(static_cast<int>(k) + 1, r, fields[k].View());
 }
 
 }  // namespace
