@@ -97,6 +97,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
     canClose = false;
     return;
   }
+  CommitEditor();
   if (Grid.FGridModified) canClose = Confirm(u"変更データが保存されていませんが\r\n終了しますか？");
 }
 
@@ -104,6 +105,7 @@ void TForm1::StatusBarPanelClick(int panelIndex) {
   // Pending events run while a file is read or written; a second command then
   // would change the grid under the running one.
   if (fileOperationRunning_) return;
+  CommitEditor();
   switch (panelIndex) {
     case PanelDelimiter:
       ToggleDelimiter();
@@ -195,7 +197,7 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   SortByLen = length;
   {
     TBusyCursor busy(platform_);
-    core::Sort(Grid, 1, core::TSortDirection::Ascending);
+    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending));
     Grid.RenumberRows();
   }
   platform_.Repaint();
@@ -218,7 +220,7 @@ void TForm1::OpenCommand() {
   }
   if (Grid.FGridModified) {
     if (!Confirm(u"データが保存されていませんが\r\n変更を破棄しますか？")) return;
-    Grid.FGridModified = false;
+    Editor.MarkSaved();
   }
   std::optional<std::u16string> name = platform_.OpenDialog(OpenDialog);
   if (name) OpenFile(*name);
@@ -238,6 +240,8 @@ void TForm1::OpenFile(std::u16string_view name) {
   }
   {
     TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
+    // The history belongs to the document that is replaced now.
+    Editor.ClearHistory();
     Grid.Clear();
     Grid.SetColCount(2);
     KeepSelectionInGrid();
@@ -251,7 +255,7 @@ void TForm1::OpenFile(std::u16string_view name) {
     }
     Grid.RenumberHeaders();
     SizeColumns();
-    Grid.FGridModified = false;
+    Editor.MarkSaved();
     SetViewMode();
     ShowMode();
     KeepSelectionInGrid();
@@ -280,12 +284,12 @@ void TForm1::SaveCommand() {
 
 void TForm1::SaveFile(std::u16string_view name) {
   TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
-  Grid.TrimRows();
-  Grid.TrimCols();
+  Editor.TrimRows();
+  Editor.TrimCols();
   KeepSelectionInGrid();
   platform_.GridChanged();
   WriteGridFile(Grid, name, OutputUnicode == 1);
-  Grid.FGridModified = false;
+  Editor.MarkSaved();
   SetCaption(name);
 }
 
