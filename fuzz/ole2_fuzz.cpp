@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "xls/ole2_file.h"
+#include "xls/ole2/ole2_file.h"
 
 namespace {
 

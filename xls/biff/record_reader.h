@@ -1,0 +1,58 @@
+// TRecordReader: the record factory over a workbook stream held in memory. It
+// reads one record after the header its caller already read, makes the record
+// object of its class, chains the CONTINUE records that follow, attaches the
+// records that belong to it (TABLE and ARRAY to a formula, a tooltip to a
+// hyperlink), and leaves the next record's header in the caller's buffer:
+//
+//   TRecordHeader header;
+//   reader.ReadHeader(header);
+//   while (...) { auto record = reader.LoadRecord(header); ... }
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "xls/biff/base_record.h"
+
+namespace xls {
+
+struct TRecordHeader {
+  uint16_t Id = 0;
+  uint16_t Size = 0;
+};
+
+// Turns an id and its data into the record object of its class.
+using TRecordCreator = std::unique_ptr<TBaseRecord> (*)(uint16_t id, std::vector<uint8_t> data);
+
+// The record layer's own classes: row-and-column records and plain records.
+std::unique_ptr<TBaseRecord> CreateBaseRecord(uint16_t id, std::vector<uint8_t> data);
+
+class TRecordReader {
+ public:
+  TRecordReader(std::span<const uint8_t> stream, TRecordCreator create)
+      : stream_(stream), create_(create) {}
+
+  // True when position + count reaches the end: NextEof(3) asks whether fewer
+  // than four bytes are left.
+  bool NextEof(int64_t count) const {
+    return static_cast<int64_t>(position_) + count >= static_cast<int64_t>(stream_.size());
+  }
+  int64_t Position() const { return static_cast<int64_t>(position_); }
+  // Reads a header; with fewer than 4 bytes left it is an EOF of size 0.
+  void ReadHeader(TRecordHeader& header);
+  // Loads the record whose header was just read and reads the next header.
+  // Refuses FILEPASS, a BOF that is not BIFF8, a row-and-column record of
+  // fewer than 4 bytes, and records out of place.
+  std::unique_ptr<TBaseRecord> LoadRecord(TRecordHeader& header);
+
+ private:
+  std::unique_ptr<TBaseRecord> ReadRecord(const TRecordHeader& header);
+
+  std::span<const uint8_t> stream_;
+  size_t position_ = 0;
+  TRecordCreator create_;
+};
+
+}  // namespace xls
