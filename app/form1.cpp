@@ -99,6 +99,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
     canClose = false;
     return;
   }
+  CommitEditor();
   if (Grid.FGridModified) canClose = Confirm(u"変更データが保存されていませんが\r\n終了しますか？");
 }
 
@@ -106,6 +107,7 @@ void TForm1::StatusBarPanelClick(int panelIndex) {
   // Pending events run while a file is read or written; a second command then
   // would change the grid under the running one.
   if (fileOperationRunning_) return;
+  CommitEditor();
   switch (panelIndex) {
     case PanelDelimiter:
       ToggleDelimiter();
@@ -197,7 +199,7 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   SortByLen = length;
   {
     TBusyCursor busy(platform_);
-    core::Sort(Grid, 1, core::TSortDirection::Ascending);
+    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending));
     Grid.RenumberRows();
   }
   platform_.Repaint();
@@ -220,7 +222,7 @@ void TForm1::OpenCommand() {
   }
   if (Grid.FGridModified) {
     if (!Confirm(u"データが保存されていませんが\r\n変更を破棄しますか？")) return;
-    Grid.FGridModified = false;
+    Editor.MarkSaved();
   }
   std::optional<std::string> name = platform_.OpenDialog(OpenDialog);
   if (name) OpenFile(*name);
@@ -240,6 +242,8 @@ void TForm1::OpenFile(const std::string& name) {
   }
   {
     TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
+    // The history belongs to the document that is replaced now.
+    Editor.ClearHistory();
     Grid.Clear();
     Grid.SetColCount(2);
     KeepSelectionInGrid();
@@ -253,7 +257,7 @@ void TForm1::OpenFile(const std::string& name) {
     }
     Grid.RenumberHeaders();
     SizeColumns();
-    Grid.FGridModified = false;
+    Editor.MarkSaved();
     SetViewMode();
     ShowMode();
     KeepSelectionInGrid();
@@ -283,12 +287,12 @@ void TForm1::SaveCommand() {
 void TForm1::SaveFile(const std::string& name) {
   if (OutputUnicode == 0 && !IsSpreadsheetName(name) && !ConfirmShiftJisChanges()) return;
   TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
-  Grid.TrimRows();
-  Grid.TrimCols();
+  Editor.TrimRows();
+  Editor.TrimCols();
   KeepSelectionInGrid();
   platform_.GridChanged();
   WriteGridFile(Grid, name, OutputUnicode == 1);
-  Grid.FGridModified = false;
+  Editor.MarkSaved();
   SetCaption(FromUtf8(name));
 }
 

@@ -20,7 +20,7 @@ void TForm1::SetViewMode() {
   AppendOnArrowDown = false;
   if (Grid.UsedRowCount() > 0) {
     const int before = Grid.RowCount();
-    Grid.TrimRows();
+    Editor.TrimRows();
     if (Grid.RowCount() != before) {
       KeepSelectionInGrid();
       platform_.GridChanged();
@@ -59,29 +59,29 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
     if (key == KeyInsert && selRows == 1) {
       platform_.BeginUpdate();
       const int r = std::clamp(sel.Top, 1, lastRow + 1);
-      Grid.InsertRows(r, 1);
+      Editor.InsertRows(r, 1);
       platform_.GridRowsInserted(r, 1);
       Grid.RenumberRows();
       SelectRow(r);
-      Grid.FGridModified = true;
       platform_.EndUpdate();
     } else if (key == KeyDelete && sel.Top >= 1 && sel.Top <= lastRow) {
       platform_.BeginUpdate();
       int r = sel.Top;
       const int n = std::min(selRows, lastRow - r + 1);
       int s = r;
+      Editor.BeginGroup();
       // Deleting every data row keeps one empty row: put it in first.
       if (r == 1 && n == Grid.RowCount() - core::Grid::FixedRows) {
-        Grid.InsertRows(1, 1);
+        Editor.InsertRows(1, 1);
         platform_.GridRowsInserted(1, 1);
         s = 2;
       }
-      Grid.RemoveRows(s, n);
+      Editor.RemoveRows(s, n);
+      Editor.EndGroup();
       platform_.GridRowsRemoved(s, n);
       Grid.RenumberRows();
       if (r > Grid.RowCount() - 1) --r;
       SelectRow(r);
-      Grid.FGridModified = true;
       platform_.EndUpdate();
     }
     return;
@@ -89,7 +89,7 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
   if (selCols == 1 && selRows == 1) {
     if (key == KeyDown && sel.Top == lastRow) {
       platform_.BeginUpdate();
-      Grid.InsertRows(Grid.RowCount(), 1);
+      Editor.AppendRow();
       platform_.GridRowsInserted(lastRow + 1, 1);
       Grid.RenumberRows();
       platform_.EndUpdate();
@@ -111,6 +111,71 @@ void TForm1::SelectCell(int col, int row) {
   Grid.Selection = {col, row, col, row};
   platform_.ScrollIntoView(col, row);
   platform_.SelectionChanged();
+}
+
+void TForm1::SetCellText(int col, int row, std::u16string_view text) {
+  if (IsViewMode() || fileOperationRunning_) return;
+  if (Editor.SetCells(col, row, {{std::u16string(text)}})) platform_.Repaint();
+}
+
+void TForm1::CutCells() {
+  if (IsViewMode() || fileOperationRunning_) return;
+  if (Editor.ClearCells(Grid.Selection)) platform_.Repaint();
+}
+
+void TForm1::PasteCells(const TCellRows& rows) {
+  if (IsViewMode() || fileOperationRunning_) return;
+  if (Editor.SetCells(Grid.Selection.Left, Grid.Selection.Top, rows)) platform_.Repaint();
+}
+
+void TForm1::AppendRow() {
+  if (IsViewMode() || fileOperationRunning_) return;
+  const int row = Grid.RowCount();
+  Editor.AppendRow();
+  platform_.GridRowsInserted(row, 1);
+  GridAutoAddRow(row);
+}
+
+void TForm1::MoveColumn(int from, int to) {
+  if (fileOperationRunning_ || from == to || std::min(from, to) < 1 ||
+      std::max(from, to) >= Grid.ColCount())
+    return;
+  Editor.MoveColumn(from, to);
+  // A selected column goes with its cells.
+  if (Grid.Col == from) Grid.Col = to;
+  if (Grid.Selection.Left == from && Grid.Selection.Right == from)
+    Grid.Selection.Left = Grid.Selection.Right = to;
+  GridColumnMoved(from, to);
+  platform_.SelectionChanged();
+}
+
+void TForm1::Undo() {
+  if (IsViewMode() || fileOperationRunning_) return;
+  std::optional<core::TGridRect> area;
+  if (Editor.Undo(&area)) ShowHistoryStep(area);
+}
+
+void TForm1::Redo() {
+  if (IsViewMode() || fileOperationRunning_) return;
+  std::optional<core::TGridRect> area;
+  if (Editor.Redo(&area)) ShowHistoryStep(area);
+}
+
+void TForm1::ShowHistoryStep(const std::optional<core::TGridRect>& area) {
+  Grid.RenumberHeaders();
+  platform_.GridChanged();
+  if (area) {
+    Grid.Col = area->Left;
+    Grid.RowIndex = area->Top;
+    Grid.Selection = *area;
+  }
+  KeepSelectionInGrid();
+  platform_.SelectionChanged();
+  platform_.ScrollIntoView(Grid.Col, Grid.RowIndex);
+}
+
+void TForm1::CommitEditor() {
+  if (IsEditMode()) platform_.CommitEditor();
 }
 
 void TForm1::GridAutoAddRow(int row) {

@@ -17,6 +17,7 @@ void TForm1::ToggleSearchBar() {
 }
 
 void TForm1::SearchTextChanged(std::u16string_view text) {
+  CommitEditor();
   SearchBar.Text = text;
   SearchBar.ButtonsEnabled = !text.empty();
   if (!text.empty()) {
@@ -30,17 +31,20 @@ void TForm1::SearchTextChanged(std::u16string_view text) {
 }
 
 void TForm1::SearchNext() {
+  CommitEditor();
   FoundRow(FindInColumn(SearchBar.LastFoundRow ? *SearchBar.LastFoundRow + 1 : 1, +1));
   SearchBarChanged();
 }
 
 void TForm1::SearchPrev() {
+  CommitEditor();
   const int start = SearchBar.LastFoundRow ? *SearchBar.LastFoundRow - 1 : Grid.RowCount() - 1;
   FoundRow(FindInColumn(start, -1));
   SearchBarChanged();
 }
 
 void TForm1::SearchClose() {
+  CommitEditor();
   SearchBar.Visible = false;
   SearchBarChanged();
 }

@@ -76,6 +76,10 @@ class TPlatform {
   virtual void ScrollIntoView(int col, int row) = 0;
   // Opens the in-place editor on the current cell.
   virtual void OpenEditor() = 0;
+  // Ends an open in-place editor as Enter would, keeping its text (which
+  // reaches TForm1::SetCellText), without moving the current cell; nothing
+  // when no editor is open.
+  virtual void CommitEditor() = 0;
 
   // Shows the About box modally; its texts are the constants of app/ui_texts.h.
   virtual void ShowAboutBox() = 0;

@@ -52,6 +52,7 @@ class TBatchPlatform : public app::TPlatform {
   void SelectionChanged() override {}
   void ScrollIntoView(int, int) override {}
   void OpenEditor() override {}
+  void CommitEditor() override {}
   void ShowAboutBox() override {}
 
  private:

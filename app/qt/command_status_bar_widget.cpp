@@ -60,8 +60,23 @@ TCommandStatusBarWidget::~TCommandStatusBarWidget() {
   model_.OnChange = nullptr;
 }
 
+int TCommandStatusBarWidget::RowHeight() const {
+  return qMax(22, fontMetrics().height() + 8);
+}
+
 int TCommandStatusBarWidget::BarHeight() const {
-  return kTopBorder + qMax(22, fontMetrics().height() + 8);
+  return (InfoOnOwnRow() ? 2 : 1) * (kTopBorder + RowHeight());
+}
+
+int TCommandStatusBarWidget::OneRowWidth() const {
+  int x = 0;
+  for (int i = 0; i < model_.Count(); ++i)
+    if (const int width = PanelWidth(i); width > 0) x += width + kGap;
+  return qMax(0, x - kGap);
+}
+
+bool TCommandStatusBarWidget::InfoOnOwnRow() const {
+  return width() > 0 && OneRowWidth() > width() && PanelWidth(PanelInfo) > 0;
 }
 
 int TCommandStatusBarWidget::PanelWidth(int index) const {
@@ -75,11 +90,19 @@ int TCommandStatusBarWidget::PanelWidth(int index) const {
 
 std::vector<QRect> TCommandStatusBarWidget::Layout() const {
   std::vector<QRect> rects(model_.Count());
-  const int height = BarHeight() - kTopBorder;
+  const int height = RowHeight();
+  // Where the window is too narrow for all panels in one row, the
+  // information panel (and the progress bar) takes a row of its own below
+  // the commands, so that it stays readable; the commands keep their widths.
+  const bool ownRow = InfoOnOwnRow();
   int x = 0;
   for (int i = 0; i < model_.Count(); ++i) {
     const int width = PanelWidth(i);
     if (width == 0) continue;
+    if (ownRow && i == PanelInfo) {
+      rects[i] = QRect(0, 2 * kTopBorder + height, qMax(width, this->width()), height);
+      continue;
+    }
     rects[i] = QRect(x, kTopBorder, width, height);
     x += width + kGap;
   }
@@ -108,10 +131,13 @@ const THintWindow* TCommandStatusBarWidget::VisibleHint() const {
 }
 
 QSize TCommandStatusBarWidget::sizeHint() const {
-  int right = 0;
-  for (const QRect& rect : Layout())
-    if (!rect.isEmpty()) right = rect.right() + 1;
-  return {right, BarHeight()};
+  return {OneRowWidth(), BarHeight()};
+}
+
+void TCommandStatusBarWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The height follows the width: one row or two.
+  if (height() != BarHeight()) updateGeometry();
 }
 
 QSize TCommandStatusBarWidget::minimumSizeHint() const {

@@ -105,11 +105,7 @@ bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
   if (!index.isValid() || role != Qt::EditRole || !grid_.Editing) return false;
   const int col = index.column() + core::Grid::FixedCols;
   const int row = index.row() + core::Grid::FixedRows;
-  const std::u16string text = ToU16(value.toString());
-  if (grid_.Cell(col, row) == text) return true;
-  grid_.SetCell(col, row, text);
-  grid_.FGridModified = true;
-  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  emit CellEdited(col, row, ToU16(value.toString()));
   return true;
 }
 

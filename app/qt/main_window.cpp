@@ -64,10 +64,18 @@ TMainWindow::TMainWindow(TDialogs& dialogs, QWidget* parent)
   });
   connect(grid_, &TGridView::CurrentCellChanged, this,
           [this](int col, int row) { Run([&] { form_.GridSelectCell(col, row); }); });
-  connect(grid_, &TGridView::RowAutoAdded, this,
-          [this](int row) { Run([&] { form_.GridAutoAddRow(row); }); });
-  connect(grid_, &TGridView::ColumnMoved, this,
-          [this](int from, int to) { Run([&] { form_.GridColumnMoved(from, to); }); });
+  connect(grid_->Model(), &TGridModel::CellEdited, this,
+          [this](int col, int row, const std::u16string& text) {
+            Run([&] { form_.SetCellText(col, row, text); });
+          });
+  connect(grid_, &TGridView::AppendRowRequested, this, [this] { Run([&] { form_.AppendRow(); }); });
+  connect(grid_, &TGridView::ColumnMoveRequested, this,
+          [this](int from, int to) { Run([&] { form_.MoveColumn(from, to); }); });
+  connect(grid_, &TGridView::CutRequested, this, [this] { Run([&] { form_.CutCells(); }); });
+  connect(grid_, &TGridView::PasteRequested, this,
+          [this](const TCellRows& rows) { Run([&] { form_.PasteCells(rows); }); });
+  connect(grid_, &TGridView::UndoRequested, this, [this] { Run([&] { form_.Undo(); }); });
+  connect(grid_, &TGridView::RedoRequested, this, [this] { Run([&] { form_.Redo(); }); });
   connect(searchBar_, &TSearchBarWidget::TextEdited, this,
           [this](const std::u16string& text) { Run([&] { form_.SearchTextChanged(text); }); });
   connect(searchBar_, &TSearchBarWidget::FindNext, this,
@@ -199,6 +207,10 @@ void TMainWindow::ScrollIntoView(int col, int row) {
 
 void TMainWindow::OpenEditor() {
   grid_->OpenEditor();
+}
+
+void TMainWindow::CommitEditor() {
+  grid_->CommitEditor();
 }
 
 void TMainWindow::ShowAboutBox() {

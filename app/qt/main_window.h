@@ -57,6 +57,7 @@ class TMainWindow : public QMainWindow, public TPlatform {
   void SelectionChanged() override;
   void ScrollIntoView(int col, int row) override;
   void OpenEditor() override;
+  void CommitEditor() override;
   void ShowAboutBox() override;
 
  protected:

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform.h"
@@ -41,6 +42,9 @@ class TFakePlatform : public TPlatform {
   std::vector<std::pair<int, int>> Inserted, Removed, Scrolled;
   // Runs inside ProcessPendingEvents, for tests of what the user may do meanwhile.
   std::function<void()> OnPendingEvents;
+  // An open in-place editor: runs once, at the next CommitEditor.
+  std::function<void()> OnCommitEditor;
+  int EditorCommits = 0;
 
   void ShowWarning(std::u16string_view text) override {
     Boxes.push_back({TBox::Warning, std::u16string(text)});
@@ -85,6 +89,10 @@ class TFakePlatform : public TPlatform {
   void SelectionChanged() override { ++SelectionChanges; }
   void ScrollIntoView(int col, int row) override { Scrolled.emplace_back(col, row); }
   void OpenEditor() override { ++EditorsOpened; }
+  void CommitEditor() override {
+    ++EditorCommits;
+    if (OnCommitEditor) std::exchange(OnCommitEditor, nullptr)();
+  }
   void ShowAboutBox() override { ++AboutBoxes; }
 
  private:
