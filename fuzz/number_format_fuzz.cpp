@@ -1,0 +1,49 @@
+// Renders arbitrary values with arbitrary format codes. Input: 8 bytes of a
+// double, one byte choosing the kind of value and the date system, then the
+// code; a byte 0xFF takes the two bytes after it as one UTF-16 unit, any other
+// byte is the character of that number. Checks that the text stays within a
+// bound set by the code's length, and that a cached parse renders the same.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "xls/numfmt/number_format.h"
+#include "xls/numfmt/number_format_cache.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 9) return 0;
+  double number;
+  std::memcpy(&number, data, 8);
+  const uint8_t flags = data[8];
+  std::u16string code;
+  for (size_t i = 9; i < size; ++i) {
+    if (data[i] == 0xFF && i + 2 < size) {
+      code += char16_t(data[i + 1] | data[i + 2] << 8);
+      i += 2;
+    } else {
+      code += char16_t(data[i]);
+    }
+  }
+  const std::u16string string = code.substr(0, 16);
+  xls::TFormatValue value;
+  switch (flags & 3) {
+    case 0: value = xls::TFormatValue::FromNumber(number); break;
+    case 1: value = xls::TFormatValue::FromString(string); break;
+    case 2: value = xls::TFormatValue::FromBoolean(flags & 8); break;
+    default: break;
+  }
+  const bool is1904 = flags & 4;
+
+  std::u16string text, again;
+  xls::TRenderInfo info, infoAgain;
+  xls::TNumberFormat(code).Render(value, is1904, text, info);
+  static xls::TNumberFormatCache cache;
+  cache.Get(code).Render(value, is1904, again, infoAgain);
+  if (text != again || info.HasColour != infoAgain.HasColour || info.IsDate != infoAgain.IsDate)
+    __builtin_trap();
+  // Every character of a code shows at most a long date and time, a number of
+  // 18 digits with separators, or the string; the fallbacks add a general text.
+  if (text.size() > (code.size() + 1) * (40 + string.size())) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,271 @@
+#include "xls/numfmt/date_pattern.h"
+
+#include <cmath>
+
+#include "xls/numfmt/char_classes.h"
+#include "xls/numfmt/decimal_digits.h"
+
+namespace xls {
+
+namespace {
+
+// Number of characters from `i` on that equal chars[i] in either case and are
+// not literal.
+size_t CountSame(const std::vector<TDatePattern::TPatternChar>& chars, size_t i) {
+  size_t n = 1;
+  while (i + n < chars.size() && !chars[i + n].Literal &&
+         UpperAscii(chars[i + n].Char) == UpperAscii(chars[i].Char))
+    ++n;
+  return n;
+}
+
+// Whether the characters from `i` spell `word` (upper-case ASCII) in either case.
+bool Spells(const std::vector<TDatePattern::TPatternChar>& chars, size_t i,
+            std::u16string_view word) {
+  if (i + word.size() > chars.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (chars[i + k].Literal || UpperAscii(chars[i + k].Char) != word[k]) return false;
+  return true;
+}
+
+// Civil date of a day count from 1 January 1970 (proleptic Gregorian).
+void CivilFromDays(long long z, int& year, int& month, int& day) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = int(yoe + era * 400 + (month <= 2));
+}
+
+// Day numbers of 1 January 0001 and 31 December 9999.
+constexpr long long kFirstDay = -693593, kLastDay = 2958465;
+constexpr long long kMillisecondsPerDay = 86'400'000;
+
+}  // namespace
+
+struct TDatePattern::TParts {
+  int Year, Month, Day, DayOfWeek, Hour, Minute, Second;
+  // Splits a date number; the time of day is taken to the millisecond and
+  // shows whole seconds. Days run on through negative numbers: -1.25 is
+  // 28 December 1899, 18:00. False out of range.
+  bool Decode(double dateNumber) {
+    if (!(dateNumber >= kFirstDay && dateNumber < kLastDay + 1)) return false;
+    long long day = static_cast<long long>(std::floor(dateNumber));
+    long long ms = std::llround((dateNumber - day) * kMillisecondsPerDay);
+    if (ms >= kMillisecondsPerDay) ms = 0, ++day;
+    if (day > kLastDay) return false;
+    CivilFromDays(day - 25569, Year, Month, Day);
+    DayOfWeek = int(((day + 6) % 7 + 7) % 7);  // day 0 was a Saturday
+    Hour = int(ms / 3'600'000);
+    Minute = int(ms / 60'000 % 60);
+    Second = int(ms / 1000 % 60);
+    return true;
+  }
+};
+
+TDatePattern::TDatePattern(const std::vector<TPatternChar>& chars, bool afterHours) {
+  bool hourSeen = afterHours;
+  auto add = [&](TKind kind, char16_t a = 0, char16_t b = 0) { Tokens.push_back({kind, {a, b}}); };
+  for (size_t i = 0; i < chars.size();) {
+    const TPatternChar pc = chars[i];
+    if (pc.Literal) {
+      add(TKind::Literal, pc.Char);
+      ++i;
+      continue;
+    }
+    const size_t n = CountSame(chars, i);
+    switch (UpperAscii(pc.Char)) {
+      case u'A':
+        if (Spells(chars, i, u"AM/PM")) {
+          add(TKind::Designator), i += 5, TwelveHour = true;
+        } else if (Spells(chars, i, u"AMPM")) {
+          add(TKind::Designator), i += 4, TwelveHour = true;
+        } else if (Spells(chars, i, u"A/P")) {
+          add(TKind::LetterAmPm, chars[i].Char, chars[i + 2].Char), i += 3, TwelveHour = true;
+        } else {
+          add(TKind::Literal, pc.Char), ++i;
+        }
+        continue;
+      case u'D': {
+        static constexpr TKind days[] = {TKind::Day,         TKind::Day2,      TKind::ShortDayName,
+                                         TKind::LongDayName, TKind::ShortDate, TKind::LongDate};
+        add(days[std::min<size_t>(n, 6) - 1]);
+        break;
+      }
+      case u'M':
+        if (hourSeen) {
+          add(n == 1 ? TKind::Minute : TKind::Minute2);
+          hourSeen = false;
+        } else {
+          static constexpr TKind months[] = {TKind::Month, TKind::Month2, TKind::ShortMonthName,
+                                             TKind::LongMonthName};
+          add(months[std::min<size_t>(n, 4) - 1]);
+        }
+        break;
+      case u'Y':
+        add(n <= 2 ? TKind::Year2 : TKind::Year4);
+        break;
+      case u'H':
+        add(n == 1 ? TKind::Hour : TKind::Hour2);
+        hourSeen = true;
+        break;
+      case u'N':
+        add(n == 1 ? TKind::Minute : TKind::Minute2);
+        break;
+      case u'S':
+        add(n == 1 ? TKind::Second : TKind::Second2);
+        break;
+      case u'T':
+        add(n == 1 ? TKind::ShortTime : TKind::LongTime);
+        break;
+      case u'C':
+        add(TKind::DateAndTime);
+        break;
+      case u'/':
+        add(TKind::DateSeparator), ++i;
+        continue;
+      case u':':
+        add(TKind::TimeSeparator), ++i;
+        continue;
+      default:
+        add(TKind::Literal, pc.Char), ++i;
+        continue;
+    }
+    i += n;
+  }
+}
+
+TDatePattern TDatePattern::FromLocaleFormat(std::u16string_view format) {
+  std::vector<TPatternChar> chars;
+  char16_t quote = 0;
+  for (char16_t c : format) {
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        chars.push_back({c, true});
+    } else if (c == u'\'' || c == u'"') {
+      quote = c;
+    } else {
+      chars.push_back({c, false});
+    }
+  }
+  return TDatePattern(chars);
+}
+
+void TDatePattern::Render(double dateNumber, const TLocaleSettings& locale, std::u16string& text,
+                          bool& isDate, bool& isTime) const {
+  TParts parts;
+  if (!parts.Decode(dateNumber)) {
+    text += u"##";
+    return;
+  }
+  RenderParts(parts, locale, 0, text, isDate, isTime);
+}
+
+void TDatePattern::RenderParts(const TParts& p, const TLocaleSettings& locale, int depth,
+                               std::u16string& text, bool& isDate, bool& isTime) const {
+  // The locale's formats are rendered as patterns of their own; they do not
+  // refer to each other, and a format that did would stop one level down.
+  auto expand = [&](std::u16string_view format) {
+    if (depth == 0)
+      FromLocaleFormat(format).RenderParts(p, locale, depth + 1, text, isDate, isTime);
+  };
+  const int hour12 = p.Hour % 12 == 0 ? 12 : p.Hour % 12;
+  const int hour = TwelveHour ? hour12 : p.Hour;
+  const bool pm = p.Hour >= 12;
+  for (const TToken& t : Tokens) {
+    switch (t.Kind) {
+      case TKind::Literal:
+        text += t.Text[0];
+        break;
+      case TKind::Day:
+        AppendUnsigned(p.Day, 1, text), isDate = true;
+        break;
+      case TKind::Day2:
+        AppendUnsigned(p.Day, 2, text), isDate = true;
+        break;
+      case TKind::ShortDayName:
+        text += locale.ShortDayNames[p.DayOfWeek], isDate = true;
+        break;
+      case TKind::LongDayName:
+        text += locale.LongDayNames[p.DayOfWeek], isDate = true;
+        break;
+      case TKind::ShortDate:
+        isDate = true, expand(locale.ShortDateFormat);
+        break;
+      case TKind::LongDate:
+        isDate = true, expand(locale.LongDateFormat);
+        break;
+      case TKind::Month:
+        AppendUnsigned(p.Month, 1, text), isDate = true;
+        break;
+      case TKind::Month2:
+        AppendUnsigned(p.Month, 2, text), isDate = true;
+        break;
+      case TKind::ShortMonthName:
+        text += locale.ShortMonthNames[p.Month - 1], isDate = true;
+        break;
+      case TKind::LongMonthName:
+        text += locale.LongMonthNames[p.Month - 1], isDate = true;
+        break;
+      case TKind::Year2:
+        AppendUnsigned(p.Year % 100, 2, text), isDate = true;
+        break;
+      case TKind::Year4:
+        AppendUnsigned(p.Year, 4, text), isDate = true;
+        break;
+      case TKind::Hour:
+        AppendUnsigned(hour, 1, text), isTime = true;
+        break;
+      case TKind::Hour2:
+        AppendUnsigned(hour, 2, text), isTime = true;
+        break;
+      case TKind::Minute:
+        AppendUnsigned(p.Minute, 1, text), isTime = true;
+        break;
+      case TKind::Minute2:
+        AppendUnsigned(p.Minute, 2, text), isTime = true;
+        break;
+      case TKind::Second:
+        AppendUnsigned(p.Second, 1, text), isTime = true;
+        break;
+      case TKind::Second2:
+        AppendUnsigned(p.Second, 2, text), isTime = true;
+        break;
+      case TKind::ShortTime:
+        expand(locale.ShortTimeFormat);
+        break;
+      case TKind::LongTime:
+        expand(locale.LongTimeFormat);
+        break;
+      case TKind::DateAndTime:
+        isDate = true;
+        expand(locale.ShortDateFormat);
+        if (depth == 0) text += u' ';
+        expand(locale.LongTimeFormat);
+        break;
+      case TKind::Designator: {
+        const std::u16string& designator = pm ? locale.TimePMString : locale.TimeAMString;
+        text += designator.empty() ? (pm ? u"PM" : u"AM") : designator;
+        isTime = true;
+        break;
+      }
+      case TKind::LetterAmPm:
+        text += t.Text[pm ? 1 : 0], isTime = true;
+        break;
+      case TKind::DateSeparator:
+        text += locale.DateSeparator;
+        break;
+      case TKind::TimeSeparator:
+        text += locale.TimeSeparator;
+        break;
+    }
+  }
+}
+
+}  // namespace xls
