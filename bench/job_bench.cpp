@@ -70,7 +70,8 @@ const std::string& BareLineFeedFile() {
 struct TChildRun {
   bool Ok = false;
   double Seconds = 0;
-  size_t PeakBytes = 0;  // the largest resident set among the child and its own children
+  size_t PeakBytes = 0;   // the largest resident set among the child and its own children
+  double CpuSeconds = 0;  // user and system time of the child and its own children
 };
 
 // Runs argv as a child process (stdout to /dev/null) and waits for it.
@@ -93,6 +94,8 @@ TChildRun RunChild(const std::vector<std::string>& argv) {
   run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   // wait4 reports the largest of the child and the descendants it waited for.
   run.PeakBytes = size_t(usage.ru_maxrss) * 1024;
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+  run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   return run;
 }
 
@@ -101,6 +104,9 @@ void ReportRun(benchmark::State& state, const TChildRun& run) {
   state.counters["file_MB"] = fileMB;
   state.counters["peak_MB"] = run.PeakBytes / 1e6;
   state.counters["peak_x_file"] = run.PeakBytes / 1e6 / fileMB;
+  // On a busy machine the wall time waits for other processes; the CPU time
+  // does not.
+  state.counters["cpu_s"] = run.CpuSeconds;
 }
 
 void TimeChild(benchmark::State& state, const std::vector<std::string>& argv) {
