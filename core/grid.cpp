@@ -51,13 +51,19 @@ void Grid::SetCell(int col, int row, std::u16string_view text) {
       if (text.empty()) return;
       Grow(r, col);
     }
-    // The new text is added before the old one is released: text may be a
-    // view of a cell of this grid.
-    const TTextRef added = texts_.Add(text);
-    TTextRef& slot = Slot(r, col);
-    texts_.Release(slot);
-    slot = added;
+    Store(Slot(r, col), text);
   }
+  CompactIfWasteful();
+}
+
+void Grid::SetRowCells(int row, std::span<const std::u16string_view> texts) {
+  if (row < 0 || row >= RowCount()) throw std::out_of_range("row outside the grid");
+  if (texts.empty()) return;
+  const uint32_t count = static_cast<uint32_t>(texts.size());
+  if (ColCount() <= static_cast<int>(count)) SetColCount(static_cast<int>(count) + 1);
+  TRow& r = rows_[row];
+  if (r.Count < count) Grow(r, count, true);
+  for (uint32_t c = 1; c <= count; ++c) Store(Slot(r, c), texts[c - 1]);
   CompactIfWasteful();
 }
 
@@ -68,10 +74,16 @@ void Grid::SetCellHead(TRow& row, std::u16string_view text) {
     return;
   }
   if (!extra) extra = &MakeExtra(row);
-  const TTextRef added = texts_.Add(text);
-  texts_.Release(extra->Head);
-  extra->Head = added;
+  Store(extra->Head, text);
   extra->Number = 0;
+}
+
+// The new text is added before the old one is released: text may be a view of
+// a cell of this grid.
+void Grid::Store(TTextRef& slot, std::u16string_view text) {
+  const TTextRef added = texts_.Add(text);
+  texts_.Release(slot);
+  slot = added;
 }
 
 std::u16string_view Grid::HeadText(const TRow& row) const {
@@ -118,9 +130,10 @@ Grid::TRowExtra& Grid::MakeExtra(TRow& row) {
   return extra;
 }
 
-// Gives the row `count` cells. A row of several cells gets as many slots as the
-// grid has data columns, so that filling a row cell by cell moves it once.
-void Grid::Grow(TRow& row, uint32_t count) {
+// Gives the row `count` cells. Unless `exact`, a row of several cells gets as
+// many slots as the grid has data columns, so that filling a row cell by cell
+// moves it once.
+void Grid::Grow(TRow& row, uint32_t count, bool exact) {
   if (row.Count == 0 && count == 1) {
     row.Count = 1;
     row.One = {};
@@ -131,7 +144,8 @@ void Grid::Grow(TRow& row, uint32_t count) {
     row.Count = count;
     return;
   }
-  const uint32_t slots = std::max<uint32_t>(count, ColCount() > 1 ? ColCount() - 1 : 0);
+  const uint32_t slots =
+      exact ? count : std::max<uint32_t>(count, ColCount() > 1 ? ColCount() - 1 : 0);
   const size_t start = cells_.size();
   if (start + slots > UINT32_MAX) throw std::length_error("too many cells");
   cells_.resize(start + slots);

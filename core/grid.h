@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,10 @@ class Grid {
   std::u16string CellString(int col, int row) const { return std::u16string(Cell(col, row)); }
   void SetCell(int col, int row, std::u16string_view text);
 
+  // Sets cells 1 .. texts.size() of the row at once (cells beyond keep their
+  // texts) and raises ColCount to hold them: the readers' way to fill a row.
+  void SetRowCells(int row, std::span<const std::u16string_view> texts);
+
   std::shared_ptr<TCellObject> CellObject(int col, int row) const;
   void SetCellObject(int col, int row, std::shared_ptr<TCellObject> object);
 
@@ -170,8 +175,9 @@ class Grid {
   TRowExtra& MakeExtra(TRow& row);
   std::u16string_view HeadText(const TRow& row) const;
   void SetCellHead(TRow& row, std::u16string_view text);
+  void Store(TTextRef& slot, std::u16string_view text);
   std::u16string_view NumberText(uint32_t number) const;
-  void Grow(TRow& row, uint32_t count);
+  void Grow(TRow& row, uint32_t count, bool exact = false);
   void Shrink(TRow& row, uint32_t count);
   void ReleaseRow(TRow& row);
   void CompactIfWasteful();

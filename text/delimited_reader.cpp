@@ -1,10 +1,18 @@
 #include "text/delimited_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <optional>
 #include <vector>
 
-#include "core/cell_text.h"
 #include "core/error.h"
 #include "core/file_access.h"
 #include "text/encoding.h"
@@ -16,25 +24,28 @@ namespace {
 constexpr char16_t Quote = u'"';
 
 // Lines end at CR, LF or NUL; after the end one CR and then one LF are
-// skipped, so CR LF is one break and LF CR two. A NUL ends the text.
+// skipped, so CR LF is one break and LF CR two. A NUL ends the text. Run on
+// bytes, it finds the lines of UTF-8 or code page 932 text, where those three
+// bytes always stand for themselves.
+template <class TChar>
 class TLineSplitter {
  public:
-  explicit TLineSplitter(std::u16string_view text) : text_(text) {}
+  using TView = std::basic_string_view<TChar>;
+  explicit TLineSplitter(TView text) : text_(text) {}
 
-  bool Next(std::u16string_view& line) {
+  bool Next(TView& line) {
     const size_t size = text_.size();
-    if (pos_ < size && text_[pos_] == u'\0') sawNul_ = true;
+    if (pos_ < size && text_[pos_] == '\0') sawNul_ = true;
     if (pos_ >= size || sawNul_) return false;
     const size_t start = pos_;
-    while (pos_ < size && text_[pos_] != u'\r' && text_[pos_] != u'\n' && text_[pos_] != u'\0')
-      ++pos_;
+    while (pos_ < size && text_[pos_] != '\r' && text_[pos_] != '\n' && text_[pos_] != '\0') ++pos_;
     line = text_.substr(start, pos_ - start);
-    if (pos_ < size && text_[pos_] == u'\0') {
+    if (pos_ < size && text_[pos_] == '\0') {
       sawNul_ = true;
       return true;
     }
-    if (pos_ < size && text_[pos_] == u'\r') ++pos_;
-    if (pos_ < size && text_[pos_] == u'\n') ++pos_;
+    if (pos_ < size && text_[pos_] == '\r') ++pos_;
+    if (pos_ < size && text_[pos_] == '\n') ++pos_;
     return true;
   }
 
@@ -42,44 +53,112 @@ class TLineSplitter {
   bool SawNul() const { return sawNul_; }
 
  private:
-  std::u16string_view text_;
+  TView text_;
   size_t pos_ = 0;
   bool sawNul_ = false;
 };
 
-// The decoded text in pieces that each end just after a line feed (the last
-// piece excepted), so that every piece holds whole lines and can be freed as
-// soon as they are stored: the grid then grows while the text shrinks.
-// Empty when the text is invalid UTF-8.
-std::vector<std::u16string> DecodePieces(std::string_view bytes) {
-  constexpr size_t PieceBytes = 4 << 20;
-  const TDetectedEncoding detected = DetectEncoding(bytes);
-  bytes.remove_prefix(detected.MarkLength);
-  const bool utf16 =
-      detected.Encoding == TEncoding::Utf16LE || detected.Encoding == TEncoding::Utf16BE;
-  // A line feed byte is never part of a longer character in UTF-8 or code page
-  // 932; in UTF-16 the line feed is a whole code unit at an even offset.
-  auto pieceEnd = [&](size_t from) {
-    for (size_t i = from + PieceBytes; i < bytes.size(); ++i) {
-      if (!utf16 && bytes[i] == '\n') return i + 1;
-      if (utf16 && (i - from) % 2 == 0 && i + 1 < bytes.size()) {
-        const bool lineFeed = detected.Encoding == TEncoding::Utf16LE
-                                  ? bytes[i] == '\n' && bytes[i + 1] == '\0'
-                                  : bytes[i] == '\0' && bytes[i + 1] == '\n';
-        if (lineFeed) return i + 2;
+// The file's bytes: a regular file is read a block at a time with pread, so
+// its pages stay in the system's cache instead of this process; other input
+// is held in memory.
+class TByteSource {
+ public:
+  explicit TByteSource(std::string bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+  TByteSource(int fd, size_t size, std::string fileName)
+      : fd_(fd), size_(size), fileName_(std::move(fileName)) {}
+
+  size_t Size() const { return size_; }
+
+  // Bytes [from, from + count), count clipped to the end: a view of memory, or
+  // read into buffer.
+  std::string_view Read(size_t from, size_t count, std::string& buffer) const {
+    count = std::min(count, size_ - std::min(from, size_));
+    if (fd_ < 0) return std::string_view(bytes_).substr(from, count);
+    buffer.resize(count);
+    for (size_t got = 0; got < count;) {
+      const ssize_t n = pread(fd_, buffer.data() + got, count - got, from + got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        core::ThrowFileError("Cannot read file", fileName_, errno);
+      if (n == 0) {  // the file shrank while being read
+        buffer.resize(got);
+        break;
+      }
+      got += n;
+    }
+    return buffer;
+  }
+
+ private:
+  std::string bytes_;
+  int fd_ = -1;
+  size_t size_;
+  std::string fileName_;
+};
+
+// Where the text's blocks end. Each block but the last ends just after a line
+// feed, so every block holds whole lines and decodes on its own: a line feed
+// byte is never part of a longer character in UTF-8 or code page 932, and in
+// UTF-16 the line feed is a whole code unit at an even offset.
+std::vector<size_t> BlockEnds(const TByteSource& source, size_t start, TEncoding encoding) {
+  // Even sizes keep every window at an even distance from the text's start,
+  // so no UTF-16 line feed straddles two windows.
+  constexpr size_t BlockBytes = 1 << 20, WindowBytes = 1 << 16;
+  const bool utf16 = encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE;
+  const size_t size = source.Size();
+  std::vector<size_t> ends;
+  std::string buffer;
+  for (size_t from = start; from < size;) {
+    size_t end = size;
+    // The last line feed before the block's limit, searched backwards a window
+    // at a time; a block without one grows by BlockBytes.
+    for (size_t lower = from, limit = from + BlockBytes; limit < size && end == size;
+         lower = limit, limit += BlockBytes) {
+      for (size_t high = limit; high > lower && end == size;) {
+        const size_t low = high - std::min(WindowBytes, high - lower);
+        const std::string_view bytes = source.Read(low, high - low, buffer);
+        for (size_t i = bytes.size(); i-- > 0;) {
+          if (!utf16) {
+            if (bytes[i] != '\n') continue;
+            end = low + i + 1;
+          } else {
+            if ((low + i - start) % 2 != 0 || i + 1 >= bytes.size()) continue;
+            const bool lineFeed = encoding == TEncoding::Utf16LE
+                                      ? bytes[i] == '\n' && bytes[i + 1] == '\0'
+                                      : bytes[i] == '\0' && bytes[i + 1] == '\n';
+            if (!lineFeed) continue;
+            end = low + i + 2;
+          }
+          break;
+        }
+        high = low;
       }
     }
-    return bytes.size();
-  };
-  std::vector<std::u16string> pieces;
-  for (size_t from = 0; from < bytes.size();) {
-    const size_t end = pieceEnd(from);
-    std::optional<std::u16string> piece = Decode(bytes.substr(from, end - from), detected.Encoding);
-    if (!piece) return {};
-    pieces.push_back(std::move(*piece));
+    ends.push_back(end);
     from = end;
   }
-  return pieces;
+  return ends;
+}
+
+// Runs work(k) for k in [0, count): on this thread and one more, each taking
+// every other k, when there is more than one; the first exception is rethrown.
+template <class TWork>
+void OnBothCores(size_t count, TWork&& work) {
+  if (count < 2) {
+    if (count == 1) work(0);
+    return;
+  }
+  auto other = std::async(std::launch::async, [&] {
+    for (size_t k = 1; k < count; k += 2) work(k);
+  });
+  std::exception_ptr failure;
+  try {
+    for (size_t k = 0; k < count; k += 2) work(k);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  other.get();  // waits; rethrows the other thread's exception
+  if (failure) std::rethrow_exception(failure);
 }
 
 // The closing quote of a quoted field whose opening quote has been removed: the
@@ -98,11 +177,15 @@ size_t ClosingQuote(std::u16string_view s) {
   return std::u16string_view::npos;
 }
 
-// A cell from a field's value: pairs of quotes reduced to one when the field
-// was quoted, every vertical tab turned into CR LF.
-core::TCellText MakeCell(std::u16string_view value, bool quoted, std::u16string& scratch) {
-  if (!quoted && value.find(u'\v') == std::u16string_view::npos) return core::TCellText(value);
-  scratch.clear();
+// A cell's text from a field's value: pairs of quotes reduced to one when the
+// field was quoted, every vertical tab turned into CR LF. The value itself when
+// nothing changes; otherwise the text is appended to scratch, which the caller
+// has reserved large enough that earlier texts stay in place.
+std::u16string_view CellText(std::u16string_view value, bool quoted, std::u16string& scratch) {
+  if (value.find(u'\v') == std::u16string_view::npos &&
+      (!quoted || value.find(u"\"\"") == std::u16string_view::npos))
+    return value;
+  const size_t start = scratch.size();
   for (size_t i = 0; i < value.size(); ++i) {
     const char16_t ch = value[i];
     if (ch == u'\v') {
@@ -112,7 +195,7 @@ core::TCellText MakeCell(std::u16string_view value, bool quoted, std::u16string&
     scratch += ch;
     if (quoted && ch == Quote && i + 1 < value.size() && value[i + 1] == Quote) ++i;
   }
-  return core::TCellText(scratch);
+  return std::u16string_view(scratch).substr(start);
 }
 
 void DropLeadingSpaces(std::u16string_view& rest) {
@@ -120,10 +203,12 @@ void DropLeadingSpaces(std::u16string_view& rest) {
 }
 
 // Splits one line into the cells of columns 1, 2, 3 …
-void SplitFields(std::u16string_view rest, char16_t delimiter, std::vector<core::TCellText>& fields,
-                 std::u16string& scratch) {
+void SplitFields(std::u16string_view rest, char16_t delimiter,
+                 std::vector<std::u16string_view>& fields, std::u16string& scratch) {
   constexpr size_t npos = std::u16string_view::npos;
   fields.clear();
+  scratch.clear();
+  scratch.reserve(2 * rest.size());  // a vertical tab becomes two units
   for (size_t p; (p = rest.find(delimiter)) != npos;) {
     while (p > 0 && rest.size() >= 2 && rest[0] == u' ') {
       rest.remove_prefix(1);
@@ -136,7 +221,7 @@ void SplitFields(std::u16string_view rest, char16_t delimiter, std::vector<core:
       if (close == npos) {
         fields.emplace_back();  // no closing quote: the field is lost
       } else {
-        fields.push_back(MakeCell(rest.substr(0, close), true, scratch));
+        fields.push_back(CellText(rest.substr(0, close), true, scratch));
         rest.remove_prefix(close + 1);
       }
       // What lies between the closing quote and the next delimiter is dropped;
@@ -144,7 +229,7 @@ void SplitFields(std::u16string_view rest, char16_t delimiter, std::vector<core:
       const size_t next = rest.find(delimiter);
       consumed = next == npos ? 0 : next + 1;
     } else {
-      fields.push_back(MakeCell(rest.substr(0, p), false, scratch));
+      fields.push_back(CellText(rest.substr(0, p), false, scratch));
     }
     rest.remove_prefix(consumed);
   }
@@ -153,48 +238,91 @@ void SplitFields(std::u16string_view rest, char16_t delimiter, std::vector<core:
   if (rest[0] == Quote) {
     rest.remove_prefix(1);
     if (!rest.empty() && rest.back() == Quote) rest.remove_suffix(1);
-    fields.push_back(MakeCell(rest, true, scratch));
+    fields.push_back(CellText(rest, true, scratch));
   } else {
-    fields.push_back(MakeCell(rest, false, scratch));
+    fields.push_back(CellText(rest, false, scratch));
   }
 }
 
-// Moves the line's cells into row r from column 1 on; cells beyond them keep
-// their text.
-void StoreRow(core::Grid& grid, int r, std::vector<core::TCellText>& fields) {
-  if (fields.empty()) return;
-  const size_t needed = fields.size() + 1;
-  if (grid.ColCount() < static_cast<int>(needed)) grid.SetColCount(static_cast<int>(needed));
-  for (size_t k = 0; k < fields.size(); ++k)
-    grid.SetCell(static_cast<int>(k) + 1, r, fields[k].View());
-}
-
-}  // namespace
-
-void LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {
-  LoadFromCSVStream(grid, core::ReadWholeFile(fileName), maxRows);
-}
-
-void LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {
+// A regular file is read in blocks as needed; anything else (a pipe, a
+// device) is read whole.
+TByteSource OpenSource(const std::string& fileName, int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) core::ThrowFileError("Cannot open file", fileName, errno);
+  if (S_ISDIR(info.st_mode)) core::ThrowFileError("Cannot open file", fileName, EISDIR);
+  if (S_ISREG(info.st_mode)) return TByteSource(fd, static_cast<size_t>(info.st_size), fileName);
   std::string bytes;
   char buffer[1 << 16];
-  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0)
-    bytes.append(buffer, static_cast<size_t>(stream.gcount()));
-  LoadFromCSVStream(grid, std::move(bytes), maxRows);
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      core::ThrowFileError("Cannot read file", fileName, errno);
+    }
+    bytes.append(buffer, got);
+  }
+  return TByteSource(std::move(bytes));
 }
 
-void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
-  if (bytes.empty()) return;
-  std::vector<std::u16string> pieces = DecodePieces(bytes);
-  std::string().swap(bytes);  // only the decoded text is needed from here on
+// What the first pass learns of one block: its lines up to its first NUL and,
+// unless the text is UTF-16, what its bytes tell of their encoding.
+struct TBlockScan {
+  size_t Lines = 0;
+  bool SawNul = false;
+  TEncodingEvidence Evidence;
+};
 
-  size_t lineCount = 0;
-  std::u16string_view line;
-  for (const std::u16string& piece : pieces) {
-    TLineSplitter counter(piece);
-    while (counter.Next(line)) ++lineCount;
-    if (counter.SawNul()) break;
+template <class TChar>
+void CountLines(std::basic_string_view<TChar> text, TBlockScan& scan) {
+  TLineSplitter<TChar> splitter(text);
+  std::basic_string_view<TChar> line;
+  while (splitter.Next(line)) ++scan.Lines;
+  scan.SawNul = splitter.SawNul();
+}
+
+// Reads the text in two passes over its blocks, both on two cores. The first
+// counts each block's lines and, for UTF-8 and unmarked text, checks its bytes
+// (whether the UTF-8 is valid; which encoding unmarked text is in) before the
+// grid changes. The second decodes each block while the one before it is split
+// into cells and stored, so that besides the cells only two blocks of decoded
+// text exist at any time.
+void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
+  if (source.Size() == 0) return;
+  std::string head;
+  const TDetectedEncoding marked = DetectEncoding(source.Read(0, 3, head));
+  const bool utf16 = marked.Encoding == TEncoding::Utf16LE || marked.Encoding == TEncoding::Utf16BE;
+  const bool unmarked = marked.MarkLength == 0;
+  const std::vector<size_t> ends = BlockEnds(source, marked.MarkLength, marked.Encoding);
+  auto read = [&](size_t k, std::string& buffer) {
+    const size_t from = k == 0 ? marked.MarkLength : ends[k - 1];
+    return source.Read(from, ends[k] - from, buffer);
+  };
+
+  std::vector<TBlockScan> scans(ends.size());
+  OnBothCores(ends.size(), [&](size_t k) {
+    std::string buffer;
+    const std::string_view bytes = read(k, buffer);
+    if (utf16) {
+      CountLines<char16_t>(*Decode(bytes, marked.Encoding), scans[k]);
+    } else {
+      scans[k].Evidence.Add(bytes, unmarked);
+      CountLines<char>(bytes, scans[k]);
+    }
+  });
+  TEncodingEvidence evidence;
+  size_t lineCount = 0, blocks = 0;
+  bool sawNul = false;
+  for (const TBlockScan& scan : scans) {
+    evidence.Add(scan.Evidence);
+    if (sawNul) continue;
+    lineCount += scan.Lines;
+    ++blocks;
+    sawNul = scan.SawNul;
   }
+  const TEncoding encoding = unmarked ? evidence.Encoding() : marked.Encoding;
+  // Invalid UTF-8 decodes to nothing at all.
+  if (encoding == TEncoding::Utf8 && !evidence.ValidUtf8) lineCount = 0;
   if (lineCount == 0) throw core::EVarnelError("File is empty");
   const size_t rowsToRead =
       maxRows > 0 ? std::min(lineCount, static_cast<size_t>(maxRows)) : lineCount;
@@ -205,19 +333,55 @@ void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
   grid.SetRowCount(static_cast<int>(rowsToRead) + 1);
   const char16_t delimiter = grid.Delimiter;
   TFileProgress progress(grid.OnFileProgress, lineCount);
-  std::vector<core::TCellText> fields;
+  std::vector<std::u16string_view> fields;
   std::u16string scratch;
+  std::string buffer;
+  auto decode = [&](size_t k, std::string& buffer) { return Decode(read(k, buffer), encoding); };
+  auto decodeAhead = [&](size_t k) {
+    return std::async(std::launch::async, [&decode, k] {
+      std::string ownBuffer;
+      return decode(k, ownBuffer);
+    });
+  };
+  std::optional<std::u16string> text = decode(0, buffer);
   size_t done = 0;
-  for (std::u16string& piece : pieces) {
-    TLineSplitter lines(piece);
+  // A block that no longer decodes means the file changed between the passes.
+  for (size_t k = 0; k < blocks && done < rowsToRead && text; ++k) {
+    std::future<std::optional<std::u16string>> next;
+    if (k + 1 < blocks) next = decodeAhead(k + 1);
+    TLineSplitter<char16_t> lines(*text);
+    std::u16string_view line;
     while (done < rowsToRead && lines.Next(line)) {
       SplitFields(line, delimiter, fields, scratch);
-      StoreRow(grid, static_cast<int>(done) + 1, fields);
+      grid.SetRowCells(static_cast<int>(done) + 1, fields);
       progress.Report(++done);
     }
-    if (lines.SawNul() || done == rowsToRead) break;
-    std::u16string().swap(piece);
+    if (next.valid()) text = next.get();
   }
+}
+
+}  // namespace
+
+void LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) core::ThrowFileError("Cannot open file", fileName, errno);
+  struct TCloser {
+    int fd;
+    ~TCloser() { close(fd); }
+  } closer{fd};
+  Load(grid, OpenSource(fileName, fd), maxRows);
+}
+
+void LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {
+  std::string bytes;
+  char buffer[1 << 16];
+  while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0)
+    bytes.append(buffer, static_cast<size_t>(stream.gcount()));
+  Load(grid, TByteSource(std::move(bytes)), maxRows);
+}
+
+void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
+  Load(grid, TByteSource(std::move(bytes)), maxRows);
 }
 
 }  // namespace text

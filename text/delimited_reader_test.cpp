@@ -287,6 +287,36 @@ TEST_F(DelimitedReaderFileTest, ReadsFileAndStream) {
   EXPECT_EQ(untouched.RowCount(), 101);
 }
 
+// A file of several blocks, one line longer than a block, and what decides
+// the encoding or the failure only in the last block.
+TEST_F(DelimitedReaderFileTest, LargeFileReadsAsOneText) {
+  std::u16string text;
+  TCells expected;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    const std::string digits = std::to_string(i);
+    std::u16string cell(digits.begin(), digits.end());
+    if (i == 1000) cell += std::u16string(1'500'000, u'x');
+    text += cell + u",\"a\"\"b\"\r\n";
+    expected.push_back({cell, u"a\"b"});
+  }
+  text += u"名前,終\r\n";  // UTF-8 that is no code page 932
+  expected.push_back({u"名前", u"終"});
+  std::string utf16be = "\xFE\xFF", utf8;
+  for (char16_t ch : text) utf16be += {static_cast<char>(ch >> 8), static_cast<char>(ch & 0xFF)};
+  AppendUtf8(text, utf8);
+  const std::string path = dir_.Path("large.csv");
+  for (const std::string* bytes : {&utf16be, &utf8}) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;
+    core::Grid grid = FreshGrid(u',');
+    LoadFromCSV(grid, path);
+    EXPECT_EQ(DataCells(grid), expected);
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "\xEF\xBB\xBF" << utf8 << "\xFF\r\n";
+  core::Grid grid = FreshGrid(u',');
+  EXPECT_THROW(LoadFromCSV(grid, path), core::EVarnelError);
+  EXPECT_EQ(grid.RowCount(), 101);
+}
+
 TEST_F(DelimitedReaderFileTest, FileThatCannotBeOpenedNamesFileAndReason) {
   const struct {
     std::string path, reason;

@@ -109,20 +109,22 @@ bool AllAscii(const unsigned char* s) {
 }
 
 // Valid UTF-8 (see DecodeUtf8) that holds at least one multi-byte sequence.
-bool IsMultiByteUtf8(std::string_view bytes) {
+// Whether bytes are well-formed UTF-8 and hold a sequence longer than a byte.
+void ScanUtf8(std::string_view bytes, bool& valid, bool& multiByte) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  bool multiByte = false;
   for (size_t i = 0; i < bytes.size();) {
     if (i + 8 <= bytes.size() && AllAscii(s + i)) {
       i += 8;
       continue;
     }
     const size_t length = core::Utf8SequenceLength(s + i, bytes.size() - i);
-    if (length == 0) return false;
+    if (length == 0) {
+      valid = false;
+      return;
+    }
     multiByte |= length > 1;
     i += length;
   }
-  return multiByte;
 }
 
 // True when every byte belongs to a character that code page 932 assigns.
@@ -145,11 +147,24 @@ TDetectedEncoding DetectEncoding(std::string_view bytes) {
   if (marked("\xEF\xBB\xBF")) return {TEncoding::Utf8, 3};
   if (marked("\xFF\xFE")) return {TEncoding::Utf16LE, 2};
   if (marked("\xFE\xFF")) return {TEncoding::Utf16BE, 2};
-  // Most files made today are UTF-8 without a mark. Text that is UTF-8 beyond
-  // ASCII and could not be code page 932 is read as UTF-8; text valid in both
-  // stays code page 932.
-  if (IsMultiByteUtf8(bytes) && !IsValidCp932(bytes)) return {TEncoding::Utf8, 0};
-  return {TEncoding::Cp932, 0};
+  TEncodingEvidence evidence;
+  evidence.Add(bytes);
+  return {evidence.Encoding(), 0};
+}
+
+// Most files made today are UTF-8 without a mark. Text that is UTF-8 beyond
+// ASCII and could not be code page 932 is read as UTF-8; text valid in both
+// stays code page 932.
+void TEncodingEvidence::Add(std::string_view bytes, bool withCp932) {
+  if (ValidUtf8) ScanUtf8(bytes, ValidUtf8, MultiByte);
+  // Invalid UTF-8 settles the matter: the code page 932 scan is skipped.
+  if (withCp932 && ValidCp932 && ValidUtf8) ValidCp932 = IsValidCp932(bytes);
+}
+
+void TEncodingEvidence::Add(const TEncodingEvidence& other) {
+  ValidUtf8 &= other.ValidUtf8;
+  MultiByte |= other.MultiByte;
+  ValidCp932 &= other.ValidCp932;
 }
 
 std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding) {

@@ -23,6 +23,21 @@ struct TDetectedEncoding {
 // page 932; otherwise code page 932.
 TDetectedEncoding DetectEncoding(std::string_view bytes);
 
+// What the bytes of a text tell of its encoding, gathered from pieces that
+// each end just after a line feed (so no character spans two): DetectEncoding
+// decides a text without a mark by Encoding() over all of its bytes.
+struct TEncodingEvidence {
+  bool ValidUtf8 = true;   // every byte sequence is well-formed UTF-8
+  bool MultiByte = false;  // and one of them is longer than a byte
+  bool ValidCp932 = true;  // every byte belongs to a character code page 932 assigns
+  // withCp932 false: only the UTF-8 facts are gathered.
+  void Add(std::string_view bytes, bool withCp932 = true);
+  void Add(const TEncodingEvidence& other);
+  TEncoding Encoding() const {
+    return ValidUtf8 && MultiByte && !ValidCp932 ? TEncoding::Utf8 : TEncoding::Cp932;
+  }
+};
+
 // nullopt only for invalid UTF-8. An odd last byte of UTF-16 is ignored.
 std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding);
 
