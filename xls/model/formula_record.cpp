@@ -2,6 +2,7 @@
 
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/record_ids.h"
+#include "xls/model/formula_value.h"
 
 namespace xls {
 
@@ -19,15 +20,26 @@ void TFormulaRecord::Attach(std::unique_ptr<TBaseRecord> record) {
   TakeOnce(slot, std::move(record));
 }
 
+TCellVariant TFormulaRecord::GetValue() const {
+  return FormulaResult(Data, cachedText_);
+}
+
+void TFormulaRecord::ResetResult() {
+  ResetFormulaResult(Data);
+  cachedText_.clear();
+}
+
 void TFormulaRecord::SaveToStream(TRecordWriter& writer) const {
   TBaseRecord::SaveToStream(writer);
   if (array_) array_->SaveToStream(writer);
   if (table_) table_->SaveToStream(writer);
+  if (FormulaHasTextResult(Data) && !cachedText_.empty()) WriteStringRecord(writer, cachedText_);
 }
 
 int64_t TFormulaRecord::TotalSize() const {
   return TBaseRecord::TotalSize() + (array_ ? array_->TotalSize() : 0) +
-         (table_ ? table_->TotalSize() : 0);
+         (table_ ? table_->TotalSize() : 0) +
+         (FormulaHasTextResult(Data) && !cachedText_.empty() ? StringRecordSize(cachedText_) : 0);
 }
 
 std::unique_ptr<TBaseRecord> TFormulaRecord::DoCopyTo() const {
@@ -35,6 +47,7 @@ std::unique_ptr<TBaseRecord> TFormulaRecord::DoCopyTo() const {
   CopyContinueTo(*copy);
   if (array_) copy->array_ = array_->CopyTo();
   if (table_) copy->table_ = table_->CopyTo();
+  copy->cachedText_ = cachedText_;
   return copy;
 }
 

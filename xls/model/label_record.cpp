@@ -5,12 +5,7 @@
 
 namespace xls {
 
-uint16_t TLabelRecord::XF() const {
-  TRecordCursor cursor(*this, 4);
-  return cursor.ReadU16();
-}
-
-std::u16string TLabelRecord::GetValue() const {
+std::u16string TLabelRecord::AsString() const {
   TRecordCursor cursor(*this, 6);
   return TExcelString(2, cursor).GetValue();
 }

@@ -6,17 +6,17 @@
 
 #include <string>
 
-#include "xls/biff/base_record.h"
 #include "xls/biff/rich_string.h"
+#include "xls/model/cell_records.h"
 
 namespace xls {
 
-class TLabelRecord : public TBaseRowColRecord {
+class TLabelRecord : public TCellRecord {
  public:
-  using TBaseRowColRecord::TBaseRowColRecord;
-  uint16_t XF() const;
+  using TCellRecord::TCellRecord;
   // The cell's text; a string beyond the record's data raises "Error reading record".
-  std::u16string GetValue() const;
+  std::u16string AsString() const;
+  TCellVariant GetValue() const override { return AsString(); }
 
  protected:
   std::unique_ptr<TBaseRecord> DoCopyTo() const override;

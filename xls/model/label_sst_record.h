@@ -9,16 +9,16 @@
 #include <span>
 #include <string>
 
-#include "xls/biff/base_record.h"
 #include "xls/biff/rich_string.h"
+#include "xls/model/cell_records.h"
 #include "xls/model/sst.h"
 
 namespace xls {
 
-class TLabelSSTRecord : public TBaseRowColRecord {
+class TLabelSSTRecord : public TCellRecord {
  public:
   static constexpr uint16_t DataBytes = 10;
-  using TBaseRowColRecord::TBaseRowColRecord;
+  using TCellRecord::TCellRecord;
   ~TLabelSSTRecord() override;
 
   // A new cell without a value yet.
@@ -27,9 +27,8 @@ class TLabelSSTRecord : public TBaseRowColRecord {
   // Takes the entry the record's SST index names (on load).
   void AttachToSST(TSST& table);
 
-  uint16_t XF() const { return GetU16(Data.data() + 4); }
-  void SetXF(uint16_t xf) { SetU16(Data.data() + 4, xf); }
   std::u16string AsString() const;
+  TCellVariant GetValue() const override { return AsString(); }
   void SetAsString(std::u16string_view text) { SetAsRichString(text, {}); }
   TRichString AsRichString() const;
   void SetAsRichString(std::u16string_view text, std::span<const TRTFRun> runs);

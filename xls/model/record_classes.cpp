@@ -3,10 +3,12 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_reader.h"
 #include "xls/model/bound_sheets.h"
+#include "xls/model/cell_records.h"
 #include "xls/model/formula_record.h"
 #include "xls/model/label_record.h"
 #include "xls/model/label_sst_record.h"
 #include "xls/model/references.h"
+#include "xls/model/row_record.h"
 
 namespace xls {
 
@@ -18,6 +20,16 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, std::vector<uint8_t> data
       return std::make_unique<TLabelRecord>(id, std::move(data));
     case rid::RString:
       return std::make_unique<TRStringRecord>(id, std::move(data));
+    case rid::Blank:
+      return std::make_unique<TBlankRecord>(id, std::move(data));
+    case rid::Number:
+      return std::make_unique<TNumberRecord>(id, std::move(data));
+    case rid::Rk:
+      return std::make_unique<TRKRecord>(id, std::move(data));
+    case rid::BoolErr:
+      return std::make_unique<TBoolErrRecord>(id, std::move(data));
+    case rid::Row:
+      return std::make_unique<TRowRecord>(id, std::move(data));
     case rid::Formula:
       return std::make_unique<TFormulaRecord>(id, std::move(data));
     case rid::HLink:

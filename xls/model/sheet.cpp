@@ -5,6 +5,7 @@
 #include "xls/biff/record_cursor.h"
 #include "xls/biff/record_ids.h"
 #include "xls/model/label_sst_record.h"
+#include "xls/model/worksheet.h"
 
 namespace xls {
 
@@ -16,7 +17,8 @@ constexpr uint16_t Window2Selected = 0x0200;
 
 std::unique_ptr<TSheet> CreateSheetSection(uint16_t bofType) {
   switch (bofType) {
-    case BofWorksheet:  // carried as records until the cell store takes worksheets over
+    case BofWorksheet:
+      return std::make_unique<TWorkSheet>();
     case BofChart:
     default:
       return std::make_unique<TRawSheet>();

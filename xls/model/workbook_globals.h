@@ -11,8 +11,11 @@
 #include "xls/biff/record_list.h"
 #include "xls/biff/record_reader.h"
 #include "xls/model/bound_sheets.h"
+#include "xls/model/font_list.h"
+#include "xls/model/format_list.h"
 #include "xls/model/references.h"
 #include "xls/model/sst.h"
+#include "xls/model/xf_list.h"
 
 namespace xls {
 
@@ -66,9 +69,9 @@ class TWorkbookGlobals {
   TBoundSheetList& BoundSheets() { return FBoundSheets; }
   const TBaseRecordList& MiscRecords() const { return FMiscRecords; }
   const TBaseRecordList& Names() const { return FNames; }
-  TBaseRecordList& XF() { return FXF; }
-  TBaseRecordList& Fonts() { return FFonts; }
-  TBaseRecordList& Formats() { return FFormats; }
+  TXFRecordList& XF() { return FXF; }
+  TFontRecordList& Fonts() { return FFonts; }
+  TFormatRecordList& Formats() { return FFormats; }
   const TBaseRecord* Palette() const { return FPaletteCache; }
   size_t PaletteIndex() const { return FPaletteIndex; }
 
@@ -86,9 +89,9 @@ class TWorkbookGlobals {
   TBaseRecordList FMiscRecords;
   TBaseRecordList FNames;
   TBaseRecordList FDrawingGroup;  // MSODRAWINGGROUP records, carried unchanged
-  TBaseRecordList FXF;
-  TBaseRecordList FFonts;
-  TBaseRecordList FFormats;
+  TXFRecordList FXF;
+  TFontRecordList FFonts;
+  TFormatRecordList FFormats;
   // Typed references into FMiscRecords; they never own.
   TBaseRecord* FWindow1 = nullptr;
   TBaseRecord* F1904 = nullptr;
