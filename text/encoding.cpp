@@ -279,6 +279,12 @@ size_t CountCp932Changes(std::u16string_view text) {
   return changed;
 }
 
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  AppendUtf8(text, out);
+  return out;
+}
+
 void AppendUtf8(std::u16string_view text, std::string& out) {
   const size_t n = text.size();
   size_t o = out.size();
