@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/utf16_input.h"
 #include "xls/typed_text/typed_text.h"
 
 namespace {
@@ -40,15 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        : (flags & 3) == 1 ? xls::UsEnglishLocale()
                                                           : DotLocale();
   const bool explicitFormats = flags & 4;
-  std::u16string text;
-  for (size_t i = 1; i < size; ++i) {
-    if (data[i] == 0xFF && i + 2 < size) {
-      text += char16_t(data[i + 1] | data[i + 2] << 8);
-      i += 2;
-    } else {
-      text += char16_t(data[i]);
-    }
-  }
+  const std::u16string text = Utf16Input(data + 1, size - 1);
 
   const std::u16string_view dateFormat = explicitFormats ? u"yyyy-mm-dd" : u"";
   const std::u16string_view timeFormat = explicitFormats ? u"hh:mm:ss AMPM" : u"";

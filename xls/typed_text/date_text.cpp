@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "xls/ascii.h"
+
 namespace xls {
 
 namespace {
@@ -24,10 +26,6 @@ int DaysInMonth(int year, int month) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-char16_t UpperAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
 }
 
 // The order of year, month and day in a short date format, and whether it

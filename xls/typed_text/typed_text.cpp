@@ -1,5 +1,6 @@
 #include "xls/typed_text/typed_text.h"
 
+#include "xls/ascii.h"
 #include "xls/typed_text/currency_format.h"
 #include "xls/typed_text/date_text.h"
 #include "xls/typed_text/number_text.h"
@@ -12,10 +13,6 @@ namespace {
 constexpr std::u16string_view kPercentFormat = u"0%";
 constexpr std::u16string_view kPercentDecimalsFormat = u"0.00%";
 constexpr std::u16string_view kExponentFormat = u"0.00E+00";
-
-char16_t UpperAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
 
 // Without leading and trailing blanks and control characters.
 std::u16string_view Trim(std::u16string_view text) {
