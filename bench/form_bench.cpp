@@ -38,13 +38,13 @@ const std::filesystem::path& InputFile() {
   return path;
 }
 
-std::u16string Name() {
-  const std::string name = InputFile().string();
-  return std::u16string(name.begin(), name.end());
+// The file's name as the open command takes it: bytes.
+std::string Name() {
+  return InputFile().string();
 }
 
 void BM_OpenFile(benchmark::State& state) {
-  const std::u16string name = Name();
+  const std::string name = Name();
   for (auto _ : state) {
     app::testing::TFakePlatform platform;
     app::TForm1 form(platform);
