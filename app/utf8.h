@@ -1,5 +1,5 @@
 // UTF-8 bytes (file names, messages) as the UI's UTF-16 text. The other way
-// is text::ToUtf8.
+// is core::ToUtf8.
 #pragma once
 
 #include <string>

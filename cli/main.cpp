@@ -13,7 +13,7 @@
 #include "cli/batch_platform.h"
 #include "cli/grid_json.h"
 #include "core/file_access.h"
-#include "text/encoding.h"
+#include "core/utf8.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::u16string& message : platform.Messages) {
-    std::string text = text::ToUtf8(message);
+    std::string text = core::ToUtf8(message);
     // The boxes' line breaks are CR LF; a terminal wants LF.
     for (size_t k; (k = text.find("\r\n")) != std::string::npos;) text.erase(k, 1);
     std::cerr << "varnel-batch: " << text << '\n';

@@ -1,4 +1,5 @@
-// Well-formed UTF-8, as the readers check it and as file names are shown.
+// Well-formed UTF-8, as the readers check it and as file names are shown, and
+// the conversion from UTF-16.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +16,10 @@ size_t Utf8SequenceLength(const unsigned char* s, size_t n);
 // The bytes with every byte that starts no well-formed sequence replaced by
 // U+FFFD: how a file name that is not UTF-8 is shown.
 std::string ValidUtf8(std::string_view bytes);
+
+// The program's one converter from UTF-16 to UTF-8. An unpaired surrogate
+// becomes U+FFFD, so that the output stays valid UTF-8.
+void AppendUtf8(std::u16string_view text, std::string& out);
+std::string ToUtf8(std::u16string_view text);
 
 }  // namespace core

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/testing/temp_dir.h"
+#include "core/utf8.h"
 #include "text/encoding.h"
 #include "text/test_support.h"
 
@@ -28,7 +29,7 @@ core::Grid Load(const std::string& bytes, char16_t delimiter = u',', int maxRows
 
 std::string Utf8(std::u16string_view text) {
   std::string out;
-  AppendUtf8(text, out);
+  core::AppendUtf8(text, out);
   return out;
 }
 
@@ -244,7 +245,7 @@ TEST(DelimitedReaderTest, LongTextReadsLikeShortText) {
     if (i % 4 == 3) expected.push_back({u"", u""});  // LF CR: an empty line between
   }
   std::string utf8 = "\xEF\xBB\xBF", cp932, utf16le = "\xFF\xFE";
-  AppendUtf8(text, utf8);
+  core::AppendUtf8(text, utf8);
   AppendCp932(text, cp932);
   for (char16_t ch : text) utf16le += {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
   for (const std::string* bytes : {&utf8, &cp932, &utf16le}) {
@@ -256,7 +257,7 @@ TEST(DelimitedReaderTest, LongTextReadsLikeShortText) {
   std::u16string cut = text;
   cut[nulAt + 3] = u'\0';
   std::string cutUtf8 = "\xEF\xBB\xBF";
-  AppendUtf8(cut, cutUtf8);
+  core::AppendUtf8(cut, cutUtf8);
   const core::Grid grid = Load(cutUtf8);
   ASSERT_EQ(grid.RowCount(), 150000 + 150000 / 4 + 2);
   EXPECT_EQ(grid.CellString(1, grid.RowCount() - 1), u"行15");
@@ -303,7 +304,7 @@ TEST_F(DelimitedReaderFileTest, LargeFileReadsAsOneText) {
   expected.push_back({u"名前", u"終"});
   std::string utf16be = "\xFE\xFF", utf8;
   for (char16_t ch : text) utf16be += {static_cast<char>(ch >> 8), static_cast<char>(ch & 0xFF)};
-  AppendUtf8(text, utf8);
+  core::AppendUtf8(text, utf8);
   const std::string path = dir_.Path("large.csv");
   for (const std::string* bytes : {&utf16be, &utf8}) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << *bytes;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/safe_file.h"
+#include "core/utf8.h"
 #include "text/encoding.h"
 #include "text/file_progress.h"
 
@@ -56,7 +57,7 @@ void WriteCSV(const core::Grid& grid, bool unicode,
   std::string bytes = unicode ? "\xEF\xBB\xBF" : "";
   auto flush = [&] {
     if (unicode)
-      AppendUtf8(chunk, bytes);
+      core::AppendUtf8(chunk, bytes);
     else
       AppendCp932(chunk, bytes);
     if (!bytes.empty()) sink(bytes);

@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "core/testing/temp_dir.h"
+#include "core/utf8.h"
 #include "text/delimited_reader.h"
 #include "text/encoding.h"
 #include "text/test_support.h"
@@ -26,7 +27,7 @@ const std::string Bom = "\xEF\xBB\xBF";
 
 std::string Utf8(std::u16string_view text) {
   std::string out;
-  AppendUtf8(text, out);
+  core::AppendUtf8(text, out);
   return out;
 }
 

@@ -279,43 +279,4 @@ size_t CountCp932Changes(std::u16string_view text) {
   return changed;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  AppendUtf8(text, out);
-  return out;
-}
-
-void AppendUtf8(std::u16string_view text, std::string& out) {
-  const size_t n = text.size();
-  size_t o = out.size();
-  out.resize(o + 3 * n);  // no code unit takes more than three bytes
-  char* p = out.data();
-  for (size_t i = 0; i < n; ++i) {
-    char32_t c = text[i];
-    if (c < 0x80) {
-      p[o++] = static_cast<char>(c);
-      continue;
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        p[o++] = static_cast<char>(0xF0 | c >> 18);
-        p[o++] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        p[o++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        p[o++] = static_cast<char>(0x80 | (c & 0x3F));
-        continue;
-      }
-      c = 0xFFFD;
-    }
-    if (c < 0x800) {
-      p[o++] = static_cast<char>(0xC0 | c >> 6);
-    } else {
-      p[o++] = static_cast<char>(0xE0 | c >> 12);
-      p[o++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    }
-    p[o++] = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  out.resize(o);
-}
-
 }  // namespace text

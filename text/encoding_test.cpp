@@ -1,5 +1,6 @@
 #include "text/encoding.h"
 
+#include "core/utf8.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +13,7 @@ using namespace std::string_literals;
 
 std::string Utf8(std::u16string_view text) {
   std::string out;
-  AppendUtf8(text, out);
+  core::AppendUtf8(text, out);
   return out;
 }
 

@@ -1,7 +1,6 @@
 #include "xls/formula/parse_string.h"
 
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <charconv>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/utf8.h"
 
 namespace xls {
 
@@ -69,12 +69,6 @@ constexpr size_t MaxErrorLen = 7;  // "#DIV/0!"
 
 uint8_t ClassBits(TFmReturnType type) {
   return type == fmValue ? 0x40 : type == fmRef ? 0x20 : 0x60;
-}
-
-std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())).toUTF8String(out);
-  return out;
 }
 
 bool IsDigit(char16_t c) {
@@ -371,7 +365,7 @@ void TParseString::ParseSheetReference(std::u16string_view sheetName, TWhiteSpac
     size_t end = start;
     while (end < Fw.size() && IsNameChar(Fw[end])) ++end;
     throw core::EVarnelError("External names are not supported: " +
-                             ToUtf8(AsciiUpper(Fw.substr(start, end - start))));
+                             core::ToUtf8(AsciiUpper(Fw.substr(start, end - start))));
   }
   auto rowAndColumn = [&] {
     std::string text = std::to_string(first.Row) + ", " + std::to_string(first.Col);
@@ -404,9 +398,9 @@ uint16_t TParseString::ExternSheetIndex(std::u16string_view sheetName) {
   std::u16string_view firstName = sheetName.substr(0, colon);
   std::u16string_view lastName = colon == sheetName.npos ? firstName : sheetName.substr(colon + 1);
   int first = FindSheet(firstName);
-  if (first < 0) throw core::EVarnelError("Invalid sheet: " + ToUtf8(firstName));
+  if (first < 0) throw core::EVarnelError("Invalid sheet: " + core::ToUtf8(firstName));
   int last = FindSheet(lastName);
-  if (last < 0) throw core::EVarnelError("Invalid sheet: " + ToUtf8(lastName));
+  if (last < 0) throw core::EVarnelError("Invalid sheet: " + core::ToUtf8(lastName));
   return Sheets->AddExternSheet(first, last);
 }
 
@@ -562,8 +556,8 @@ void TParseString::ParseQuotedSheet(TWhiteSpace ws) {
 void TParseString::ParseFunction(std::u16string_view name, TWhiteSpace ws) {
   int index = FindFunction(name);
   if (index < 0)
-    throw core::EVarnelError("Function not found: \"" + ToUtf8(name) + "\" on formula \"" +
-                             ToUtf8(Fw) + "\"");
+    throw core::EVarnelError("Function not found: \"" + core::ToUtf8(name) + "\" on formula \"" +
+                             core::ToUtf8(Fw) + "\"");
   const TFunctionEntry& function = FunctionTable()[index];
   DirectlyInFormula.push_back('1');
   Step(1);
@@ -595,7 +589,7 @@ void TParseString::ParseFunction(std::u16string_view name, TWhiteSpace ws) {
   DirectlyInFormula.pop_back();
   Step(1);
   if (count < function.MinArgs || count > function.MaxArgs)
-    throw core::EVarnelError("Invalid number of parameters to function \"" + ToUtf8(name) +
+    throw core::EVarnelError("Invalid number of parameters to function \"" + core::ToUtf8(name) +
                              "\": Expected " + std::to_string(function.MinArgs) + " and found " +
                              std::to_string(count));
   WriteSpace(ws);
@@ -717,20 +711,20 @@ void TParseString::CheckComplete() const {
 // --- messages ----------------------------------------------------------------
 
 void TParseString::RaiseWithText(std::string_view before, std::string_view after) const {
-  throw core::EVarnelError(std::string(before) + ToUtf8(Fw) + std::string(after));
+  throw core::EVarnelError(std::string(before) + core::ToUtf8(Fw) + std::string(after));
 }
 
 // The character at 1-based `pos` (both halves of a surrogate pair).
 void TParseString::RaiseUnexpectedChar(size_t pos) const {
   size_t length = U16_IS_LEAD(At(pos - 1)) && U16_IS_TRAIL(At(pos)) ? 2 : 1;
-  throw core::EVarnelError("Unexpected char \"" + ToUtf8(Fw.substr(pos - 1, length)) +
-                           "\" at pos " + std::to_string(pos) + " on formula: \"" + ToUtf8(Fw) +
+  throw core::EVarnelError("Unexpected char \"" + core::ToUtf8(Fw.substr(pos - 1, length)) +
+                           "\" at pos " + std::to_string(pos) + " on formula: \"" + core::ToUtf8(Fw) +
                            "\"");
 }
 
 void TParseString::RaiseUnexpectedIdentifier(std::u16string_view identifier) const {
-  throw core::EVarnelError("Unexpected Identifier: \"" + ToUtf8(identifier) + "\" on formula \"" +
-                           ToUtf8(Fw) + "\"");
+  throw core::EVarnelError("Unexpected Identifier: \"" + core::ToUtf8(identifier) + "\" on formula \"" +
+                           core::ToUtf8(Fw) + "\"");
 }
 
 }  // namespace xls

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_cursor.h"
 #include "xls/biff/record_ids.h"
-#include "xls/ole2/ole2_errors.h"
 
 namespace xls {
 
@@ -52,7 +52,7 @@ std::unique_ptr<TBaseRecord> TBoundSheetRecord::DoCopyTo() const {
 
 void TSheetNameList::Add(const std::u16string& name) {
   if (!names_.insert(name).second)
-    throw core::EVarnelError("Sheet name already exists: " + Utf16ToUtf8(name));
+    throw core::EVarnelError("Sheet name already exists: " + core::ToUtf8(name));
 }
 
 void TSheetNameList::Rename(const std::u16string& oldName, const std::u16string& newName) {

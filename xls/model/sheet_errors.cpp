@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "xls/ole2/ole2_errors.h"
 
 namespace xls {
@@ -35,11 +36,11 @@ void RaiseMissingRow(int64_t row) {
 }
 
 void RaiseInvalidCellValue(std::u16string_view text) {
-  throw core::EVarnelError("Invalid cell value: \"" + Utf16ToUtf8(text) + "\"");
+  throw core::EVarnelError("Invalid cell value: \"" + core::ToUtf8(text) + "\"");
 }
 
 void RaiseInvalidCellErrorCode(std::u16string_view text) {
-  throw core::EVarnelError("Invalid cell error code: \"" + Utf16ToUtf8(text) + "\"");
+  throw core::EVarnelError("Invalid cell error code: \"" + core::ToUtf8(text) + "\"");
 }
 
 void RaiseFormulaNotSupported(int64_t row, int64_t column, uint8_t token) {

@@ -8,10 +8,6 @@
 
 namespace xls {
 
-// UTF-8 for a message text; broken surrogates become U+FFFD. The layers above
-// the container use it for their messages too.
-std::string Utf16ToUtf8(std::u16string_view text);
-
 // Not a compound document, or the requested stream is missing.
 [[noreturn]] void RaiseOle2FileInvalid();
 // Broken tables or chains: counts beyond their chains, loops, sector numbers
