@@ -3,6 +3,7 @@
 // the delimited text reader and writer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/grid.h"
@@ -11,12 +12,12 @@ namespace app {
 
 // The extension is the part of the last path component from its last "."
 // (the dot included; empty without one), compared case-insensitively for a–z.
-bool IsSpreadsheetName(std::u16string_view name);
+bool IsSpreadsheetName(std::string_view name);
 
-// Fill or write the grid in the format the name selects; both raise
-// core::EVarnelError on failure. The delimited writer writes UTF-8 when
-// `unicode` is true, Shift-JIS otherwise.
-void ReadGridFile(core::Grid& grid, std::u16string_view name);
-void WriteGridFile(const core::Grid& grid, std::u16string_view name, bool unicode);
+// Fill or write the grid in the format the name (bytes, as the file system
+// holds it) selects; both raise core::EVarnelError on failure. The delimited
+// writer writes UTF-8 when `unicode` is true, Shift-JIS otherwise.
+void ReadGridFile(core::Grid& grid, const std::string& name);
+void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode);
 
 }  // namespace app

@@ -4,16 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "app/cell_matcher.h"
 #include "app/file_io.h"
 #include "app/utf8.h"
 #include "core/row_sort.h"
-#include "core/word_count.h"
+#include "text/delimited_writer.h"
 
 namespace app {
 namespace {
-
-constexpr int ModePanelWidth = 70;
 
 // The busy cursor and the progress style of the information panel for the
 // length of a file operation, restored on every way out, errors included.
@@ -102,6 +99,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
     canClose = false;
     return;
   }
+  CommitEditor();
   if (Grid.FGridModified) canClose = Confirm(u"変更データが保存されていませんが\r\n終了しますか？");
 }
 
@@ -109,6 +107,7 @@ void TForm1::StatusBarPanelClick(int panelIndex) {
   // Pending events run while a file is read or written; a second command then
   // would change the grid under the running one.
   if (fileOperationRunning_) return;
+  CommitEditor();
   switch (panelIndex) {
     case PanelDelimiter:
       ToggleDelimiter();
@@ -200,7 +199,7 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   SortByLen = length;
   {
     TBusyCursor busy(platform_);
-    core::Sort(Grid, 1, core::TSortDirection::Ascending);
+    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending));
     Grid.RenumberRows();
   }
   platform_.Repaint();
@@ -223,18 +222,18 @@ void TForm1::OpenCommand() {
   }
   if (Grid.FGridModified) {
     if (!Confirm(u"データが保存されていませんが\r\n変更を破棄しますか？")) return;
-    Grid.FGridModified = false;
+    Editor.MarkSaved();
   }
-  std::optional<std::u16string> name = platform_.OpenDialog(OpenDialog);
+  std::optional<std::string> name = platform_.OpenDialog(OpenDialog);
   if (name) OpenFile(*name);
 }
 
-void TForm1::OpenFile(std::u16string_view name) {
+void TForm1::OpenFile(const std::string& name) {
   std::error_code error;
-  const std::filesystem::path path = FilePath(name);
+  const std::filesystem::path path(name);
   // A folder cannot be read as a file: it counts as missing.
   if (!std::filesystem::is_regular_file(path, error)) {
-    ShowWarning(u"ファイルが見つかりません\r\n" + std::u16string(name));
+    ShowWarning(u"ファイルが見つかりません\r\n" + FromUtf8(name));
     return;
   }
   if (std::filesystem::file_size(path, error) == 0 && !error) {
@@ -243,6 +242,8 @@ void TForm1::OpenFile(std::u16string_view name) {
   }
   {
     TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
+    // The history belongs to the document that is replaced now.
+    Editor.ClearHistory();
     Grid.Clear();
     Grid.SetColCount(2);
     KeepSelectionInGrid();
@@ -256,13 +257,13 @@ void TForm1::OpenFile(std::u16string_view name) {
     }
     Grid.RenumberHeaders();
     SizeColumns();
-    Grid.FGridModified = false;
+    Editor.MarkSaved();
     SetViewMode();
     ShowMode();
     KeepSelectionInGrid();
     platform_.GridChanged();
   }
-  SetCaption(name);
+  SetCaption(FromUtf8(name));
 }
 
 void TForm1::SizeColumns() {
@@ -279,24 +280,34 @@ void TForm1::SaveCommand() {
     ShowWarning(u"出力するデータがありません");
     return;
   }
-  std::optional<std::u16string> name = platform_.SaveDialog(SaveDialog);
+  std::optional<std::string> name = platform_.SaveDialog(SaveDialog);
   if (name) SaveFile(*name);
 }
 
-void TForm1::SaveFile(std::u16string_view name) {
+void TForm1::SaveFile(const std::string& name) {
+  if (OutputUnicode == 0 && !IsSpreadsheetName(name) && !ConfirmShiftJisChanges()) return;
   TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
-  Grid.TrimRows();
-  Grid.TrimCols();
+  Editor.TrimRows();
+  Editor.TrimCols();
   KeepSelectionInGrid();
   platform_.GridChanged();
   WriteGridFile(Grid, name, OutputUnicode == 1);
-  Grid.FGridModified = false;
-  SetCaption(name);
+  Editor.MarkSaved();
+  SetCaption(FromUtf8(name));
 }
 
 void TForm1::GridFileProgress(int progress) {
   StatusBar.SetProgress(PanelInfo, progress);
   platform_.ProcessPendingEvents();
+}
+
+bool TForm1::ConfirmShiftJisChanges() {
+  const text::TCp932Changes changes = text::FindCp932Changes(Grid);
+  if (changes.Count == 0) return true;
+  const std::string facts = "Shift-JISで表せない文字が " + std::to_string(changes.Count) +
+                            " 文字あります（最初は " + std::to_string(changes.Row) + " 行 " +
+                            std::to_string(changes.Col) + " 列）";
+  return Confirm(FromUtf8(facts) + u"\r\n「?」などに置き換えて保存しますか？");
 }
 
 void TForm1::ShowWarning(std::u16string_view text) {
@@ -307,204 +318,8 @@ bool TForm1::Confirm(std::u16string_view text) {
   return platform_.Confirm(text);
 }
 
-void TForm1::SetViewMode() {
-  Grid.Editing = false;
-  AppendOnArrowDown = false;
-  if (Grid.UsedRowCount() > 0) {
-    const int before = Grid.RowCount();
-    Grid.TrimRows();
-    if (Grid.RowCount() != before) {
-      KeepSelectionInGrid();
-      platform_.GridChanged();
-    }
-  }
-}
-
-void TForm1::SetEditMode() {
-  Grid.Editing = true;
-  AppendOnArrowDown = true;
-}
-
-void TForm1::ShowMode() {
-  const bool edit = IsEditMode();
-  StatusBar.SetWidth(PanelEditMode, edit ? 0 : ModePanelWidth);
-  StatusBar.SetWidth(PanelViewMode, edit ? ModePanelWidth : 0);
-  modeImage_ = edit ? ImageEditMode : ImageViewMode;
-  platform_.Repaint();
-}
-
-void TForm1::ToggleMode() {
-  if (IsEditMode())
-    SetViewMode();
-  else
-    SetEditMode();
-  ShowMode();
-}
-
-void TForm1::GridKeyDown(int key, TShiftState shift) {
-  if (IsViewMode() || fileOperationRunning_) return;
-  const core::TGridRect sel = Grid.Selection;
-  const int dataCols = Grid.ColCount() - core::Grid::FixedCols;
-  const int selCols = sel.Right - sel.Left + 1, selRows = sel.Bottom - sel.Top + 1;
-  const int lastRow = Grid.RowCount() - 1;
-  if (selCols == dataCols) {
-    if (key == KeyInsert && selRows == 1) {
-      platform_.BeginUpdate();
-      const int r = std::clamp(sel.Top, 1, lastRow + 1);
-      Grid.InsertRows(r, 1);
-      platform_.GridRowsInserted(r, 1);
-      Grid.RenumberRows();
-      SelectRow(r);
-      Grid.FGridModified = true;
-      platform_.EndUpdate();
-    } else if (key == KeyDelete && sel.Top >= 1 && sel.Top <= lastRow) {
-      platform_.BeginUpdate();
-      int r = sel.Top;
-      const int n = std::min(selRows, lastRow - r + 1);
-      int s = r;
-      // Deleting every data row keeps one empty row: put it in first.
-      if (r == 1 && n == Grid.RowCount() - core::Grid::FixedRows) {
-        Grid.InsertRows(1, 1);
-        platform_.GridRowsInserted(1, 1);
-        s = 2;
-      }
-      Grid.RemoveRows(s, n);
-      platform_.GridRowsRemoved(s, n);
-      Grid.RenumberRows();
-      if (r > Grid.RowCount() - 1) --r;
-      SelectRow(r);
-      Grid.FGridModified = true;
-      platform_.EndUpdate();
-    }
-    return;
-  }
-  if (selCols == 1 && selRows == 1) {
-    if (key == KeyDown && sel.Top == lastRow) {
-      platform_.BeginUpdate();
-      Grid.InsertRows(Grid.RowCount(), 1);
-      platform_.GridRowsInserted(lastRow + 1, 1);
-      Grid.RenumberRows();
-      platform_.EndUpdate();
-    }
-    if (key >= KeyFirstCharacter) platform_.OpenEditor();
-  }
-}
-
-void TForm1::SelectRow(int row) {
-  SelectCell(1, row);
-  Grid.Selection = {1, row, std::max(1, Grid.ColCount() - 1), row};
-  platform_.SelectionChanged();
-}
-
-void TForm1::SelectCell(int col, int row) {
-  GridSelectCell(col, row);
-  Grid.Col = col;
-  Grid.RowIndex = row;
-  Grid.Selection = {col, row, col, row};
-  platform_.ScrollIntoView(col, row);
-  platform_.SelectionChanged();
-}
-
-void TForm1::GridAutoAddRow(int row) {
-  Grid.RenumberRows();
-  platform_.Repaint();
-}
-
-void TForm1::GridColumnMoved(int fromIndex, int toIndex) {
-  Grid.RenumberCols();
-  platform_.Repaint();
-}
-
-void TForm1::GridSelectCell(int col, int row) {
-  const bool show = IsViewMode() && !platform_.IsBusyCursor();
-  StatusBar.SetText(PanelInfo, show ? CellInfo(Grid.Cell(col, row)) : u"");
-}
-
-std::u16string TForm1::CellInfo(std::u16string_view text) {
-  const int chars = core::CountChars(text);
-  const std::string info = "文字数:" + std::to_string(chars) + "(" + std::to_string(chars * 2) +
-                           ") 語数:" + std::to_string(core::CountWords(text));
-  return FromUtf8(info);
-}
-
-THAlign TForm1::GridGetAlignment(int row, int col) const {
-  if (row == 0) return THAlign::Center;
-  if (col == 0) return THAlign::Right;
-  return THAlign::Left;
-}
-
-void TForm1::ToggleSearchBar() {
-  SearchBar.Visible = !SearchBar.Visible;
-  if (SearchBar.Visible) {
-    SearchBarChanged();
-    return;
-  }
-  SearchTextChanged(u"");
-}
-
-void TForm1::SearchTextChanged(std::u16string_view text) {
-  SearchBar.Text = text;
-  SearchBar.ButtonsEnabled = !text.empty();
-  if (!text.empty()) {
-    const std::optional<int> row = FindInColumn(1, +1);
-    SearchBar.NotFound = !row;
-    FoundRow(row);
-  } else {
-    SearchBar.NotFound = false;
-  }
-  SearchBarChanged();
-}
-
-void TForm1::SearchNext() {
-  FoundRow(FindInColumn(SearchBar.LastFoundRow ? *SearchBar.LastFoundRow + 1 : 1, +1));
-  SearchBarChanged();
-}
-
-void TForm1::SearchPrev() {
-  const int start = SearchBar.LastFoundRow ? *SearchBar.LastFoundRow - 1 : Grid.RowCount() - 1;
-  FoundRow(FindInColumn(start, -1));
-  SearchBarChanged();
-}
-
-void TForm1::SearchClose() {
-  SearchBar.Visible = false;
-  SearchBarChanged();
-}
-
-std::optional<int> TForm1::FindInColumn(int startRow, int step) const {
-  const int col = Grid.Col;
-  if (SearchBar.Text.empty() || col < 1 || col >= Grid.ColCount()) return std::nullopt;
-  const TCellMatcher matcher(SearchBar.Text);
-  for (int r = startRow; r >= 1 && r < Grid.RowCount(); r += step)
-    if (matcher.Matches(Grid.Cell(col, r))) return r;
-  return std::nullopt;
-}
-
-void TForm1::FoundRow(std::optional<int> row) {
-  SearchBar.LastFoundRow = row;
-  if (row) SelectCell(Grid.Col, *row);
-}
-
-void TForm1::SearchBarChanged() {
-  if (SearchBar.OnChange) SearchBar.OnChange();
-}
-
 void TForm1::ShowAbout() {
   platform_.ShowAboutBox();
-}
-
-void TForm1::KeepSelectionInGrid() {
-  const int lastCol = std::max(1, Grid.ColCount() - 1), lastRow = std::max(1, Grid.RowCount() - 1);
-  auto clampCol = [&](int c) { return std::clamp(c, 1, lastCol); };
-  auto clampRow = [&](int r) { return std::clamp(r, 1, lastRow); };
-  const core::TGridRect old = Grid.Selection;
-  const int oldCol = Grid.Col, oldRow = Grid.RowIndex;
-  Grid.Col = clampCol(Grid.Col);
-  Grid.RowIndex = clampRow(Grid.RowIndex);
-  Grid.Selection = {clampCol(old.Left), clampRow(old.Top), clampCol(old.Right),
-                    clampRow(old.Bottom)};
-  if (!(Grid.Selection == old) || Grid.Col != oldCol || Grid.RowIndex != oldRow)
-    platform_.SelectionChanged();
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/command_status_bar.h"
+#include "app/document_editor.h"
 #include "app/platform.h"
 #include "app/search_bar.h"
 #include "app/ui_texts.h"
@@ -66,11 +67,13 @@ class TForm1 {
   void GridCustomCompare(core::Grid& sender, std::u16string_view str1, std::u16string_view str2,
                          int& res);
 
-  // Open and save. Errors of the file layers (core::EVarnelError) propagate.
+  // Open and save; file names are bytes as the file system holds them, shown
+  // with U+FFFD where they are not UTF-8. Errors of the file layers
+  // (core::EVarnelError) propagate.
   void OpenCommand();
-  void OpenFile(std::u16string_view name);
+  void OpenFile(const std::string& name);
   void SaveCommand();
-  void SaveFile(std::u16string_view name);
+  void SaveFile(const std::string& name);
   void GridFileProgress(int progress);
 
   void ShowWarning(std::u16string_view text);
@@ -87,12 +90,27 @@ class TForm1 {
   int ModeImageIndex() const { return modeImage_; }
 
   // Grid events. The view calls GridKeyDown before its own handling of the
-  // key; GridAutoAddRow after it appended a row to Grid by itself;
-  // GridColumnMoved after it moved a column of Grid; GridSelectCell whenever
-  // the current cell is about to become (col, row).
+  // key and GridSelectCell whenever the current cell is about to become
+  // (col, row). GridAutoAddRow and GridColumnMoved follow AppendRow and
+  // MoveColumn.
   void GridKeyDown(int key, TShiftState shift);
   void GridAutoAddRow(int row);
   void GridColumnMoved(int fromIndex, int toIndex);
+
+  // Changes the user makes in the view, all through Editor and in edit mode
+  // only. SetCellText: an in-place edit ended keeping its text. CutCells
+  // empties the selected cells (the view copies them first); PasteCells
+  // writes rows of texts from the selection's top left cell on. AppendRow:
+  // the cursor moved on past the last row. MoveColumn: a column header was
+  // dragged from `from` to `to` (also in view mode).
+  void SetCellText(int col, int row, std::u16string_view text);
+  void CutCells();
+  void PasteCells(const TCellRows& rows);
+  void AppendRow();
+  void MoveColumn(int from, int to);
+  // Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) in edit mode.
+  void Undo();
+  void Redo();
   void GridSelectCell(int col, int row);
   THAlign GridGetAlignment(int row, int col) const;
   // The cell information text "文字数:%d(%d) 語数:%d" of a cell text.
@@ -116,6 +134,9 @@ class TForm1 {
   uint8_t FirstTime = 1;
 
   core::Grid Grid;
+  // The one way the program changes Grid; it keeps the undo history and the
+  // modified flag.
+  TDocumentEditor Editor{Grid};
   TCommandStatusBar StatusBar;
   TSearchBar SearchBar;
   bool AppendOnArrowDown = true;  // the down arrow on the last row appends a row
@@ -127,6 +148,9 @@ class TForm1 {
 
  private:
   void SizeColumns();
+  // Before a Shift-JIS save: when some characters cannot be written as they
+  // are, asks whether to save them replaced (No is the default).
+  bool ConfirmShiftJisChanges();
   // Makes (col, row) the current and only selected cell and scrolls to it.
   void SelectCell(int col, int row);
   // Selects row `row` across all data columns, its first cell current.
@@ -141,6 +165,10 @@ class TForm1 {
   // Keeps the current cell and the selection inside the data area after the
   // counts shrank.
   void KeepSelectionInGrid();
+  // Shows the document after an undo or redo that touched `area`.
+  void ShowHistoryStep(const std::optional<core::TGridRect>& area);
+  // Before a command runs, an open in-place editor keeps its text.
+  void CommitEditor();
 
   TPlatform& platform_;
   std::u16string caption_;

@@ -5,6 +5,7 @@
 #include "app/form1.h"
 #include "app/testing/fake_platform.h"
 #include "core/testing/grid_cells.h"
+#include "core/testing/temp_dir.h"
 
 namespace app {
 namespace {
@@ -295,6 +296,161 @@ TEST_F(Form1EditTest, AlignmentByPlace) {
 TEST_F(Form1EditTest, AboutPanelOpensTheAboutBox) {
   form.StatusBarPanelClick(PanelAbout);
   EXPECT_EQ(platform.AboutBoxes, 1);
+}
+
+// Sequences of edits from an opened file, each step checked for the grid,
+// the modified flag and the caption. An open in-place editor (the fake's
+// OnCommitEditor) is confirmed before every command.
+class Form1HistoryTest : public ::testing::Test {
+ protected:
+  Form1HistoryTest() {
+    form.FormCreate();
+    form.FormActivate();
+    dir.Write("words.txt", "c\tz\nb\ty\na\tx\n");
+    platform.DialogAnswers.push_back(dir.Name("words.txt"));
+    form.StatusBarPanelClick(PanelOpen);
+    caption = dir.Name("words.txt") + u" - varnel";
+  }
+
+  struct TStep {
+    const char* Name;
+    std::function<void()> Do;
+    TCells Cells;
+    bool Modified;
+  };
+  void Run(const std::vector<TStep>& steps) {
+    for (const TStep& step : steps) {
+      SCOPED_TRACE(step.Name);
+      step.Do();
+      EXPECT_EQ(DataCells(form.Grid), step.Cells);
+      EXPECT_EQ(form.Grid.FGridModified, step.Modified);
+      EXPECT_EQ(form.Caption(), caption);
+      EXPECT_EQ(RowHeaders(form.Grid), Numbers(form.Grid.RowCount() - 1));
+    }
+  }
+  // The user types `text` into (col, row) and leaves the editor open.
+  std::function<void()> Type(int col, int row, std::u16string text) {
+    return [=, this] { platform.OnCommitEditor = [=, this] { form.SetCellText(col, row, text); }; };
+  }
+  std::function<void()> Click(int panel) {
+    return [=, this] { form.StatusBarPanelClick(panel); };
+  }
+  std::function<void()> Key(int key, core::TGridRect selection) {
+    return [=, this] {
+      form.Grid.Selection = selection;
+      form.Grid.Col = selection.Left;
+      form.Grid.RowIndex = selection.Top;
+      form.GridKeyDown(key, {});
+    };
+  }
+  std::function<void()> Undo() {
+    return [this] { form.Undo(); };
+  }
+  std::function<void()> Redo() {
+    return [this] { form.Redo(); };
+  }
+
+  core::testing::TTempDir dir;
+  TFakePlatform platform;
+  TForm1 form{platform};
+  std::u16string caption;
+};
+
+const TCells Opened{{u"c", u"z"}, {u"b", u"y"}, {u"a", u"x"}};
+
+TEST_F(Form1HistoryTest, TypedTextIsKeptWhateverCommandFollows) {
+  // In edit mode, each command panel confirms the editor before it runs.
+  const int panels[] = {PanelDelimiter,  PanelEncoding,  PanelOpen,     PanelSave,
+                        PanelCountOrder, PanelTextOrder, PanelSortText, PanelSearch,
+                        PanelViewMode,   PanelAbout,     PanelInfo};
+  for (int panel : panels) {
+    SCOPED_TRACE(panel);
+    if (form.IsViewMode()) form.ToggleMode();
+    form.Editor.ClearCells({2, 1, 2, form.Grid.RowCount() - 1});
+    form.Editor.MarkSaved();
+    Type(2, 2, u"typed")();
+    form.StatusBarPanelClick(panel);
+    EXPECT_EQ(platform.OnCommitEditor, nullptr);
+    bool kept = false;
+    for (int r = 1; r < form.Grid.RowCount(); ++r) kept |= form.Grid.Cell(2, r) == u"typed";
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(form.Grid.FGridModified);
+  }
+  // Closing confirms it too, and then asks.
+  Type(1, 1, u"last")();
+  bool canClose = true;
+  form.FormCloseQuery(canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(form.Grid.Cell(1, 1), u"last");
+}
+
+TEST_F(Form1HistoryTest, EditsUndoAndRedoWithTheModifiedFlag) {
+  const core::TGridRect row2{1, 2, 2, 2}, rows1to2{1, 1, 2, 2};
+  Run({
+      {"open", [] {}, Opened, false},
+      {"edit mode", Click(PanelEditMode), Opened, false},
+      {"undo with nothing to undo", Undo(), Opened, false},
+      {"type, then sort by text",
+       [&] { Type(1, 1, u"d")(), Click(PanelSortText)(); },
+       {{u"a", u"x"}, {u"b", u"y"}, {u"d", u"z"}},
+       true},
+      {"undo the sort", Undo(), {{u"d", u"z"}, {u"b", u"y"}, {u"a", u"x"}}, true},
+      {"undo the typing", Undo(), Opened, false},
+      {"redo both", [&] { Redo()(), Redo()(); }, {{u"a", u"x"}, {u"b", u"y"}, {u"d", u"z"}}, true},
+      {"paste over a selection",
+       [&] {
+         form.Grid.Selection = {2, 2, 2, 3};
+         form.PasteCells({{u"p", u"cut off"}, {u"q"}, {u"beyond the last row"}});
+       },
+       {{u"a", u"x"}, {u"b", u"p"}, {u"d", u"q"}},
+       true},
+      {"cut a row",
+       [&] { form.Grid.Selection = row2, form.CutCells(); },
+       {{u"a", u"x"}, {u"", u""}, {u"d", u"q"}},
+       true},
+      {"delete two rows", Key(KeyDelete, rows1to2), {{u"d", u"q"}}, true},
+      {"undo the delete", Undo(), {{u"a", u"x"}, {u"", u""}, {u"d", u"q"}}, true},
+      {"insert a row",
+       Key(KeyInsert, row2),
+       {{u"a", u"x"}, {u"", u""}, {u"", u""}, {u"d", u"q"}},
+       true},
+      {"undo insert, cut, paste",
+       [&] { Undo()(), Undo()(), Undo()(); },
+       {{u"a", u"x"}, {u"b", u"y"}, {u"d", u"z"}},
+       true},
+      {"save",
+       [&] {
+         platform.DialogAnswers.push_back(dir.Name("saved.txt"));
+         form.StatusBarPanelClick(PanelSave);
+         caption = dir.Name("saved.txt") + u" - varnel";
+       },
+       {{u"a", u"x"}, {u"b", u"y"}, {u"d", u"z"}},
+       false},
+      {"move a column",
+       [&] { form.MoveColumn(2, 1); },
+       {{u"x", u"a"}, {u"y", u"b"}, {u"z", u"d"}},
+       false},
+      {"append on the last row",
+       Key(KeyDown, {1, 3, 1, 3}),
+       {{u"x", u"a"}, {u"y", u"b"}, {u"z", u"d"}, {u"", u""}},
+       false},
+      {"undo append and move",
+       [&] { Undo()(), Undo()(); },
+       {{u"a", u"x"}, {u"b", u"y"}, {u"d", u"z"}},
+       false},
+      // Sorting is no modification, undone or not; the typing is.
+      {"undo the sort past the save", Undo(), {{u"d", u"z"}, {u"b", u"y"}, {u"a", u"x"}}, false},
+      {"undo the typing past the save", Undo(), Opened, true},
+  });
+  // Opening a file forgets the history.
+  form.ToggleMode();
+  platform.ConfirmAnswers.push_back(true);
+  platform.DialogAnswers.push_back(dir.Name("words.txt"));
+  form.StatusBarPanelClick(PanelOpen);
+  form.ToggleMode();
+  form.Undo();
+  EXPECT_EQ(DataCells(form.Grid), Opened);
+  EXPECT_FALSE(form.Grid.FGridModified);
 }
 
 }  // namespace

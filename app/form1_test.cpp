@@ -34,11 +34,11 @@ class Form1Test : public ::testing::Test {
   std::u16string PanelText(int index) const { return form.StatusBar.Panel(index).Text; }
   // Opens `file` of the temp folder through the open command.
   void Open(const std::string& file) {
-    platform.DialogAnswers.push_back(dir.Name(file));
+    platform.DialogAnswers.push_back(dir.Path(file));
     form.StatusBarPanelClick(PanelOpen);
   }
   void Save(const std::string& file) {
-    platform.DialogAnswers.push_back(dir.Name(file));
+    platform.DialogAnswers.push_back(dir.Path(file));
     form.StatusBarPanelClick(PanelSave);
   }
   // The cursor is back to normal and panel 16 shows text again.
@@ -268,16 +268,35 @@ TEST_F(Form1Test, OpenUsesTheCurrentDelimiterAndKeepsTheCurrentCellInside) {
 }
 
 TEST(FileIo, ExtensionDecidesTheFormat) {
-  const std::pair<std::u16string, bool> cases[] = {
-      {u"/d/data.xls", true},       {u"/d/data.Xls", true},      {u"/d/data.XLS", true},
-      {u"data.old.xLs", true},      {u"/d/.xls", true},          {u"/d/data.xlsx", false},
-      {u"/d/data.csv", false},      {u"/d/data.txt", false},     {u"/d/data", false},
-      {u"/d/book.xls/data", false}, {u"/d/data.xls.csv", false}, {u"/d/data.xl", false},
-      {u"/d/data.ｘｌｓ", false},
+  const std::pair<std::string, bool> cases[] = {
+      {"/d/data.xls", true},       {"/d/data.Xls", true},      {"/d/data.XLS", true},
+      {"data.old.xLs", true},      {"/d/.xls", true},          {"/d/data.xlsx", false},
+      {"/d/data.csv", false},      {"/d/data.txt", false},     {"/d/data", false},
+      {"/d/book.xls/data", false}, {"/d/data.xls.csv", false}, {"/d/data.xl", false},
+      {"/d/data.ｘｌｓ", false},   {"/d/\x81.xls", true},      {"/d/x.\x81xls", false},
   };
   for (const auto& [name, spreadsheet] : cases)
-    EXPECT_EQ(IsSpreadsheetName(name), spreadsheet)
-        << ::testing::PrintToString(std::string(name.begin(), name.end()));
+    EXPECT_EQ(IsSpreadsheetName(name), spreadsheet) << ::testing::PrintToString(name);
+}
+
+// Names that are not UTF-8 are opened and saved under their own bytes and
+// shown with U+FFFD; two such names never meet under one shown form.
+TEST_F(Form1Test, FileNamesAreBytes) {
+  dir.Write("\x82\xA0.tsv", Bom + "a\r\n");  // "あ.tsv" in Shift-JIS
+  Open("\x82\xA0.tsv");
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"a");
+  EXPECT_EQ(platform.Caption, dir.Name("") + u"\uFFFD\uFFFD.tsv - varnel");
+  Save("a\x80.tsv");
+  form.Grid.SetCell(1, 1, u"b");
+  Save("a\x81.tsv");
+  EXPECT_EQ(dir.Read("a\x80.tsv"), "a\r\n");
+  EXPECT_EQ(dir.Read("a\x81.tsv"), "b\r\n");
+  EXPECT_EQ(platform.Caption, dir.Name("") + u"a\uFFFD.tsv - varnel");
+  EXPECT_TRUE(platform.Boxes.empty());
+
+  Open("\x83.tsv");  // missing
+  EXPECT_EQ(platform.Boxes.back().Text,
+            u"ファイルが見つかりません\r\n" + dir.Name("") + u"\uFFFD.tsv");
 }
 
 TEST_F(Form1Test, SpreadsheetNamesAreRefusedAndEverythingElseReadAsText) {
@@ -286,12 +305,12 @@ TEST_F(Form1Test, SpreadsheetNamesAreRefusedAndEverythingElseReadAsText) {
   for (const std::string file : {"data.xls", "data.Xls", "data.XLS"}) {
     dir.Write(file, "a\tb\r\n");
     platform.BusyHistory.clear();
-    EXPECT_THROW(form.OpenFile(dir.Name(file)), core::EVarnelError) << file;
+    EXPECT_THROW(form.OpenFile(dir.Path(file)), core::EVarnelError) << file;
     ExpectRestored();
   }
   for (const std::string file : {"data.xlsx", "data.csv", "data"}) {
     dir.Write(file, Bom + file + "\r\n");
-    form.OpenFile(dir.Name(file));
+    form.OpenFile(dir.Path(file));
     EXPECT_EQ(form.Grid.CellString(1, 1), std::u16string(file.begin(), file.end()));
   }
 }
@@ -301,7 +320,7 @@ TEST_F(Form1Test, FailedOpenRestoresCursorAndPanelAndKeepsFlagAndCaption) {
   form.Grid.FGridModified = true;
   platform.ConfirmAnswers = {true};
   dir.Write("book.xls", "not a workbook");
-  platform.DialogAnswers.push_back(dir.Name("book.xls"));
+  platform.DialogAnswers.push_back(dir.Path("book.xls"));
   EXPECT_THROW(form.StatusBarPanelClick(PanelOpen), core::EVarnelError);
   ExpectRestored();
   EXPECT_EQ(platform.Caption, u"no file - varnel");
@@ -357,12 +376,36 @@ TEST_F(Form1Test, SaveWritesShiftJisByDefault) {
   EXPECT_EQ(dir.Read("out.txt"), "\x93\xFA\x96\x7B\tx\r\n");
 }
 
+// Before a Shift-JIS save that would change characters the user is asked,
+// No being the default; UTF-8 saves ask nothing.
+TEST_F(Form1Test, LossyShiftJisSaveAsksFirst) {
+  Fill(form.Grid, {{u"a", u"b"}, {u"\u00A5", u"\U0001F600\u200B"}});
+  form.Grid.FGridModified = true;
+  const std::u16string question =
+      u"Shift-JISで表せない文字が 3 文字あります（最初は 2 行 1 列）\r\n"
+      u"「?」などに置き換えて保存しますか？";
+  Save("no.txt");  // the fake answers No
+  EXPECT_EQ(platform.Boxes, (std::vector<TBoxShown>{{TBox::Confirm, question}}));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("no.txt")));
+  EXPECT_TRUE(form.Grid.FGridModified);
+
+  platform.ConfirmAnswers = {true};
+  Save("yes.txt");
+  EXPECT_EQ(dir.Read("yes.txt"), "a\tb\r\n?\t??\r\n");
+  EXPECT_FALSE(form.Grid.FGridModified);
+
+  platform.Boxes.clear();
+  form.StatusBarPanelClick(PanelEncoding);
+  Save("utf8.txt");
+  EXPECT_TRUE(platform.Boxes.empty());
+}
+
 TEST_F(Form1Test, FailedSaveRestoresCursorAndPanelAndKeepsFlagAndCaption) {
   Fill(form.Grid, {{u"a"}});
   form.Grid.FGridModified = true;
   for (const std::string file : {"book.XLS", "no/such/folder/out.csv"}) {
     platform.BusyHistory.clear();
-    platform.DialogAnswers.push_back(dir.Name(file));
+    platform.DialogAnswers.push_back(dir.Path(file));
     EXPECT_THROW(form.StatusBarPanelClick(PanelSave), core::EVarnelError) << file;
     ExpectRestored();
     EXPECT_TRUE(form.Grid.FGridModified);

@@ -3,7 +3,6 @@
 // the command line. TForm1 never includes a toolkit header.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +32,12 @@ class TPlatform {
   // box any other way gives false.
   virtual bool Confirm(std::u16string_view text) = 0;
 
-  // File dialogs: the chosen full path, or nothing when cancelled. The open
-  // dialog accepts only existing files; the save dialog asks before an existing
-  // file is overwritten and adds no extension of its own.
-  virtual std::optional<std::u16string> OpenDialog(const TFileDialogOptions& options) = 0;
-  virtual std::optional<std::u16string> SaveDialog(const TFileDialogOptions& options) = 0;
+  // File dialogs: the chosen full path as the file system holds it (bytes,
+  // not necessarily UTF-8), or nothing when cancelled. The open dialog accepts
+  // only existing files; the save dialog asks before an existing file is
+  // overwritten and adds no extension of its own.
+  virtual std::optional<std::string> OpenDialog(const TFileDialogOptions& options) = 0;
+  virtual std::optional<std::string> SaveDialog(const TFileDialogOptions& options) = 0;
 
   // The screen-wide busy (hourglass) cursor.
   virtual void SetBusyCursor(bool busy) = 0;
@@ -76,12 +76,13 @@ class TPlatform {
   virtual void ScrollIntoView(int col, int row) = 0;
   // Opens the in-place editor on the current cell.
   virtual void OpenEditor() = 0;
+  // Ends an open in-place editor as Enter would, keeping its text (which
+  // reaches TForm1::SetCellText), without moving the current cell; nothing
+  // when no editor is open.
+  virtual void CommitEditor() = 0;
 
   // Shows the About box modally; its texts are the constants of app/ui_texts.h.
   virtual void ShowAboutBox() = 0;
 };
-
-// The path for file access of a file name as the UI holds it (UTF-16).
-std::filesystem::path FilePath(std::u16string_view name);
 
 }  // namespace app

@@ -1,4 +1,5 @@
-// Conversions between the UI's UTF-16 and UTF-8 (file names, messages, output).
+// UTF-8 bytes (file names, messages) as the UI's UTF-16 text. The other way
+// is text::ToUtf8.
 #pragma once
 
 #include <string>
@@ -6,8 +7,6 @@
 
 namespace app {
 
-// A lone surrogate becomes U+FFFD.
-std::string ToUtf8(std::u16string_view text);
 // A malformed or overlong sequence, a surrogate or a value beyond U+10FFFF
 // becomes U+FFFD, one per offending byte.
 std::u16string FromUtf8(std::string_view text);

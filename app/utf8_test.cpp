@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "text/encoding.h"
+
 namespace app {
 namespace {
 
@@ -9,12 +11,12 @@ TEST(Utf8, ValidTextRoundTrips) {
   for (std::u16string text :
        {std::u16string(u""), std::u16string(u"abc"), std::u16string(u"日本語 ß"),
         std::u16string(u"\U0001F600\u00A0\uFFFF"), std::u16string(u"\0x", 2)})
-    EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+    EXPECT_EQ(FromUtf8(text::ToUtf8(text)), text);
 }
 
 TEST(Utf8, LoneSurrogatesBecomeReplacementCharacters) {
-  EXPECT_EQ(ToUtf8(u"a\xD800"), "a\xEF\xBF\xBD");
-  EXPECT_EQ(ToUtf8(u"\xDC00\xD800x"), "\xEF\xBF\xBD\xEF\xBF\xBDx");
+  EXPECT_EQ(text::ToUtf8(u"a\xD800"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(text::ToUtf8(u"\xDC00\xD800x"), "\xEF\xBF\xBD\xEF\xBF\xBDx");
 }
 
 TEST(Utf8, MalformedBytesBecomeOneReplacementEach) {

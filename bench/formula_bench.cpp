@@ -19,9 +19,7 @@ constexpr size_t FormulaCount = 100000;
 class TSheets : public xls::TFormulaSheets {
  public:
   int SheetCount() const override { return 2; }
-  std::u16string_view SheetName(int index) const override {
-    return index == 0 ? u"Sheet1" : u"Sheet2";
-  }
+  std::u16string SheetName(int index) const override { return index == 0 ? u"Sheet1" : u"Sheet2"; }
   uint16_t AddExternSheet(int firstSheet, int lastSheet) override { return 0; }
 };
 

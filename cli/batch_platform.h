@@ -1,6 +1,6 @@
 // varnel-batch's platform: no window. The "dialogs" answer with the names from
 // the command line, warnings are collected for standard error, and
-// confirmations are answered No.
+// confirmations are answered with ConfirmAnswer.
 #pragma once
 
 #include <optional>
@@ -13,20 +13,23 @@ namespace cli {
 
 class TBatchPlatform : public app::TPlatform {
  public:
-  // The answers of the next open or save dialog; nothing cancels.
-  std::optional<std::u16string> OpenName, SaveName;
-  // Texts of the warnings and confirmations shown, in order.
+  // The answers of the next open or save dialog, file names as bytes;
+  // nothing cancels.
+  std::optional<std::string> OpenName, SaveName;
+  // Texts of the warnings and confirmations shown, in order; of a
+  // confirmation answered Yes only its first line, the facts it asked about.
   std::vector<std::u16string> Messages;
+  bool ConfirmAnswer = false;
 
   void ShowWarning(std::u16string_view text) override { Messages.emplace_back(text); }
   bool Confirm(std::u16string_view text) override {
-    Messages.emplace_back(text);
-    return false;
+    Messages.emplace_back(ConfirmAnswer ? text.substr(0, text.find(u"\r\n")) : text);
+    return ConfirmAnswer;
   }
-  std::optional<std::u16string> OpenDialog(const app::TFileDialogOptions&) override {
+  std::optional<std::string> OpenDialog(const app::TFileDialogOptions&) override {
     return OpenName;
   }
-  std::optional<std::u16string> SaveDialog(const app::TFileDialogOptions&) override {
+  std::optional<std::string> SaveDialog(const app::TFileDialogOptions&) override {
     return SaveName;
   }
   void SetBusyCursor(bool busy) override { busy_ = busy; }
@@ -49,6 +52,7 @@ class TBatchPlatform : public app::TPlatform {
   void SelectionChanged() override {}
   void ScrollIntoView(int, int) override {}
   void OpenEditor() override {}
+  void CommitEditor() override {}
   void ShowAboutBox() override {}
 
  private:

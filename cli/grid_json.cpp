@@ -1,6 +1,6 @@
 #include "cli/grid_json.h"
 
-#include "app/utf8.h"
+#include "text/encoding.h"
 
 namespace cli {
 
@@ -8,7 +8,7 @@ std::string JsonString(std::u16string_view text) {
   std::string out = "\"";
   size_t plainStart = 0;
   auto flushPlain = [&](size_t end) {
-    out += app::ToUtf8(text.substr(plainStart, end - plainStart));
+    out += text::ToUtf8(text.substr(plainStart, end - plainStart));
   };
   for (size_t k = 0; k < text.size(); ++k) {
     const char16_t c = text[k];

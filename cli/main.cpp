@@ -1,6 +1,7 @@
 // varnel-batch: the main window's commands without a window. It starts the
 // window's logic, clicks the panels that reach the options given, opens INPUT,
 // sorts, and saves to OUTPUT or prints the grid as JSON.
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -9,9 +10,10 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "app/utf8.h"
 #include "cli/batch_platform.h"
 #include "cli/grid_json.h"
+#include "core/file_access.h"
+#include "text/encoding.h"
 
 namespace {
 
@@ -37,9 +39,12 @@ Options (the defaults are varnel's start settings):
 Saving trims empty trailing rows and columns; OUTPUT's extension chooses the
 format as for INPUT.
 
-Exit status: 0 success; 1 a file could not be read or written (the message goes
-to standard error); 2 bad usage, or a warning of varnel's commands such as a
-missing or empty INPUT or nothing to save (the warning goes to standard error).
+Exit status: 0 success; 1 a file or standard output could not be read or
+written (the message goes to standard error); 2 bad usage, or a warning of
+varnel's commands such as a missing or empty INPUT or nothing to save (the
+warning goes to standard error), or a Shift-JIS OUTPUT that cannot hold some
+characters: it is written with "?" in their place, and standard error tells
+how many there are and the first cell (row, column) that holds one.
 )";
 
 struct TOptions {
@@ -120,15 +125,19 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
   if (options.Few) form.StatusBarPanelClick(app::PanelCountOrder);
   if (options.Desc) form.StatusBarPanelClick(app::PanelTextOrder);
 
-  platform.OpenName = app::FromUtf8(options.Input);
+  platform.OpenName = options.Input;  // names stay the bytes they were given as
   form.StatusBarPanelClick(app::PanelOpen);
   if (!platform.Messages.empty()) return false;
   if (options.SortPanel >= 0) form.StatusBarPanelClick(options.SortPanel);
   if (options.Output) {
-    platform.SaveName = app::FromUtf8(*options.Output);
+    platform.SaveName = *options.Output;
+    // The one question of a save: whether to write characters that Shift-JIS
+    // cannot hold as "?". The file is written; the facts make the status 2.
+    platform.ConfirmAnswer = true;
     form.StatusBarPanelClick(app::PanelSave);
     if (!platform.Messages.empty()) return false;
   } else {
+    errno = 0;  // so that a failed write of the output leaves its own reason
     cli::WriteGridJson(std::cout, form.Grid);
   }
   return true;
@@ -145,14 +154,21 @@ int main(int argc, char** argv) {
   cli::TBatchPlatform platform;
   app::TForm1 form(platform);
   try {
-    if (Run(options, platform, form)) return std::cout.flush() ? 0 : 1;
+    if (Run(options, platform, form)) {
+      if (std::cout.flush()) return 0;
+      std::cerr << "varnel-batch: "
+                << core::FileErrorMessage("Cannot write file", "standard output",
+                                          errno ? errno : EIO)
+                << '\n';
+      return 1;
+    }
   } catch (const std::exception& error) {
     // core::EVarnelError from the file layers, or the system running out of memory.
     std::cerr << "varnel-batch: " << error.what() << '\n';
     return 1;
   }
   for (const std::u16string& message : platform.Messages) {
-    std::string text = app::ToUtf8(message);
+    std::string text = text::ToUtf8(message);
     // The boxes' line breaks are CR LF; a terminal wants LF.
     for (size_t k; (k = text.find("\r\n")) != std::string::npos;) text.erase(k, 1);
     std::cerr << "varnel-batch: " << text << '\n';

@@ -153,6 +153,62 @@ TEST_F(VarnelBatchTest, SavesShiftJisWithTabsByDefault) {
   EXPECT_EQ(ReadAll(File("out")), "\x93\xFA\x96\x7B\tx\r\n");
 }
 
+// Names that are not UTF-8 are files of their own, under their own bytes.
+TEST_F(VarnelBatchTest, FileNamesAreBytes) {
+  WriteAll(File("a.tsv"), "a\r\n");
+  WriteAll(File("b.tsv"), "b\r\n");
+  ASSERT_EQ(Run({File("a.tsv"), File("a\x80.tsv")}).Status, 0);
+  ASSERT_EQ(Run({File("b.tsv"), File("a\x81.tsv")}).Status, 0);
+  EXPECT_EQ(ReadAll(File("a\x80.tsv")), "a\r\n");
+  EXPECT_EQ(ReadAll(File("a\x81.tsv")), "b\r\n");
+  TRun run = Run({File("a\x81.tsv")});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  run = Run({File("\x82\xA0.tsv")});  // missing: the name shown with U+FFFD
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Err.find("\xEF\xBF\xBD\xEF\xBF\xBD.tsv"), std::string::npos) << run.Err;
+}
+
+// UTF-8 without a mark is read as UTF-8, sorted and saved as Shift-JIS;
+// control bytes of Shift-JIS text stay what they are.
+TEST_F(VarnelBatchTest, ReadsUtf8WithoutMarkAndShiftJisControlBytes) {
+  WriteAll(File("f.tsv"), "りんご\t1\nみかん\t2\n");
+  TRun run = Run({"--sort", "text", File("f.tsv"), File("f.tsv")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadAll(File("f.tsv")),
+            "\x82\xDD\x82\xA9\x82\xF1\t2\r\n\x82\xE8\x82\xF1\x82\xB2\t1\r\n");
+
+  WriteAll(File("c.tsv"),
+           "ab\x7F"
+           "cd\r\nxy z\r\n");
+  run = Run({"--sort", "words", "--encoding", "utf8", File("c.tsv"), File("c.out")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadAll(File("c.out")), Bom +
+                                        "xy z\r\nab\x7F"
+                                        "cd\r\n");
+}
+
+// A Shift-JIS OUTPUT that cannot hold every character is written, with "?"
+// in their place, and standard error tells how many and where the first is.
+TEST_F(VarnelBatchTest, LossyShiftJisSaveIsWrittenAndReported) {
+  WriteAll(File("in.tsv"), Bom + "a\tb\r\nc\t\U0001F600\u00E9\r\n");
+  TRun run = Run({File("in.tsv"), File("out.tsv")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(ReadAll(File("out.tsv")), "a\tb\r\nc\t??\r\n");
+  EXPECT_EQ(run.Err,
+            "varnel-batch: Shift-JISで表せない文字が 2 文字あります（最初は 2 行 2 列）\n");
+  EXPECT_EQ(Run({"--encoding", "utf8", File("in.tsv"), File("out.tsv")}).Status, 0);
+}
+
+TEST_F(VarnelBatchTest, FailedWriteOfStandardOutputIsReported) {
+  WriteAll(File("in.tsv"), "a\r\n");
+  const std::string command = std::string("'") + VARNEL_BATCH + "' '" + File("in.tsv") +
+                              "' >/dev/full 2>'" + File("err") + "'";
+  const int raw = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  EXPECT_EQ(ReadAll(File("err")),
+            "varnel-batch: Cannot write file \"standard output\". No space left on device\n");
+}
+
 TEST(JsonString, EscapesWhatJsonRequires) {
   struct TCase {
     std::u16string In;

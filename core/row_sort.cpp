@@ -87,9 +87,9 @@ class TRowSorter {
         flags_(grid.OnCustomCompare.Flags ? grid.OnCustomCompare.Flags() : TSortFlags()),
         columns_(std::max(grid.ColCount(), column_ + 1)) {}
 
-  void Run() {
+  std::vector<int32_t> Run() {
     const int last = grid_.RowCount() - 1;
-    if (last < 2) return;  // one data row or none: nothing can move
+    if (last < 2) return {};  // one data row or none: nothing can move
     rowCount_ = last + 1;
     const TColumn& key = Column(column_);
     keyRanked_ = !key.Ranks.empty();
@@ -102,7 +102,7 @@ class TRowSorter {
     for (int r = 1; r <= last; ++r)
       items_[r] = {keyRanked_ ? uint64_t(key.Ranks[r]) << 32 | (next ? (*next)[r] : 0) : 0, r};
     SortRowRange(1, last);
-    MoveRows();
+    return MoveRows();
   }
 
  private:
@@ -284,19 +284,15 @@ class TRowSorter {
     std::sort_heap(items_.begin() + left, items_.begin() + right + 1, before);
   }
 
-  // Puts the row that belongs at each position there. Gathering into a
-  // scratch list reads the rows independently of each other, so their cache
-  // misses overlap; following the permutation's cycles in place would make
-  // every read wait for the one before.
-  // The sort's other lists are released first to keep the peak low.
-  void MoveRows() {
+  // Puts the row that belongs at each position there; the sort's other lists
+  // are released first to keep the peak low.
+  std::vector<int32_t> MoveRows() {
     std::vector<int32_t> order(rowCount_);
     for (int at = 1; at < rowCount_; ++at) order[at] = items_[at].Row;
     items_ = {};
     columns_ = {};
-    std::vector<TRow> sorted(rowCount_);
-    for (int at = 1; at < rowCount_; ++at) sorted[at] = std::move(grid_.Row(order[at]));
-    for (int at = 1; at < rowCount_; ++at) grid_.Row(at) = std::move(sorted[at]);
+    core::MoveRows(grid_, order);
+    return order;
   }
 
   Grid& grid_;
@@ -314,15 +310,25 @@ class TRowSorter {
 
 }  // namespace
 
-void Sort(Grid& grid, int column, TSortDirection direction) {
+std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction) {
   grid.SortSettings.Column = column;
   grid.SortSettings.Direction = direction;
-  QSort(grid);
+  return QSort(grid);
 }
 
-void QSort(Grid& grid) {
-  if (grid.SortSettings.Column < 0) return;
-  TRowSorter(grid).Run();
+std::vector<int32_t> QSort(Grid& grid) {
+  if (grid.SortSettings.Column < 0) return {};
+  return TRowSorter(grid).Run();
+}
+
+// Gathering into a scratch list reads the rows independently of each other,
+// so their cache misses overlap; following the permutation's cycles in place
+// would make every read wait for the one before.
+void MoveRows(Grid& grid, const std::vector<int32_t>& order) {
+  const int count = static_cast<int>(order.size());
+  std::vector<TRow> moved(count);
+  for (int at = 1; at < count; ++at) moved[at] = std::move(grid.Row(order[at]));
+  for (int at = 1; at < count; ++at) grid.Row(at) = std::move(moved[at]);
 }
 
 }  // namespace core

@@ -31,15 +31,25 @@
 //   core::Sort(Grid, 1, core::TSortDirection::Ascending); Grid.RenumberRows();
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/grid.h"
 #include "core/sort_settings.h"
 
 namespace core {
 
 // Stores column and direction in grid.SortSettings, then QSort.
-void Sort(Grid& grid, int column, TSortDirection direction);
+std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction);
 
-// Sorts rows 1 .. RowCount-1 by grid.SortSettings; nothing when its column is negative.
-void QSort(Grid& grid);
+// Sorts rows 1 .. RowCount-1 by grid.SortSettings; nothing when its column is
+// negative. Returns the order the rows were put in (see MoveRows), or nothing
+// when no row could move.
+std::vector<int32_t> QSort(Grid& grid);
+
+// Rearranges the rows: order[at] is the row that goes to position `at`, for
+// positions 1 .. order.size() - 1 (order[0] is unused; row 0 stays). order must
+// be a permutation of those rows.
+void MoveRows(Grid& grid, const std::vector<int32_t>& order);
 
 }  // namespace core

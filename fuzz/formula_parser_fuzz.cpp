@@ -13,8 +13,8 @@ namespace {
 class TSheets : public xls::TFormulaSheets {
  public:
   int SheetCount() const override { return 3; }
-  std::u16string_view SheetName(int index) const override {
-    static const std::u16string_view names[] = {u"Sheet1", u"Sheet2", u"My Sheet"};
+  std::u16string SheetName(int index) const override {
+    static const char16_t* const names[] = {u"Sheet1", u"Sheet2", u"My Sheet"};
     return names[index];
   }
   uint16_t AddExternSheet(int firstSheet, int lastSheet) override {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/utf16_input.h"
 #include "xls/numfmt/number_format.h"
 #include "xls/numfmt/number_format_cache.h"
 
@@ -16,22 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double number;
   std::memcpy(&number, data, 8);
   const uint8_t flags = data[8];
-  std::u16string code;
-  for (size_t i = 9; i < size; ++i) {
-    if (data[i] == 0xFF && i + 2 < size) {
-      code += char16_t(data[i + 1] | data[i + 2] << 8);
-      i += 2;
-    } else {
-      code += char16_t(data[i]);
-    }
-  }
+  const std::u16string code = Utf16Input(data + 9, size - 9);
   const std::u16string string = code.substr(0, 16);
   xls::TFormatValue value;
   switch (flags & 3) {
-    case 0: value = xls::TFormatValue::FromNumber(number); break;
-    case 1: value = xls::TFormatValue::FromString(string); break;
-    case 2: value = xls::TFormatValue::FromBoolean(flags & 8); break;
-    default: break;
+    case 0:
+      value = xls::TFormatValue::FromNumber(number);
+      break;
+    case 1:
+      value = xls::TFormatValue::FromString(string);
+      break;
+    case 2:
+      value = xls::TFormatValue::FromBoolean(flags & 8);
+      break;
+    default:
+      break;
   }
   const bool is1904 = flags & 4;
 

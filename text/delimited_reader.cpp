@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/file_access.h"
 #include "text/encoding.h"
 #include "text/file_progress.h"
 
@@ -78,7 +79,7 @@ class TByteSource {
       const ssize_t n = pread(fd_, buffer.data() + got, count - got, from + got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0)
-        throw core::EVarnelError("Cannot read file \"" + fileName_ + "\". " + std::strerror(errno));
+        core::ThrowFileError("Cannot read file", fileName_, errno);
       if (n == 0) {  // the file shrank while being read
         buffer.resize(got);
         break;
@@ -243,16 +244,12 @@ void SplitFields(std::u16string_view rest, char16_t delimiter,
   }
 }
 
-[[noreturn]] void FailOpen(const std::string& fileName, int error) {
-  throw core::EVarnelError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
-}
-
 // A regular file is read in blocks as needed; anything else (a pipe, a
 // device) is read whole.
 TByteSource OpenSource(const std::string& fileName, int fd) {
   struct stat info;
-  if (fstat(fd, &info) != 0) FailOpen(fileName, errno);
-  if (S_ISDIR(info.st_mode)) FailOpen(fileName, EISDIR);
+  if (fstat(fd, &info) != 0) core::ThrowFileError("Cannot open file", fileName, errno);
+  if (S_ISDIR(info.st_mode)) core::ThrowFileError("Cannot open file", fileName, EISDIR);
   if (S_ISREG(info.st_mode)) return TByteSource(fd, static_cast<size_t>(info.st_size), fileName);
   std::string bytes;
   char buffer[1 << 16];
@@ -261,7 +258,7 @@ TByteSource OpenSource(const std::string& fileName, int fd) {
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw core::EVarnelError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
+      core::ThrowFileError("Cannot read file", fileName, errno);
     }
     bytes.append(buffer, got);
   }
@@ -367,7 +364,7 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
 
 void LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {
   const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailOpen(fileName, errno);
+  if (fd < 0) core::ThrowFileError("Cannot open file", fileName, errno);
   struct TCloser {
     int fd;
     ~TCloser() { close(fd); }

@@ -83,6 +83,21 @@ std::string EncodeCSV(const core::Grid& grid, bool unicode) {
   return out;
 }
 
+TCp932Changes FindCp932Changes(const core::Grid& grid) {
+  TCp932Changes changes;
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    for (int c = 1; c < grid.ColCount(); ++c) {
+      const size_t count = CountCp932Changes(grid.Cell(c, r));
+      if (count > 0 && changes.Count == 0) {
+        changes.Row = r;
+        changes.Col = c;
+      }
+      changes.Count += count;
+    }
+  }
+  return changes;
+}
+
 void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode) {
   core::TSafeFile file(fileName);
   WriteCSV(grid, unicode, [&](std::string_view bytes) { file.Write(bytes); });

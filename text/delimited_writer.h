@@ -17,4 +17,13 @@ void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode
 // The file's bytes as SaveToCSV writes them.
 std::string EncodeCSV(const core::Grid& grid, bool unicode);
 
+// The characters of the cells SaveToCSV writes that code page 932 cannot
+// hold as they are (they become "?" or a look-alike), and the first cell that
+// holds one, row by row: Row and Col are 0 when there is none.
+struct TCp932Changes {
+  size_t Count = 0;
+  int Row = 0, Col = 0;
+};
+TCp932Changes FindCp932Changes(const core::Grid& grid);
+
 }  // namespace text

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/utf8.h"
 #include "text/cp932_table.h"
 
 namespace text {
@@ -107,25 +108,6 @@ bool AllAscii(const unsigned char* s) {
   return (word & 0x8080808080808080ull) == 0;
 }
 
-// The length of the well-formed UTF-8 sequence at s (n bytes available), 0
-// when there is none: overlong forms, surrogates and values above U+10FFFF
-// are not well-formed.
-size_t Utf8SequenceLength(const unsigned char* s, size_t n) {
-  const unsigned char b = s[0];
-  if (b < 0x80) return 1;
-  auto cont = [&](size_t k) { return k < n && (s[k] & 0xC0) == 0x80; };
-  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
-  if (b >= 0xE0 && b <= 0xEF) {  // E0 must not be overlong, ED must not encode a surrogate
-    const unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-    return n > 1 && s[1] >= low && s[1] <= high && cont(2) ? 3 : 0;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {  // F0 must not be overlong, F4 must stay within U+10FFFF
-    const unsigned char low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-    return n > 1 && s[1] >= low && s[1] <= high && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 // Valid UTF-8 (see DecodeUtf8) that holds at least one multi-byte sequence.
 // Whether bytes are well-formed UTF-8 and hold a sequence longer than a byte.
 void ScanUtf8(std::string_view bytes, bool& valid, bool& multiByte) {
@@ -135,7 +117,7 @@ void ScanUtf8(std::string_view bytes, bool& valid, bool& multiByte) {
       i += 8;
       continue;
     }
-    const size_t length = Utf8SequenceLength(s + i, bytes.size() - i);
+    const size_t length = core::Utf8SequenceLength(s + i, bytes.size() - i);
     if (length == 0) {
       valid = false;
       return;
@@ -233,7 +215,7 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
       continue;
     }
     const unsigned char b = s[i];
-    switch (Utf8SequenceLength(s + i, n - i)) {
+    switch (core::Utf8SequenceLength(s + i, n - i)) {
       case 1:
         *o++ = b;
         i += 1;
@@ -295,6 +277,12 @@ size_t CountCp932Changes(std::u16string_view text) {
   size_t changed = 0;
   for (size_t i = 0; i < text.size();) Cp932CodeAt(text, i, codes, changed);
   return changed;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  AppendUtf8(text, out);
+  return out;
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out) {

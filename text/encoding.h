@@ -57,6 +57,8 @@ size_t AppendCp932(std::u16string_view text, std::string& out);
 // That number without the bytes.
 size_t CountCp932Changes(std::u16string_view text);
 // An unpaired surrogate becomes U+FFFD, so that the output stays valid UTF-8.
+// The program's one converter from UTF-16 to UTF-8.
 void AppendUtf8(std::u16string_view text, std::string& out);
+std::string ToUtf8(std::u16string_view text);
 
 }  // namespace text

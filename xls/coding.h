@@ -60,16 +60,30 @@ inline double RKToDouble(uint32_t rk) {
 
 // The RK form of value when it has one: the double form is tried before the
 // integer form, factor 1 before factor 100 (so 1.0 is 0x3FF00000 and 1.23 is
-// 123.0 in the double form with bit 0 set).
+// 123.0 in the double form with bit 0 set). A form is taken only when it reads
+// back as exactly the same double: x * 100 can round to a whole number whose
+// hundredth is a neighbour of x, and such a number is stored as a double.
 inline std::optional<uint32_t> DoubleToRK(double value) {
+  uint64_t valueBits;
+  std::memcpy(&valueBits, &value, sizeof valueBits);
+  auto exact = [&](uint32_t rk) {
+    const double back = RKToDouble(rk);
+    uint64_t backBits;
+    std::memcpy(&backBits, &back, sizeof backBits);
+    return backBits == valueBits;
+  };
   for (int factor : {1, 100}) {
     const uint32_t scaled = factor == 100 ? 1 : 0;
     const double y = static_cast<double>(static_cast<long double>(value) * factor);
     uint64_t bits;
     std::memcpy(&bits, &y, sizeof bits);
-    if ((bits & 0x3FFFFFFFFull) == 0) return static_cast<uint32_t>(bits >> 32) | scaled;
-    if (y == std::floor(y) && y >= -536870912.0 && y <= 536870911.0)
-      return (static_cast<uint32_t>(static_cast<int32_t>(y)) << 2) | 2 | scaled;
+    if ((bits & 0x3FFFFFFFFull) == 0) {
+      const uint32_t rk = static_cast<uint32_t>(bits >> 32) | scaled;
+      if (exact(rk)) return rk;
+    } else if (y == std::floor(y) && y >= -536870912.0 && y <= 536870911.0) {
+      const uint32_t rk = (static_cast<uint32_t>(static_cast<int32_t>(y)) << 2) | 2 | scaled;
+      if (exact(rk)) return rk;
+    }
   }
   return std::nullopt;
 }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+class QTranslator;
+
 namespace app {
 
 class TApplication : public QApplication {
@@ -13,5 +15,11 @@ class TApplication : public QApplication {
 
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The program speaks Japanese whatever the system's language: Qt's own texts
+// (file dialogs, their questions, standard buttons) come from Qt's Japanese
+// translations. Returns the installed translator (owned by the application),
+// or nothing when the translations are missing.
+QTranslator* InstallJapaneseTranslations(QCoreApplication& application);
 
 }  // namespace app

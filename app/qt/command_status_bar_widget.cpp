@@ -9,6 +9,7 @@
 #include "app/qt/hint_window.h"
 #include "app/qt/image_list.h"
 #include "app/qt/panel_text.h"
+#include "app/qt/qt_string.h"
 
 namespace app {
 namespace {
@@ -17,10 +18,6 @@ constexpr int kGap = 2;         // between two visible panels
 constexpr int kTopBorder = 2;   // above the panels, below the grid
 constexpr int kTextMargin = 4;  // left and right of the information panel's text
 constexpr int kImageSize = TImageList::ImageSize;
-
-QString ToQString(const std::u16string& text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 bool HasImage(int index) {
   return index >= 0 && index < ImageCount;
@@ -63,8 +60,23 @@ TCommandStatusBarWidget::~TCommandStatusBarWidget() {
   model_.OnChange = nullptr;
 }
 
+int TCommandStatusBarWidget::RowHeight() const {
+  return qMax(22, fontMetrics().height() + 8);
+}
+
 int TCommandStatusBarWidget::BarHeight() const {
-  return kTopBorder + qMax(22, fontMetrics().height() + 8);
+  return (InfoOnOwnRow() ? 2 : 1) * (kTopBorder + RowHeight());
+}
+
+int TCommandStatusBarWidget::OneRowWidth() const {
+  int x = 0;
+  for (int i = 0; i < model_.Count(); ++i)
+    if (const int width = PanelWidth(i); width > 0) x += width + kGap;
+  return qMax(0, x - kGap);
+}
+
+bool TCommandStatusBarWidget::InfoOnOwnRow() const {
+  return width() > 0 && OneRowWidth() > width() && PanelWidth(PanelInfo) > 0;
 }
 
 int TCommandStatusBarWidget::PanelWidth(int index) const {
@@ -78,11 +90,19 @@ int TCommandStatusBarWidget::PanelWidth(int index) const {
 
 std::vector<QRect> TCommandStatusBarWidget::Layout() const {
   std::vector<QRect> rects(model_.Count());
-  const int height = BarHeight() - kTopBorder;
+  const int height = RowHeight();
+  // Where the window is too narrow for all panels in one row, the
+  // information panel (and the progress bar) takes a row of its own below
+  // the commands, so that it stays readable; the commands keep their widths.
+  const bool ownRow = InfoOnOwnRow();
   int x = 0;
   for (int i = 0; i < model_.Count(); ++i) {
     const int width = PanelWidth(i);
     if (width == 0) continue;
+    if (ownRow && i == PanelInfo) {
+      rects[i] = QRect(0, 2 * kTopBorder + height, qMax(width, this->width()), height);
+      continue;
+    }
     rects[i] = QRect(x, kTopBorder, width, height);
     x += width + kGap;
   }
@@ -111,10 +131,13 @@ const THintWindow* TCommandStatusBarWidget::VisibleHint() const {
 }
 
 QSize TCommandStatusBarWidget::sizeHint() const {
-  int right = 0;
-  for (const QRect& rect : Layout())
-    if (!rect.isEmpty()) right = rect.right() + 1;
-  return {right, BarHeight()};
+  return {OneRowWidth(), BarHeight()};
+}
+
+void TCommandStatusBarWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The height follows the width: one row or two.
+  if (height() != BarHeight()) updateGeometry();
 }
 
 QSize TCommandStatusBarWidget::minimumSizeHint() const {

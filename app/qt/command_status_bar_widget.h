@@ -45,11 +45,16 @@ class TCommandStatusBarWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   std::vector<QRect> Layout() const;
   int PanelWidth(int index) const;
+  int RowHeight() const;
   int BarHeight() const;
+  // The width all visible panels need in one row, gaps included.
+  int OneRowWidth() const;
+  bool InfoOnOwnRow() const;
   void PanelChanged(int index);
   void ShowHint(int index, QPoint globalPos);
   void HideHint();

@@ -71,6 +71,32 @@ TEST_F(CommandStatusBarWidget, PanelsSitLeftToRightWithTheirWidths) {
   EXPECT_GT(bar_.PanelRect(PanelInfo).left(), right);
 }
 
+// At the window's start size on a 1024-pixel screen (768 wide) and narrower,
+// the information panel moves below the commands and stays whole.
+TEST_F(CommandStatusBarWidget, NarrowBarKeepsTheInformationPanelReadable) {
+  const std::u16string info = u"文字数:12(24) 語数:3";
+  model_.SetText(PanelInfo, info);
+  const int oneRow = bar_.sizeHint().height();
+  EXPECT_EQ(bar_.PanelRect(PanelInfo).top(), bar_.PanelRect(0).top());  // 1000 wide: one row
+  for (int width : {768, 500}) {
+    SCOPED_TRACE(width);
+    bar_.resize(width, bar_.sizeHint().height());
+    bar_.resize(width, bar_.sizeHint().height());
+    EXPECT_GT(bar_.sizeHint().height(), oneRow);
+    for (int style = 0; style < 2; ++style) {
+      model_.SetStyle(PanelInfo, style ? TPanelStyle::Progress : TPanelStyle::Html);
+      const QRect rect = bar_.PanelRect(PanelInfo);
+      EXPECT_GE(rect.top(), bar_.PanelRect(0).bottom());
+      EXPECT_LE(rect.bottom(), bar_.sizeHint().height());
+      EXPECT_GE(rect.left(), 0);
+      EXPECT_LE(rect.right(), width);
+      EXPECT_GE(rect.width(), bar_.fontMetrics().horizontalAdvance(Q(info)));
+    }
+    EXPECT_EQ(bar_.PanelRect(PanelOpen).width(), model_.Panel(PanelOpen).Width);
+    EXPECT_EQ(bar_.PanelAt(bar_.PanelRect(PanelInfo).center()), PanelInfo);
+  }
+}
+
 TEST_F(CommandStatusBarWidget, ClickOnEveryVisiblePanelReportsItsIndex) {
   QSignalSpy clicks(&bar_, &TCommandStatusBarWidget::PanelClicked);
   for (int i = 0; i < model_.Count(); ++i) {

@@ -1,10 +1,11 @@
 #include "app/qt/dialogs.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/qt/grid_model.h"
+#include "app/qt/qt_string.h"
 #include "app/ui_texts.h"
 
 namespace app {
@@ -17,10 +18,26 @@ QString BoxText(QString text) {
   return text;
 }
 
+}  // namespace
+
+void NameButtons(QMessageBox& box) {
+  // Named as a Japanese system names them in its own boxes.
+  static const std::pair<QMessageBox::StandardButton, QString> names[] = {
+      {QMessageBox::Ok, QStringLiteral("OK")},
+      {QMessageBox::Yes, QString::fromUtf16(u"はい(&Y)")},
+      {QMessageBox::No, QString::fromUtf16(u"いいえ(&N)")},
+  };
+  for (const auto& [button, name] : names)
+    if (QAbstractButton* shown = box.button(button)) shown->setText(name);
+}
+
+namespace {
+
 int RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
            QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
   QMessageBox box(icon, ToQString(AppName), BoxText(text), buttons, parent);
   box.setTextFormat(Qt::PlainText);
+  NameButtons(box);
   box.setDefaultButton(defaultButton);
   box.setEscapeButton(buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
   return box.exec();

@@ -9,6 +9,7 @@
 #include "app/platform.h"
 
 class QDialog;
+class QMessageBox;
 class QWidget;
 
 namespace app {
@@ -29,6 +30,9 @@ class TDialogs {
   // Shows a dialog modally and returns when it closes.
   virtual void Execute(QDialog& dialog) = 0;
 };
+
+// Gives the OK, Yes and No buttons of a message box their Japanese names.
+void NameButtons(QMessageBox& box);
 
 // The real boxes and dialogs. Each file dialog proposes the name and the
 // filter last chosen in it during this run.

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTranslator>
+#include <algorithm>
 
-#include "app/qt/grid_model.h"
+#include "app/qt/application.h"
+#include "app/qt/qt_string.h"
+#include "app/qt/testing/qt_application.h"
 #include "app/ui_texts.h"
 
 namespace app {
@@ -45,6 +52,31 @@ TEST(DialogsTest, NameFiltersKeepTheTextsAndMatchAnyLetterCase) {
   for (const TCase& c : cases)
     EXPECT_EQ(Lists(filters[c.Filter], QString::fromUtf8(c.Name)), c.Listed)
         << c.Name << " under " << filters[c.Filter].toStdString();
+}
+
+TEST(DialogsTest, QtsOwnTextsAndOurButtonsAreJapanese) {
+  testing::EnsureQtApplication();
+  QTranslator* translator = InstallJapaneseTranslations(*QCoreApplication::instance());
+  ASSERT_NE(translator, nullptr)
+      << "Qt's Japanese translations are missing (qt6-translations-l10n)";
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QStringList labels{dialog.labelText(QFileDialog::FileName),
+                           dialog.labelText(QFileDialog::Accept),
+                           dialog.labelText(QFileDialog::Reject)};
+  for (const QString& label : labels) {
+    SCOPED_TRACE(label.toStdString());
+    EXPECT_TRUE(
+        std::any_of(label.begin(), label.end(), [](QChar c) { return c.unicode() >= 0x3000; }));
+  }
+
+  QMessageBox box(QMessageBox::Question, {}, {}, QMessageBox::Yes | QMessageBox::No);
+  NameButtons(box);
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf16(u"はい(&Y)"));
+  EXPECT_EQ(box.button(QMessageBox::No)->text(), QString::fromUtf16(u"いいえ(&N)"));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
 }
 
 }  // namespace

@@ -1,19 +1,11 @@
 #include "app/qt/grid_model.h"
+#include "app/qt/qt_string.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 
 namespace app {
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<size_t>(text.size()));
-}
 
 namespace {
 
@@ -113,11 +105,7 @@ bool TGridModel::setData(const QModelIndex& index, const QVariant& value, int ro
   if (!index.isValid() || role != Qt::EditRole || !grid_.Editing) return false;
   const int col = index.column() + core::Grid::FixedCols;
   const int row = index.row() + core::Grid::FixedRows;
-  const std::u16string text = ToU16(value.toString());
-  if (grid_.Cell(col, row) == text) return true;
-  grid_.SetCell(col, row, text);
-  grid_.FGridModified = true;
-  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+  emit CellEdited(col, row, ToU16(value.toString()));
   return true;
 }
 

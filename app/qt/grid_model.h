@@ -26,7 +26,7 @@ class TGridModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // Writes an edited text; a text that differs from the former one sets FGridModified.
+  // Passes an edited text on as CellEdited; the model never writes the document.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   // Tells the views that the document changed behind the model's back: a
@@ -36,6 +36,10 @@ class TGridModel : public QAbstractTableModel {
   void RowsInserted(int first, int count);
   void RowsRemoved(int first, int count);
 
+ signals:
+  // An in-place edit of cell (col, row), in grid coordinates, ended keeping `text`.
+  void CellEdited(int col, int row, const std::u16string& text);
+
  private:
   core::Grid& grid_;
   TAlignment alignment_;
@@ -44,9 +48,5 @@ class TGridModel : public QAbstractTableModel {
 
   int rows_ = 0, cols_ = 0;  // the counts the views last heard of
 };
-
-// Grid text <-> QString without a conversion: both are UTF-16.
-QString ToQString(std::u16string_view text);
-std::u16string ToU16(const QString& text);
 
 }  // namespace app

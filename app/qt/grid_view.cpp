@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/qt/grid_header.h"
+#include "app/qt/qt_string.h"
 #include "app/qt/tab_text.h"
 #include "app/qt/virtual_key.h"
 
@@ -239,18 +240,20 @@ void TGridView::OnSectionMoved(int oldVisual, int newVisual) {
   syncing_ = true;
   horizontalHeader()->moveSection(newVisual, oldVisual);
   syncing_ = false;
-  const int from = oldVisual + core::Grid::FixedCols, to = newVisual + core::Grid::FixedCols;
-  grid_.MoveColumn(from, to);
-  if (grid_.Col == from) grid_.Col = to;
-  if (grid_.Selection.Left == from && grid_.Selection.Right == from)
-    grid_.Selection.Left = grid_.Selection.Right = to;
-  emit ColumnMoved(from, to);
-  SyncFromDocument();
+  emit ColumnMoveRequested(oldVisual + core::Grid::FixedCols, newVisual + core::Grid::FixedCols);
 }
 
 void TGridView::ScrollToCell(int col, int row) {
   const QModelIndex index = IndexOf(col, row);
   if (index.isValid()) scrollTo(index);
+}
+
+void TGridView::CommitEditor() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
 }
 
 void TGridView::OpenEditor() {
@@ -286,6 +289,12 @@ void TGridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
   }
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  if (mods == Qt::ControlModifier && event->key() == Qt::Key_Z) return emit UndoRequested();
+  if ((mods == Qt::ControlModifier && event->key() == Qt::Key_Y) ||
+      (mods == (Qt::ControlModifier | Qt::ShiftModifier) && event->key() == Qt::Key_Z))
+    return emit RedoRequested();
   if (event->matches(QKeySequence::Copy)) return Copy();
   if (event->matches(QKeySequence::Cut)) return Cut();
   if (event->matches(QKeySequence::Paste)) return Paste();
@@ -344,10 +353,7 @@ void TGridView::MoveOn(TEditEnd how) {
 }
 
 void TGridView::AppendRow() {
-  const int row = grid_.RowCount();
-  grid_.InsertRows(row, 1);
-  RowsInserted(row, 1);
-  emit RowAutoAdded(row);
+  emit AppendRowRequested();
 }
 
 void TGridView::SetCurrentCell(int col, int row) {
@@ -367,31 +373,16 @@ void TGridView::Copy() {
 
 void TGridView::Cut() {
   Copy();
-  if (!grid_.Editing) return;
-  const core::TGridRect& sel = grid_.Selection;
-  for (int row = sel.Top; row <= sel.Bottom; ++row) {
-    for (int col = sel.Left; col <= sel.Right; ++col) {
-      if (grid_.Cell(col, row).empty()) continue;
-      grid_.SetCell(col, row, {});
-      grid_.FGridModified = true;
-    }
-  }
-  model_->Refresh();
+  emit CutRequested();
 }
 
 void TGridView::Paste() {
-  if (!grid_.Editing) return;
-  const QList<QStringList> rows = TTabText::Parse(QGuiApplication::clipboard()->text());
-  const int left = grid_.Selection.Left, top = grid_.Selection.Top;
-  for (int r = 0; r < rows.size() && top + r < grid_.RowCount(); ++r) {
-    for (int c = 0; c < rows[r].size() && left + c < grid_.ColCount(); ++c) {
-      const std::u16string text = ToU16(rows[r][c]);
-      if (grid_.Cell(left + c, top + r) == text) continue;
-      grid_.SetCell(left + c, top + r, text);
-      grid_.FGridModified = true;
-    }
+  std::vector<std::vector<std::u16string>> rows;
+  for (const QStringList& row : TTabText::Parse(QGuiApplication::clipboard()->text())) {
+    rows.emplace_back();
+    for (const QString& text : row) rows.back().push_back(ToU16(text));
   }
-  model_->Refresh();
+  emit PasteRequested(rows);
 }
 
 void TGridView::PaintCorner(QWidget* corner) {

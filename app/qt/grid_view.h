@@ -52,8 +52,13 @@ class TGridView : public QTableView {
   // data font (bold: the header font) plus the cell margins.
   int TextWidth(QStringView text, bool bold) const;
 
-  // Clipboard commands on the selection: copying works in both modes, cutting
-  // and pasting change cells only in edit mode (in view mode a cut copies).
+  // Ends an open in-place editor keeping its text, without moving on.
+  void CommitEditor();
+
+  // Clipboard commands on the selection: Copy puts its cells on the
+  // clipboard; Cut copies them and asks for them to be emptied, Paste asks
+  // for the clipboard's cells to be written (the program does both in edit
+  // mode only).
   void Copy();
   void Cut();
   void Paste();
@@ -68,10 +73,15 @@ class TGridView : public QTableView {
   // cell again). Changes the program makes through SelectionFromDocument or
   // SyncFromDocument are not reported: the program knows of them.
   void CurrentCellChanged(int col, int row);
-  // The view appended row `row` to the document by itself.
-  void RowAutoAdded(int row);
-  // The user dragged column `from` to `to`; the document's column has moved.
-  void ColumnMoved(int from, int to);
+  // The cursor moves on past the last row: a row is to be appended.
+  void AppendRowRequested();
+  // The user dragged column `from` to `to`; the header shows the document's
+  // columns as they are until the document changes.
+  void ColumnMoveRequested(int from, int to);
+  void CutRequested();
+  void PasteRequested(const std::vector<std::vector<std::u16string>>& rows);
+  void UndoRequested();
+  void RedoRequested();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

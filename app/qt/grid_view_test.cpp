@@ -68,15 +68,19 @@ TEST_F(GridViewTest, NothingIsEditableInViewMode) {
   EXPECT_FALSE(grid_.FGridModified);
 }
 
-TEST_F(GridViewTest, EditedTextSetsTheModifiedFlagOnlyWhenItChanges) {
+// The view only forwards what the user does: the program changes the document.
+TEST_F(GridViewTest, EditedTextIsPassedOnNotWritten) {
   grid_.Editing = true;
-  grid_.SetCell(1, 1, u"same");
+  grid_.SetCell(1, 1, u"old");
   TGridModel* model = view_->Model();
-  EXPECT_TRUE(model->setData(view_->IndexOf(1, 1), QStringLiteral("same"), Qt::EditRole));
+  QSignalSpy edited(model, &TGridModel::CellEdited);
+  EXPECT_TRUE(model->setData(view_->IndexOf(2, 3), QStringLiteral("新しい"), Qt::EditRole));
+  ASSERT_EQ(edited.size(), 1);
+  EXPECT_EQ(edited[0][0].toInt(), 2);
+  EXPECT_EQ(edited[0][1].toInt(), 3);
+  EXPECT_EQ(edited[0][2].value<std::u16string>(), u"新しい");
+  EXPECT_EQ(grid_.CellString(2, 3), u"");
   EXPECT_FALSE(grid_.FGridModified);
-  EXPECT_TRUE(model->setData(view_->IndexOf(1, 1), QStringLiteral("新しい"), Qt::EditRole));
-  EXPECT_EQ(grid_.CellString(1, 1), u"新しい");
-  EXPECT_TRUE(grid_.FGridModified);
 }
 
 TEST_F(GridViewTest, SelectionFollowsTheUserIntoTheDocument) {
@@ -122,21 +126,16 @@ TEST_F(GridViewTest, SelectionSetByTheProgramShowsInTheView) {
   EXPECT_EQ(view_->currentIndex(), view_->IndexOf(1, 2));
 }
 
-TEST_F(GridViewTest, DraggingAColumnHeaderMovesTheDocumentsColumn) {
+TEST_F(GridViewTest, DraggingAColumnHeaderAsksForTheColumnToMove) {
   for (int col = 1; col <= 4; ++col) grid_.SetCell(col, 1, std::u16string(1, u'a' + col - 1));
-  grid_.SetColWidth(1, 90);
-  QSignalSpy moved(view_.get(), &TGridView::ColumnMoved);
+  QSignalSpy moved(view_.get(), &TGridView::ColumnMoveRequested);
   view_->horizontalHeader()->moveSection(0, 2);  // what a drag of column 1 onto column 3 does
   ASSERT_EQ(moved.size(), 1);
   EXPECT_EQ(moved[0], (QVariantList{1, 3}));
-  EXPECT_EQ(grid_.CellString(1, 1), u"b");
-  EXPECT_EQ(grid_.CellString(3, 1), u"a");
-  EXPECT_EQ(grid_.ColWidth(3), 90);
+  EXPECT_EQ(grid_.CellString(1, 1), u"a");
   // The view shows the document's order: no section stays moved.
   for (int section = 0; section < 4; ++section)
     EXPECT_EQ(view_->horizontalHeader()->visualIndex(section), section);
-  EXPECT_EQ(view_->Model()->data(view_->IndexOf(3, 1), Qt::DisplayRole).toString(), "a");
-  EXPECT_EQ(view_->horizontalHeader()->sectionSize(2), 90);
 }
 
 TEST_F(GridViewTest, RowHeightsAndColumnWidthsFollowTheDocumentBothWays) {
@@ -162,7 +161,7 @@ TEST_F(GridViewTest, RowHeightsAndColumnWidthsFollowTheDocumentBothWays) {
   EXPECT_EQ(big.ColWidth(1), 77);
 }
 
-TEST_F(GridViewTest, ClipboardCopiesInBothModesAndChangesCellsOnlyInEditMode) {
+TEST_F(GridViewTest, ClipboardCopiesAndPassesCutAndPasteOn) {
   grid_.SetCell(1, 1, u"a");
   grid_.SetCell(2, 1, u"b");
   grid_.SetCell(1, 2, u"c");
@@ -172,29 +171,20 @@ TEST_F(GridViewTest, ClipboardCopiesInBothModesAndChangesCellsOnlyInEditMode) {
   QTest::keyClick(view_.get(), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb\nc\t");
 
-  grid_.Selection = {3, 4, 3, 4};
-  view_->SelectionFromDocument();
+  QSignalSpy cut(view_.get(), &TGridView::CutRequested);
+  QSignalSpy paste(view_.get(), &TGridView::PasteRequested);
+  QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\nr\n"));
   QTest::keyClick(view_.get(), Qt::Key_V, Qt::ControlModifier);
-  QTest::keyClick(view_.get(), Qt::Key_X, Qt::ControlModifier);
-  EXPECT_EQ(grid_.UsedRowCount(), 2);
-  EXPECT_FALSE(grid_.FGridModified);
-
-  grid_.Editing = true;
-  QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\tcut off\nr\n"));
-  QTest::keyClick(view_.get(), Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(grid_.CellString(3, 4), u"p");
-  EXPECT_EQ(grid_.CellString(4, 4), u"q");
-  EXPECT_EQ(grid_.CellString(3, 5), u"r");
-  EXPECT_EQ(grid_.ColCount(), 5);  // what does not fit is dropped
-  EXPECT_TRUE(grid_.FGridModified);
-  EXPECT_EQ(view_->Model()->data(view_->IndexOf(4, 4), Qt::DisplayRole).toString(), "q");
+  ASSERT_EQ(paste.size(), 1);
+  EXPECT_EQ(paste[0][0].value<std::vector<std::vector<std::u16string>>>(),
+            (std::vector<std::vector<std::u16string>>{{u"p", u"q"}, {u"r"}}));
 
   grid_.Selection = {1, 1, 2, 1};
   view_->SelectionFromDocument();
   QTest::keyClick(view_.get(), Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb");
-  EXPECT_EQ(grid_.CellString(1, 1), u"");
-  EXPECT_EQ(grid_.CellString(2, 1), u"");
+  EXPECT_EQ(cut.size(), 1);
+  EXPECT_EQ(grid_.CellString(1, 1), u"a");  // emptied by the program, not by the view
 }
 
 }  // namespace

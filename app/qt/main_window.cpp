@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -10,6 +11,7 @@
 #include "app/qt/dialogs.h"
 #include "app/qt/grid_view.h"
 #include "app/qt/image_list.h"
+#include "app/qt/qt_string.h"
 #include "app/qt/search_bar_widget.h"
 
 namespace app {
@@ -62,10 +64,18 @@ TMainWindow::TMainWindow(TDialogs& dialogs, QWidget* parent)
   });
   connect(grid_, &TGridView::CurrentCellChanged, this,
           [this](int col, int row) { Run([&] { form_.GridSelectCell(col, row); }); });
-  connect(grid_, &TGridView::RowAutoAdded, this,
-          [this](int row) { Run([&] { form_.GridAutoAddRow(row); }); });
-  connect(grid_, &TGridView::ColumnMoved, this,
-          [this](int from, int to) { Run([&] { form_.GridColumnMoved(from, to); }); });
+  connect(grid_->Model(), &TGridModel::CellEdited, this,
+          [this](int col, int row, const std::u16string& text) {
+            Run([&] { form_.SetCellText(col, row, text); });
+          });
+  connect(grid_, &TGridView::AppendRowRequested, this, [this] { Run([&] { form_.AppendRow(); }); });
+  connect(grid_, &TGridView::ColumnMoveRequested, this,
+          [this](int from, int to) { Run([&] { form_.MoveColumn(from, to); }); });
+  connect(grid_, &TGridView::CutRequested, this, [this] { Run([&] { form_.CutCells(); }); });
+  connect(grid_, &TGridView::PasteRequested, this,
+          [this](const TCellRows& rows) { Run([&] { form_.PasteCells(rows); }); });
+  connect(grid_, &TGridView::UndoRequested, this, [this] { Run([&] { form_.Undo(); }); });
+  connect(grid_, &TGridView::RedoRequested, this, [this] { Run([&] { form_.Redo(); }); });
   connect(searchBar_, &TSearchBarWidget::TextEdited, this,
           [this](const std::u16string& text) { Run([&] { form_.SearchTextChanged(text); }); });
   connect(searchBar_, &TSearchBarWidget::FindNext, this,
@@ -103,16 +113,17 @@ bool TMainWindow::Confirm(std::u16string_view text) {
   return dialogs_.Question(this, ToQString(text));
 }
 
-std::optional<std::u16string> TMainWindow::OpenDialog(const TFileDialogOptions& options) {
+// The dialogs' names in the file system's own form, the bytes Qt took them from.
+std::optional<std::string> TMainWindow::OpenDialog(const TFileDialogOptions& options) {
   std::optional<QString> name = dialogs_.OpenFile(this, options);
   if (!name) return std::nullopt;
-  return ToU16(*name);
+  return QFile::encodeName(*name).toStdString();
 }
 
-std::optional<std::u16string> TMainWindow::SaveDialog(const TFileDialogOptions& options) {
+std::optional<std::string> TMainWindow::SaveDialog(const TFileDialogOptions& options) {
   std::optional<QString> name = dialogs_.SaveFile(this, options);
   if (!name) return std::nullopt;
-  return ToU16(*name);
+  return QFile::encodeName(*name).toStdString();
 }
 
 void TMainWindow::SetBusyCursor(bool busy) {
@@ -196,6 +207,10 @@ void TMainWindow::ScrollIntoView(int col, int row) {
 
 void TMainWindow::OpenEditor() {
   grid_->OpenEditor();
+}
+
+void TMainWindow::CommitEditor() {
+  grid_->CommitEditor();
 }
 
 void TMainWindow::ShowAboutBox() {

@@ -38,8 +38,8 @@ class TMainWindow : public QMainWindow, public TPlatform {
   // TPlatform
   void ShowWarning(std::u16string_view text) override;
   bool Confirm(std::u16string_view text) override;
-  std::optional<std::u16string> OpenDialog(const TFileDialogOptions& options) override;
-  std::optional<std::u16string> SaveDialog(const TFileDialogOptions& options) override;
+  std::optional<std::string> OpenDialog(const TFileDialogOptions& options) override;
+  std::optional<std::string> SaveDialog(const TFileDialogOptions& options) override;
   void SetBusyCursor(bool busy) override;
   bool IsBusyCursor() const override;
   void SetCaption(std::u16string_view caption) override;
@@ -57,6 +57,7 @@ class TMainWindow : public QMainWindow, public TPlatform {
   void SelectionChanged() override;
   void ScrollIntoView(int col, int row) override;
   void OpenEditor() override;
+  void CommitEditor() override;
   void ShowAboutBox() override;
 
  protected:

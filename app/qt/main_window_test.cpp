@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -20,6 +21,7 @@
 #include "app/qt/dialogs.h"
 #include "app/qt/grid_view.h"
 #include "app/qt/image_list.h"
+#include "app/qt/qt_string.h"
 #include "app/qt/search_bar_widget.h"
 #include "app/qt/testing/qt_application.h"
 
@@ -409,12 +411,85 @@ TEST_F(MainWindowEditTest, ViewModeTakesNoTyping) {
 }
 
 TEST_F(MainWindowEditTest, MovingAColumnKeepsTheHeaderNumbered) {
+  Grid().SetColWidth(2, 90);
+  window_->GridChanged();
   View()->horizontalHeader()->moveSection(1, 0);  // drag column 2 before column 1
   EXPECT_EQ(Grid().CellString(1, 1), u"b1");
   EXPECT_EQ(Grid().CellString(2, 1), u"old");
   EXPECT_EQ(View()->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "1");
   EXPECT_EQ(View()->Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "2");
+  EXPECT_EQ(View()->Model()->data(View()->IndexOf(1, 1), Qt::DisplayRole).toString(), "b1");
+  EXPECT_EQ(View()->horizontalHeader()->sectionSize(0), 90);
   EXPECT_FALSE(Grid().FGridModified);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Grid().CellString(1, 1), u"old");
+  EXPECT_EQ(View()->horizontalHeader()->sectionSize(1), 90);
+}
+
+// Whatever the user clicks while typing, the typed text is kept as Enter
+// would keep it, and counts as a change.
+TEST_F(MainWindowEditTest, TypedTextIsKeptWhicheverPanelIsClicked) {
+  for (int panel = 0; panel < TCommandStatusBar::PanelCount; ++panel) {
+    if (panel == PanelEditMode) continue;  // hidden in edit mode
+    SCOPED_TRACE(panel);
+    Fill({"old\tb1", "a2\tb2", "a3\tb3"}, 2);
+    if (Form().IsViewMode()) Click(PanelEditMode);
+    if (Form().SearchBar.Visible) Form().ToggleSearchBar();
+    SelectCell(1, 2);
+    Type("zz");
+    ASSERT_NE(Editor(), nullptr);
+    Click(panel);
+    EXPECT_EQ(Editor(), nullptr);
+    bool kept = false;
+    for (int r = 1; r < Grid().RowCount(); ++r) kept |= Grid().CellString(1, r) == u"zz";
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(Grid().FGridModified);
+  }
+}
+
+TEST_F(MainWindowEditTest, ClosingWhileTypingAsksAndKeepsTheText) {
+  SelectCell(2, 2);
+  Type("new");
+  window_->close();
+  EXPECT_EQ(dialogs_.Questions.size(), 1);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(Grid().CellString(2, 2), u"new");
+}
+
+TEST_F(MainWindowEditTest, ClipboardAndUndoKeys) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\tcut off\nr\n"));
+  SelectCell(1, 2);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Grid().CellString(1, 2), u"p");
+  EXPECT_EQ(Grid().CellString(2, 2), u"q");
+  EXPECT_EQ(Grid().CellString(1, 3), u"r");
+  EXPECT_EQ(Grid().ColCount(), 3);  // what does not fit is dropped
+  EXPECT_EQ(View()->Model()->data(View()->IndexOf(2, 2), Qt::DisplayRole).toString(), "q");
+  EXPECT_TRUE(Grid().FGridModified);
+
+  ClickRowHeader(1);
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "old\tb1");
+  EXPECT_EQ(Grid().CellString(1, 1), u"");
+
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Grid().CellString(1, 1), u"old");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Grid().CellString(1, 2), u"a2");
+  EXPECT_EQ(View()->Model()->data(View()->IndexOf(2, 2), Qt::DisplayRole).toString(), "b2");
+  EXPECT_FALSE(Grid().FGridModified);
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Grid().CellString(1, 2), u"p");
+  Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Grid().CellString(1, 1), u"");
+
+  // In view mode the clipboard only copies and nothing is undone.
+  Click(PanelViewMode);
+  SelectCell(1, 3);
+  Key(Qt::Key_X, Qt::ControlModifier);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Grid().CellString(1, 3), u"r");
+  EXPECT_EQ(Grid().CellString(1, 1), u"");
 }
 
 TEST_F(MainWindowTest, SearchBarFindsInTheCurrentColumn) {

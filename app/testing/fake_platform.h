@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/platform.h"
@@ -24,7 +25,7 @@ class TFakePlatform : public TPlatform {
  public:
   // Scripted answers; an empty queue answers No and cancels dialogs.
   std::deque<bool> ConfirmAnswers;
-  std::deque<std::optional<std::u16string>> DialogAnswers;
+  std::deque<std::optional<std::string>> DialogAnswers;  // file names as bytes
   TSize Screen{1366, 768};
   int CharWidth = 7, CellMargin = 4;  // TextWidth: units × CharWidth (+1 bold) + CellMargin
 
@@ -41,6 +42,9 @@ class TFakePlatform : public TPlatform {
   std::vector<std::pair<int, int>> Inserted, Removed, Scrolled;
   // Runs inside ProcessPendingEvents, for tests of what the user may do meanwhile.
   std::function<void()> OnPendingEvents;
+  // An open in-place editor: runs once, at the next CommitEditor.
+  std::function<void()> OnCommitEditor;
+  int EditorCommits = 0;
 
   void ShowWarning(std::u16string_view text) override {
     Boxes.push_back({TBox::Warning, std::u16string(text)});
@@ -49,11 +53,11 @@ class TFakePlatform : public TPlatform {
     Boxes.push_back({TBox::Confirm, std::u16string(text)});
     return Pop(ConfirmAnswers).value_or(false);
   }
-  std::optional<std::u16string> OpenDialog(const TFileDialogOptions& options) override {
+  std::optional<std::string> OpenDialog(const TFileDialogOptions& options) override {
     OpenDialogs.push_back(options);
     return Pop(DialogAnswers).value_or(std::nullopt);
   }
-  std::optional<std::u16string> SaveDialog(const TFileDialogOptions& options) override {
+  std::optional<std::string> SaveDialog(const TFileDialogOptions& options) override {
     SaveDialogs.push_back(options);
     return Pop(DialogAnswers).value_or(std::nullopt);
   }
@@ -85,6 +89,10 @@ class TFakePlatform : public TPlatform {
   void SelectionChanged() override { ++SelectionChanges; }
   void ScrollIntoView(int col, int row) override { Scrolled.emplace_back(col, row); }
   void OpenEditor() override { ++EditorsOpened; }
+  void CommitEditor() override {
+    ++EditorCommits;
+    if (OnCommitEditor) std::exchange(OnCommitEditor, nullptr)();
+  }
   void ShowAboutBox() override { ++AboutBoxes; }
 
  private:

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
 #include "xls/formula/parse_string.h"
 #include "xls/testing/biff8_workbook.h"
-#include "xls/testing/run_command.h"
 
 namespace xls {
 namespace {
 
-using testing::RunCommand;
+using core::testing::RunCommand;
 
 std::u16string U16(std::string_view utf8) {
   std::u16string out;

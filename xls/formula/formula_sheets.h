@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace xls {
 
@@ -13,7 +13,7 @@ class TFormulaSheets {
  public:
   virtual int SheetCount() const = 0;
   // The name of the sheet at 0-based `index`, as stored.
-  virtual std::u16string_view SheetName(int index) const = 0;
+  virtual std::u16string SheetName(int index) const = 0;
   // The index of the EXTERNSHEET entry (the workbook's own SUPBOOK,
   // firstSheet, lastSheet), adding the own SUPBOOK and the entry when missing.
   virtual uint16_t AddExternSheet(int firstSheet, int lastSheet) = 0;

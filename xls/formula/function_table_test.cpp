@@ -6,14 +6,14 @@
 #include <sstream>
 #include <string>
 
-#include "xls/testing/run_command.h"
+#include "core/testing/run_command.h"
 
 namespace xls {
 namespace {
 
 // The function list of xlrd, an independent reader: index -> "NAME min-max".
 std::map<int, std::string> XlrdFunctions() {
-  std::istringstream lines(xls::testing::RunCommand(
+  std::istringstream lines(core::testing::RunCommand(
       "/usr/bin/python3 -c 'from xlrd.formula import func_defs\n"
       "for i, d in sorted(func_defs.items()): print(i, d[0], d[1], d[2])' 2>/dev/null"));
   std::map<int, std::string> functions;

@@ -20,7 +20,7 @@ class TFakeSheets : public TFormulaSheets {
   std::vector<std::pair<int, int>> Entries;
 
   int SheetCount() const override { return static_cast<int>(Names.size()); }
-  std::u16string_view SheetName(int index) const override { return Names[index]; }
+  std::u16string SheetName(int index) const override { return Names[index]; }
   uint16_t AddExternSheet(int firstSheet, int lastSheet) override {
     for (size_t i = 0; i < Entries.size(); ++i)
       if (Entries[i] == std::pair(firstSheet, lastSheet)) return static_cast<uint16_t>(i);

@@ -2,6 +2,8 @@
 // to no class.
 #pragma once
 
+#include "xls/ascii.h"
+
 namespace xls {
 
 // Characters shown as they stand: space ! $ & ' ( ) < = > ^ { } ~ and U+00B4.
@@ -26,10 +28,6 @@ inline bool IsLiteralChar(char16_t c) {
     default:
       return false;
   }
-}
-
-inline char16_t UpperAscii(char16_t c) {
-  return c >= u'a' && c <= u'z' ? c - 32 : c;
 }
 
 // Characters of date and time runs, compared after upper-casing: . / : A C D H M N P Q S T W Y \.

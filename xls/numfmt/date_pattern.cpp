@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "xls/numfmt/char_classes.h"
+#include "xls/numfmt/decimal_digits.h"
 
 namespace xls {
 
@@ -25,17 +26,6 @@ bool Spells(const std::vector<TDatePattern::TPatternChar>& chars, size_t i,
   for (size_t k = 0; k < word.size(); ++k)
     if (chars[i + k].Literal || UpperAscii(chars[i + k].Char) != word[k]) return false;
   return true;
-}
-
-void AppendNumber(int n, int width, std::u16string& text) {
-  char16_t buffer[12];
-  int len = 0;
-  do {
-    buffer[len++] = char16_t(u'0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (int i = len; i < width; ++i) text += u'0';
-  while (len > 0) text += buffer[--len];
 }
 
 // Civil date of a day count from 1 January 1970 (proleptic Gregorian).
@@ -194,10 +184,10 @@ void TDatePattern::RenderParts(const TParts& p, const TLocaleSettings& locale, i
         text += t.Text[0];
         break;
       case TKind::Day:
-        AppendNumber(p.Day, 1, text), isDate = true;
+        AppendUnsigned(p.Day, 1, text), isDate = true;
         break;
       case TKind::Day2:
-        AppendNumber(p.Day, 2, text), isDate = true;
+        AppendUnsigned(p.Day, 2, text), isDate = true;
         break;
       case TKind::ShortDayName:
         text += locale.ShortDayNames[p.DayOfWeek], isDate = true;
@@ -212,10 +202,10 @@ void TDatePattern::RenderParts(const TParts& p, const TLocaleSettings& locale, i
         isDate = true, expand(locale.LongDateFormat);
         break;
       case TKind::Month:
-        AppendNumber(p.Month, 1, text), isDate = true;
+        AppendUnsigned(p.Month, 1, text), isDate = true;
         break;
       case TKind::Month2:
-        AppendNumber(p.Month, 2, text), isDate = true;
+        AppendUnsigned(p.Month, 2, text), isDate = true;
         break;
       case TKind::ShortMonthName:
         text += locale.ShortMonthNames[p.Month - 1], isDate = true;
@@ -224,28 +214,28 @@ void TDatePattern::RenderParts(const TParts& p, const TLocaleSettings& locale, i
         text += locale.LongMonthNames[p.Month - 1], isDate = true;
         break;
       case TKind::Year2:
-        AppendNumber(p.Year % 100, 2, text), isDate = true;
+        AppendUnsigned(p.Year % 100, 2, text), isDate = true;
         break;
       case TKind::Year4:
-        AppendNumber(p.Year, 4, text), isDate = true;
+        AppendUnsigned(p.Year, 4, text), isDate = true;
         break;
       case TKind::Hour:
-        AppendNumber(hour, 1, text), isTime = true;
+        AppendUnsigned(hour, 1, text), isTime = true;
         break;
       case TKind::Hour2:
-        AppendNumber(hour, 2, text), isTime = true;
+        AppendUnsigned(hour, 2, text), isTime = true;
         break;
       case TKind::Minute:
-        AppendNumber(p.Minute, 1, text), isTime = true;
+        AppendUnsigned(p.Minute, 1, text), isTime = true;
         break;
       case TKind::Minute2:
-        AppendNumber(p.Minute, 2, text), isTime = true;
+        AppendUnsigned(p.Minute, 2, text), isTime = true;
         break;
       case TKind::Second:
-        AppendNumber(p.Second, 1, text), isTime = true;
+        AppendUnsigned(p.Second, 1, text), isTime = true;
         break;
       case TKind::Second2:
-        AppendNumber(p.Second, 2, text), isTime = true;
+        AppendUnsigned(p.Second, 2, text), isTime = true;
         break;
       case TKind::ShortTime:
         expand(locale.ShortTimeFormat);

@@ -13,17 +13,6 @@ bool IsPlaceholder(const TNumberPicture::TPictureChar& c) {
   return !c.Literal && (c.Char == u'0' || c.Char == u'#');
 }
 
-void AppendInteger(int n, int width, std::u16string& text) {
-  char16_t buffer[12];
-  int len = 0;
-  do {
-    buffer[len++] = char16_t(u'0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (int i = len; i < width; ++i) text += u'0';
-  while (len > 0) text += buffer[--len];
-}
-
 }  // namespace
 
 TNumberPicture::TNumberPicture(std::vector<TPictureChar> chars) : Chars(std::move(chars)) {
@@ -121,7 +110,7 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
           text += u'-';
         else if (ExponentPlus)
           text += u'+';
-        AppendInteger(std::abs(exponent), ExponentDigits, text);
+        AppendUnsigned(std::abs(exponent), ExponentDigits, text);
       }
       continue;
     }

@@ -8,9 +8,7 @@
 
 namespace xls {
 
-namespace {
-
-std::string ToUtf8(std::u16string_view text) {
+std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out(text.size() * 3, '\0');
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
@@ -19,8 +17,6 @@ std::string ToUtf8(std::u16string_view text) {
   out.resize(U_SUCCESS(status) ? length : 0);
   return out;
 }
-
-}  // namespace
 
 void RaiseOle2FileInvalid() {
   throw core::EVarnelError("The file \"\" is invalid");
@@ -36,7 +32,7 @@ void RaiseOle2EndOfStream(int64_t bytesLeft) {
 }
 
 void RaiseOle2InvalidOperation(std::u16string_view name) {
-  throw core::EVarnelError("Invalid OLE Stream operation on stream: \"" + ToUtf8(name) + "\"");
+  throw core::EVarnelError("Invalid OLE Stream operation on stream: \"" + Utf16ToUtf8(name) + "\"");
 }
 
 void RaiseOle2SeekBackwards() {

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace xls {
+
+// UTF-8 for a message text; broken surrogates become U+FFFD. The layers above
+// the container use it for their messages too.
+std::string Utf16ToUtf8(std::u16string_view text);
 
 // Not a compound document, or the requested stream is missing.
 [[noreturn]] void RaiseOle2FileInvalid();

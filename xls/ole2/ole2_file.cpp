@@ -324,8 +324,7 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   uint32_t miniStart = ENDOFCHAIN;
   previous = FREESECT;
   for (size_t first = 0; first < MiniFAT.Size(); first += perSector) {
-    for (uint32_t k = 0; k < perSector; ++k)
-      SetU32(miniSector.data() + 4 * k, MiniFAT[first + k]);
+    for (uint32_t k = 0; k < perSector; ++k) SetU32(miniSector.data() + 4 * k, MiniFAT[first + k]);
     previous = doc.AppendLinked(miniSector.data(), previous);
     if (miniStart == ENDOFCHAIN) miniStart = previous;
   }
@@ -381,8 +380,10 @@ void TOle2File::Close() {
     size_t pad = sectorSize - size % sectorSize;
     Stream->Write(std::vector<uint8_t>(pad).data(), pad);
   }
-  // The stream takes sectors f .. f+s-1; sector f+s is reserved (in the
-  // stream's chain, never written); DIFAT sectors follow, then FAT sectors.
+  // The stream takes sectors f .. f+s-1; sector f+s is reserved (never
+  // written, and free: outside the stream's chain, as readers such as xlrd
+  // refuse a chain longer than its stream); DIFAT sectors follow, then FAT
+  // sectors.
   const uint64_t s = (size - 1) / sectorSize + 1;
   const uint64_t d0 = f + s + 1;
   uint64_t nDif = 0, nFat = 0;
@@ -421,8 +422,7 @@ void TOle2File::Close() {
     SetU32(block.data() + l * sectorSize + 4 * k, static_cast<uint32_t>(fatStart + i));
   }
   for (uint64_t l = 0; l + 1 < nDif; ++l)
-    SetU32(block.data() + l * sectorSize + 4 * (perSector - 1),
-              static_cast<uint32_t>(d0 + l + 1));
+    SetU32(block.data() + l * sectorSize + 4 * (perSector - 1), static_cast<uint32_t>(d0 + l + 1));
   Stream->Seek(Header.SectorPos(static_cast<uint32_t>(d0)));
   Stream->Write(block.data(), block.size());
 
@@ -430,8 +430,9 @@ void TOle2File::Close() {
   uint64_t entry = 0;
   auto put = [&](uint32_t value) { SetU32(block.data() + 4 * entry++, value); };
   for (uint32_t value : FAT.Entries()) put(value);
-  for (uint64_t i = 1; i <= s; ++i) put(static_cast<uint32_t>(f + i));
+  for (uint64_t i = 1; i < s; ++i) put(static_cast<uint32_t>(f + i));
   put(ENDOFCHAIN);
+  put(FREESECT);  // the reserved sector
   for (uint64_t i = 0; i < nDif; ++i) put(DIFSECT);
   for (uint64_t i = 0; i < nFat; ++i) put(FATSECT);
   Stream->Write(block.data(), block.size());

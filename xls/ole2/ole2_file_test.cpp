@@ -12,12 +12,14 @@
 #include <sstream>
 
 #include "core/error.h"
+#include "core/testing/run_command.h"
 #include "xls/testing/ole2_builder.h"
 
 namespace xls {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::RunCommand;
 using testing::TBuilderEntry;
 using testing::TBuiltDocument;
 using testing::TOle2Builder;
@@ -64,16 +66,6 @@ Bytes ReplaceStream(const Bytes& source, std::u16string_view name, const Bytes& 
     ole.WriteMem(content.data() + done, std::min(piece, content.size() - done));
   ole.Close();
   return output.TakeBytes();
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
-  pclose(pipe);
-  return output;
 }
 
 // Each file's streams as the independent reader lists them: path → size, sha1
@@ -376,9 +368,9 @@ TEST(TOle2FileWrite, StreamSectorsAndTableSizes) {
     EXPECT_EQ(Get32(out, TOle2Header::OfsCsectDif), c.DifatSectors);
     EXPECT_EQ(Get32(out, TOle2Header::OfsSectDifStart), c.DifatSectors ? f + s + 1 : ENDOFCHAIN);
     EXPECT_EQ(out.size(), SectorOffset(f + s + 1 + c.DifatSectors + c.FatSectors));
-    // The stream's chain runs through its sectors into the reserved one.
-    EXPECT_EQ(FatEntry(out, f + s - 1), f + s);
-    EXPECT_EQ(FatEntry(out, f + s), ENDOFCHAIN);
+    // The stream's chain ends at its last sector; the reserved one is free.
+    EXPECT_EQ(FatEntry(out, f + s - 1), ENDOFCHAIN);
+    EXPECT_EQ(FatEntry(out, f + s), FREESECT);
     EXPECT_EQ(FatEntry(out, f + s + 1), c.DifatSectors ? DIFSECT : FATSECT);
 
     Bytes expected = content;

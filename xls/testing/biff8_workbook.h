@@ -47,7 +47,7 @@ class TBiff8Workbook : public TFormulaSheets {
   }
 
   int SheetCount() const override { return static_cast<int>(names_.size()); }
-  std::u16string_view SheetName(int index) const override { return names_[index]; }
+  std::u16string SheetName(int index) const override { return names_[index]; }
   uint16_t AddExternSheet(int firstSheet, int lastSheet) override {
     for (size_t i = 0; i < externSheets_.size(); ++i)
       if (externSheets_[i] == std::pair(firstSheet, lastSheet)) return static_cast<uint16_t>(i);

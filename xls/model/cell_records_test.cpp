@@ -1,0 +1,218 @@
+#include "xls/model/cell_records.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "core/error.h"
+#include "xls/biff/record_ids.h"
+#include "xls/model/builtin_formats.h"
+#include "xls/model/col_info.h"
+
+namespace xls {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(RK, DecodesEachForm) {
+  struct {
+    uint32_t rk;
+    double value;
+  } cases[] = {
+      {0x00000006, 1},          {0x00000007, 0.01}, {0xFFFFFFFE, -1},
+      {0x3FF00000, 1},          {0x3FE00000, 0.5},  {0x405EC001, 1.23},
+      {0x1D6F3456, 123456789},  {0x80000000, -0.0}, {0x7FFFFFFE, 536870911},
+      {0x80000002, -536870912},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::bit_cast<uint64_t>(RKToDouble(c.rk)), std::bit_cast<uint64_t>(c.value))
+        << std::hex << c.rk;
+  }
+}
+
+TEST(RK, EncodesTheDoubleFormBeforeTheIntegerForm) {
+  struct {
+    double value;
+    std::optional<uint32_t> rk;
+  } cases[] = {
+      {1, 0x3FF00000},
+      {0.5, 0x3FE00000},
+      {1.23, 0x405EC001},
+      {123456789, 0x1D6F3456},
+      {-1, 0xBFF00000},
+      {536870911, 0x7FFFFFFE},
+      {0.1 + 0.2, std::nullopt},
+      {0.1, 0x40240001},      // 10.0 in the double form, divided by 100
+      {1e308, std::nullopt},  // x 100 overflows: must stay a NUMBER
+      {std::numeric_limits<double>::denorm_min(), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DoubleToRK(c.value), c.rk) << c.value;
+}
+
+// Every RK the encoder chooses reads back as the very same double; checked
+// over integers, cents, random bit patterns and the neighbours of cents,
+// where x * 100 rounds to a whole number that is not exactly 100 x.
+TEST(RK, ChosenFormsReadBackBitExactly) {
+  std::mt19937_64 random(12);
+  std::vector<double> values = {-0.0, 0.0, 1e308, -1e308, 5e-324, 2.2250738585072014e-308};
+  for (int i = 0; i < 200000; ++i) {
+    const int64_t hundredfold = static_cast<int64_t>(random() % 1073741824) - 536870912;
+    const double cents = static_cast<double>(hundredfold) / 100;
+    values.push_back(cents);
+    values.push_back(std::nextafter(cents, 1e300));
+    values.push_back(std::nextafter(cents, -1e300));
+    values.push_back(std::bit_cast<double>(random()));
+    values.push_back(static_cast<double>(static_cast<int32_t>(random())));
+  }
+  for (double v : values) {
+    if (std::optional<uint32_t> rk = DoubleToRK(v)) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(RKToDouble(*rk)), std::bit_cast<uint64_t>(v)) << v;
+    }
+  }
+}
+
+Bytes Multiple(uint16_t row, uint16_t first, const std::vector<Bytes>& cells, uint16_t last) {
+  Bytes d = {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(first),
+             static_cast<uint8_t>(first >> 8)};
+  for (const Bytes& c : cells) d.insert(d.end(), c.begin(), c.end());
+  d.push_back(static_cast<uint8_t>(last));
+  d.push_back(static_cast<uint8_t>(last >> 8));
+  return d;
+}
+
+TEST(MultipleCells, ExpandIntoSingleCellsWithTheirOwnFormats) {
+  TBaseRecord mulrk(rid::MulRk,
+                    Multiple(3, 4, {{15, 0, 6, 0, 0, 0}, {16, 0, 0, 0, 0xF0, 0x3F}}, 5));
+  auto cells = ExpandMultipleCells(mulrk);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0]->Id, rid::Rk);
+  EXPECT_EQ(cells[0]->Row(), 3);
+  EXPECT_EQ(cells[0]->Column(), 4);
+  EXPECT_EQ(cells[0]->XF(), 15);
+  EXPECT_EQ(cells[0]->GetValue(), TCellVariant(1.0));
+  EXPECT_EQ(cells[1]->Column(), 5);
+  EXPECT_EQ(cells[1]->XF(), 16);
+  EXPECT_EQ(cells[1]->GetValue(), TCellVariant(1.0));
+
+  TBaseRecord mulblank(rid::MulBlank, Multiple(0, 0, {{1, 0}, {2, 0}, {3, 0}}, 2));
+  cells = ExpandMultipleCells(mulblank);
+  ASSERT_EQ(cells.size(), 3u);
+  EXPECT_EQ(cells[2]->Id, rid::Blank);
+  EXPECT_EQ(cells[2]->XF(), 3);
+  EXPECT_TRUE(IsEmptyValue(cells[2]->GetValue()));
+}
+
+TEST(MultipleCells, ACountThatDisagreesWithTheSizeRefusesTheRecord) {
+  struct {
+    uint16_t id;
+    Bytes data;
+    const char* message;
+  } cases[] = {
+      {rid::MulBlank, Multiple(0, 0, {{1, 0}, {2, 0}}, 5), "Record with ID 0xbe is invalid"},
+      {rid::MulBlank, Multiple(0, 5, {{1, 0}, {2, 0}}, 4), "Record with ID 0xbe is invalid"},
+      {rid::MulBlank, Bytes{0, 0, 0, 0, 1}, "Record with ID 0xbe is invalid"},
+      {rid::MulRk, Multiple(0, 0, {{1, 0, 2, 0, 0}}, 0), "Record with ID 0xbd is invalid"},
+      {rid::MulRk, Multiple(0, 0, {}, 0), "Record with ID 0xbd is invalid"},
+      {rid::MulBlank, Multiple(0, 255, {{1, 0}, {2, 0}}, 256), "Invalid Column (256)"},
+  };
+  for (const auto& c : cases) {
+    TBaseRecord record(c.id, c.data);
+    try {
+      ExpandMultipleCells(record);
+      ADD_FAILURE() << c.message;
+    } catch (const core::EVarnelError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST(BoolErr, ReadsBooleansAndErrorTexts) {
+  struct {
+    uint8_t value, isError;
+    TCellVariant expected;
+  } cases[] = {
+      {1, 0, true},         {0, 0, false},         {0x07, 1, u"#DIV/0!"}, {0x2A, 1, u"#N/A"},
+      {0x00, 1, u"#NULL!"}, {0x0F, 1, u"#VALUE!"}, {0x17, 1, u"#REF!"},   {0x1D, 1, u"#NAME?"},
+      {0x24, 1, u"#NUM!"},  {0x99, 1, u"#NULL!"},
+  };
+  for (const auto& c : cases) {
+    TBoolErrRecord record(rid::BoolErr, {0, 0, 0, 0, 15, 0, c.value, c.isError});
+    EXPECT_EQ(record.GetValue(), c.expected) << int(c.value);
+  }
+}
+
+TEST(BoolErr, SetsErrorsByTheirTextAndRefusesOthers) {
+  auto record = TBoolErrRecord::CreateFromData(1, 2, 15);
+  record->SetError(u"#DIV/0!");
+  EXPECT_EQ(record->Data, (Bytes{1, 0, 2, 0, 15, 0, 0x07, 1}));
+  record->SetBoolean(true);
+  EXPECT_EQ(record->Data, (Bytes{1, 0, 2, 0, 15, 0, 1, 0}));
+  EXPECT_THROW(
+      {
+        try {
+          record->SetError(u"#OOPS");
+        } catch (const core::EVarnelError& e) {
+          EXPECT_STREQ(e.what(), "Invalid cell error code: \"#OOPS\"");
+          throw;
+        }
+      },
+      core::EVarnelError);
+}
+
+TEST(ColInfo, ExpandsPerColumnAndPacksEqualNeighboursIntoOneRecord) {
+  TColInfoList list;
+  // columns 1-3 width 3000, then column 2 overridden hidden
+  list.AddRecord(TBaseRecord(rid::ColInfo, {1, 0, 3, 0, 0xB8, 0x0B, 15, 0, 0, 0, 0, 0}));
+  list.AddRecord(TBaseRecord(rid::ColInfo, {2, 0, 2, 0, 0xB8, 0x0B, 15, 0, 1, 0, 0, 0}));
+  // a record reaching to column 256 keeps columns up to 255
+  list.AddRecord(TBaseRecord(rid::ColInfo, {254, 0, 0, 1, 0, 1, 15, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(list.Items().size(), 5u);
+  EXPECT_TRUE(list.Find(2)->Hidden());
+  EXPECT_EQ(list.Find(255)->Width, 256);
+  EXPECT_EQ(list.Find(0), nullptr);
+
+  Bytes out;
+  TRecordWriter writer([&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
+  list.SaveToStream(writer);
+  writer.Flush();
+  EXPECT_EQ(static_cast<int64_t>(out.size()), list.TotalSize());
+  ASSERT_EQ(out.size(), 4u * 16);  // 1, 2, 3, 254-255
+  EXPECT_EQ(Bytes(out.begin() + 48, out.end()),
+            (Bytes{0x7D, 0, 12, 0, 254, 0, 255, 0, 0, 1, 15, 0, 0, 0, 0, 0}));
+
+  EXPECT_THROW(list.AddRecord(TBaseRecord(rid::ColInfo, {1, 0, 3, 0})), core::EVarnelError);
+}
+
+TEST(BuiltinFormats, FollowTheTableAndTheLocaleShortDate) {
+  struct {
+    int id;
+    std::u16string code;
+  } cases[] = {
+      {0, u""},           {1, u"0"},
+      {4, u"#,##0.00"},   {5, u""},
+      {12, u"?/?"},       {14, u"YYYY/mm/dd"},
+      {15, u"DD-MMM-YY"}, {22, u"YYYY/mm/dd hh:mm"},
+      {23, u""},          {38, u"#,##0 _$;[Red]-#,##0 _$"},
+      {44, u""},          {47, u"mm:ss,0"},
+      {49, u"@"},         {50, u""},
+      {200, u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BuiltinFormat(c.id), c.code) << c.id;
+
+  TLocaleSettings us = UsEnglishLocale();
+  EXPECT_EQ(BuiltinFormat(14, us), u"mm/dd/YYYY");
+  us.ShortDateFormat = u"dd.MM.yyyy";
+  us.DateSeparator = u'.';
+  us.TimeSeparator = u'.';
+  EXPECT_EQ(BuiltinFormat(22, us), u"dd.mm.YYYY hh.mm");
+  us.ShortDateFormat = u"ggg";
+  EXPECT_EQ(BuiltinFormat(14, us), u"mm/dd/YYYY");
+  EXPECT_EQ(BuiltinFormat(22, us), u"mm/dd/YYYY hh:mm");
+}
+
+}  // namespace
+}  // namespace xls

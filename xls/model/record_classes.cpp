@@ -1,0 +1,46 @@
+#include "xls/model/record_classes.h"
+
+#include "xls/biff/record_ids.h"
+#include "xls/biff/record_reader.h"
+#include "xls/model/bound_sheets.h"
+#include "xls/model/cell_records.h"
+#include "xls/model/formula_record.h"
+#include "xls/model/label_record.h"
+#include "xls/model/label_sst_record.h"
+#include "xls/model/references.h"
+#include "xls/model/row_record.h"
+
+namespace xls {
+
+std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, std::vector<uint8_t> data) {
+  switch (id) {
+    case rid::LabelSst:
+      return std::make_unique<TLabelSSTRecord>(id, std::move(data));
+    case rid::Label:
+      return std::make_unique<TLabelRecord>(id, std::move(data));
+    case rid::RString:
+      return std::make_unique<TRStringRecord>(id, std::move(data));
+    case rid::Blank:
+      return std::make_unique<TBlankRecord>(id, std::move(data));
+    case rid::Number:
+      return std::make_unique<TNumberRecord>(id, std::move(data));
+    case rid::Rk:
+      return std::make_unique<TRKRecord>(id, std::move(data));
+    case rid::BoolErr:
+      return std::make_unique<TBoolErrRecord>(id, std::move(data));
+    case rid::Row:
+      return std::make_unique<TRowRecord>(id, std::move(data));
+    case rid::Formula:
+      return std::make_unique<TFormulaRecord>(id, std::move(data));
+    case rid::HLink:
+      return std::make_unique<THLinkRecord>(id, std::move(data));
+    case rid::BoundSheet:
+      return std::make_unique<TBoundSheetRecord>(id, std::move(data));
+    case rid::SupBook:
+      return std::make_unique<TSupBookRecord>(id, std::move(data));
+    default:
+      return CreateBaseRecord(id, std::move(data));
+  }
+}
+
+}  // namespace xls

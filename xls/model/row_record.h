@@ -1,0 +1,64 @@
+// TRowRecord (ROW, 16 data bytes): row u16 at 0, first used column u16 at 2,
+// last used column + 1 u16 at 4, height u16 at 6 (twips), u16 at 8 (set to 0
+// on load), u16 at 10, options at 12 (byte 12: bits 0-2 outline level, bit 5
+// hidden, bit 6 height set by hand, bit 7 the row has its own format; byte 13
+// bit 0 always 1), the row's XF in the low 12 bits of u16 at 14.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "xls/biff/base_record.h"
+#include "xls/biff/record_ids.h"
+
+namespace xls {
+
+class TRowRecord : public TBaseRecord {
+ public:
+  static constexpr uint16_t DataBytes = 16;
+  static constexpr uint16_t DefaultXF = 15;
+  using TBaseRecord::TBaseRecord;
+
+  // Height 255, byte 13 = 1, XF 15, everything else 0.
+  static std::unique_ptr<TRowRecord> CreateStandard(uint16_t row);
+
+  uint16_t Row() const { return GetU16(Data.data()); }
+  uint16_t FirstColumn() const { return GetU16(Data.data() + 2); }
+  uint16_t LastColumnPlusOne() const { return GetU16(Data.data() + 4); }
+  void SetColumns(uint16_t first, uint16_t lastPlusOne) {
+    SetU16(Data.data() + 2, first);
+    SetU16(Data.data() + 4, lastPlusOne);
+  }
+  uint16_t Height() const { return GetU16(Data.data() + 6); }
+  // Sets the height and marks it as set by hand.
+  void SetHeight(uint16_t twips) {
+    SetU16(Data.data() + 6, twips);
+    Data[12] |= 0x40;
+  }
+  uint8_t OutlineLevel() const { return Data[12] & 0x07; }
+  bool Hidden() const { return Data[12] & 0x20; }
+  void SetHidden(bool hidden) { Data[12] = hidden ? Data[12] | 0x20 : Data[12] & ~0x20; }
+  bool HasFormat() const { return Data[12] & 0x80; }
+  // The row's XF when it has its own format, else 15.
+  uint16_t RowFormat() const { return HasFormat() ? GetU16(Data.data() + 14) & 0x0FFF : DefaultXF; }
+  // A row that says more than "a row with cells": its options are not the standard ones.
+  bool IsModified() const { return Data[12] != 0 || Data[13] != 1; }
+
+ protected:
+  std::unique_ptr<TBaseRecord> DoCopyTo() const override {
+    auto copy = std::make_unique<TRowRecord>(Id, Data);
+    CopyContinueTo(*copy);
+    return copy;
+  }
+};
+
+inline std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(uint16_t row) {
+  auto record = std::make_unique<TRowRecord>(rid::Row, std::vector<uint8_t>(DataBytes));
+  SetU16(record->Data.data(), row);
+  SetU16(record->Data.data() + 6, 255);
+  record->Data[13] = 1;
+  SetU16(record->Data.data() + 14, DefaultXF);
+  return record;
+}
+
+}  // namespace xls

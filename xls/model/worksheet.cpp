@@ -1,0 +1,394 @@
+#include "xls/model/worksheet.h"
+
+#include "xls/biff/biff_errors.h"
+#include "xls/biff/excel_string.h"
+#include "xls/biff/record_ids.h"
+#include "xls/model/formula_record.h"
+#include "xls/model/formula_value.h"
+#include "xls/model/label_sst_record.h"
+#include "xls/model/shared_formula.h"
+#include "xls/model/sheet_errors.h"
+
+namespace xls {
+
+namespace {
+
+constexpr uint16_t DefColWidthUnit = 293;
+constexpr uint16_t WsBoolRowsBelow = 0x0040;
+constexpr uint16_t WsBoolColsRight = 0x0080;
+constexpr uint16_t Window2GridLines = 0x0002;
+constexpr size_t MergedPerRecord = 1026;
+
+std::unique_ptr<TCellRecord> AsCell(std::unique_ptr<TBaseRecord> record) {
+  return std::unique_ptr<TCellRecord>(static_cast<TCellRecord*>(record.release()));
+}
+
+// The ranges of a MERGEDCELLS record: count u16, then first row, last row,
+// first column, last column (u16 each) per range.
+size_t MergedCount(const TBaseRecord& record) {
+  if (record.DataSize() < 2) RaiseRecordInvalid(record.Id);
+  const size_t count = GetU16(record.Data.data());
+  if (2 + 8 * count > record.Data.size()) RaiseRecordInvalid(record.Id);
+  return count;
+}
+
+TXlsCellRange MergedRange(const TBaseRecord& record, size_t i) {
+  const uint8_t* p = record.Data.data() + 2 + 8 * i;
+  return {GetU16(p + 4), GetU16(p), GetU16(p + 6), GetU16(p + 2)};
+}
+
+}  // namespace
+
+TWorkSheet::TWorkSheet() : FCells(FColumns) {}
+
+void TWorkSheet::Clear() {
+  Bof.reset();
+  Eof.reset();
+  FMiscRecords1.Clear();
+  FMiscRecords2.Clear();
+  FHPageBreaks.Clear();
+  FVPageBreaks.Clear();
+  FColumns.Clear();
+  FCells.Clear();
+  FRanges.Clear();
+  FNotes.Clear();
+  FHLinks.Clear();
+  FDrawing.Clear();
+  FCodeName.reset();
+  FDefColWidth = StandardDefColWidth;
+  FDefRowHeight = StandardDefRowHeight;
+  FOriginalDimensions = {};
+}
+
+void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
+                                std::unique_ptr<TBaseRecord> bof, TSST& sst) {
+  Clear();
+  Bof = std::move(bof);
+  FCells.SetSST(sst);
+  TBaseRecordList* misc = &FMiscRecords1;
+  TFormulaRecord* lastFormula = nullptr;
+  std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TBaseRecord>> shared;
+  bool standardWidthTaken = false;
+  uint16_t lastDefColWidth = 8;
+
+  while (!Eof) {
+    std::unique_ptr<TBaseRecord> record = reader.LoadRecord(header);
+    const uint16_t id = record->Id;
+    if (rid::IsDropped(id)) continue;
+    switch (id) {
+      case rid::Eof:
+        Eof = std::move(record);
+        break;
+      case rid::Bof:
+        // Only a chart embedded in the drawing may open a section here.
+        if (FDrawing.Count() == 0) RaiseRecordsInvalid();
+        LoadEmbeddedSection(reader, header, std::move(record));
+        break;
+      case rid::Window2:
+        misc = &FMiscRecords2;
+        misc->Add(std::move(record));
+        break;
+      case rid::DefColWidth:
+        if (record->DataSize() < 2) RaiseRecordInvalid(id);
+        if (GetU16(record->Data.data()) > 255) SetU16(record->Data.data(), 255);
+        lastDefColWidth = GetU16(record->Data.data());
+        if (!(standardWidthTaken && lastDefColWidth == 8))
+          FDefColWidth = static_cast<uint16_t>(DefColWidthUnit * lastDefColWidth);
+        misc->Add(std::move(record));
+        break;
+      case rid::StandardWidth:
+        if (record->DataSize() < 2) RaiseRecordInvalid(id);
+        if (lastDefColWidth == 8) FDefColWidth = GetU16(record->Data.data());
+        standardWidthTaken = true;
+        misc->Add(std::move(record));
+        break;
+      case rid::DefaultRowHeight:
+        if (record->DataSize() < 4) RaiseRecordInvalid(id);
+        FDefRowHeight = GetU16(record->Data.data() + 2);
+        misc->Add(std::move(record));
+        break;
+      case rid::MsoDrawing:
+      case rid::Obj:
+      case rid::Txo:
+        FDrawing.Add(std::move(record));
+        break;
+      case rid::Dimensions:
+        if (record->DataSize() >= 14) {
+          const uint8_t* d = record->Data.data();
+          FOriginalDimensions = {GetU32(d), GetU32(d + 4), GetU16(d + 8), GetU16(d + 10)};
+        }
+        break;
+      case rid::Note:
+        FNotes.Add(std::move(record));
+        break;
+      case rid::ColInfo:
+        FColumns.AddRecord(*record);
+        break;
+      case rid::Formula: {
+        if (record->DataSize() < TCellRecord::MinDataSize(id)) RaiseRecordInvalid(id);
+        record->Data[14] |= 0x02;  // recalculate when opened
+        lastFormula = static_cast<TFormulaRecord*>(record.get());
+        FCells.AddCell(AsCell(std::move(record)));
+        break;
+      }
+      case rid::LabelSst:
+        if (record->DataSize() < TCellRecord::MinDataSize(id)) RaiseRecordInvalid(id);
+        static_cast<TLabelSSTRecord&>(*record).AttachToSST(sst);
+        FCells.AddCell(AsCell(std::move(record)));
+        break;
+      case rid::Blank:
+      case rid::Number:
+      case rid::Rk:
+      case rid::BoolErr:
+      case rid::Label:
+      case rid::RString:
+        FCells.AddCell(AsCell(std::move(record)));
+        break;
+      case rid::MulRk:
+      case rid::MulBlank:
+        for (auto& cell : ExpandMultipleCells(*record)) FCells.AddCell(std::move(cell));
+        break;
+      case rid::Row:
+        FCells.AddRowRecord(
+            std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(record.release())));
+        break;
+      case rid::MergedCells:
+        MergedCount(*record);
+        FRanges.Add(std::move(record));
+        break;
+      case rid::CondFmt:
+      case rid::CF:
+        FRanges.Add(std::move(record));
+        break;
+      case rid::HLink:
+        FHLinks.Add(std::move(record));
+        break;
+      case rid::ShrFmla:
+        if (!lastFormula) RaiseRecordsInvalid();
+        shared[{lastFormula->Row(), lastFormula->Column()}] = std::move(record);
+        break;
+      case rid::HPageBreaks:
+        FHPageBreaks.Add(std::move(record));
+        break;
+      case rid::VPageBreaks:
+        FVPageBreaks.Add(std::move(record));
+        break;
+      case rid::String:
+        if (!lastFormula) RaiseRecordsInvalid();
+        lastFormula->SetCachedText(StringRecordText(*record));
+        break;
+      case rid::Array:
+      case rid::Table:
+        RaiseRecordsInvalid();  // the reader attaches them to the formula before them
+      case rid::CodeName:
+        FCodeName = std::move(record);
+        break;
+      default:
+        misc->Add(std::move(record));
+        break;
+    }
+  }
+  ExpandSharedFormulas(shared);
+  FCells.SortRows();
+  FCells.FixRows();
+}
+
+void TWorkSheet::LoadEmbeddedSection(TRecordReader& reader, TRecordHeader& header,
+                                     std::unique_ptr<TBaseRecord> bof) {
+  FDrawing.Add(std::move(bof));
+  for (int depth = 1; depth > 0;) {
+    std::unique_ptr<TBaseRecord> record = reader.LoadRecord(header);
+    if (record->Id == rid::Bof) ++depth;
+    if (record->Id == rid::Eof) --depth;
+    if (!rid::IsDropped(record->Id)) FDrawing.Add(std::move(record));
+  }
+}
+
+void TWorkSheet::ExpandSharedFormulas(
+    std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TBaseRecord>>& shared) {
+  if (shared.empty()) return;
+  for (size_t row = 0; row < FCells.RowCount(); ++row) {
+    const TCellRecordList& cells = *FCells.RowCells(row);
+    for (size_t i = 0; i < cells.Count(); ++i) {
+      TCellRecord* cell = cells[i];
+      if (cell->Id != rid::Formula) continue;
+      const auto key = SharedFormulaKey(cell->Data);
+      if (!key) continue;
+      auto it = shared.find(*key);
+      // A key without SHRFMLA names an array formula; it stays as it is.
+      if (it != shared.end()) cell->Data = ExpandSharedFormula(cell->Data, *it->second);
+    }
+  }
+}
+
+int64_t TWorkSheet::FixTotalSize(bool needsRecalc) {
+  CheckLoaded();
+  if (needsRecalc) {
+    for (size_t row = 0; row < FCells.RowCount(); ++row) {
+      const TCellRecordList& cells = *FCells.RowCells(row);
+      for (size_t i = 0; i < cells.Count(); ++i)
+        if (cells[i]->Id == rid::Formula) static_cast<TFormulaRecord*>(cells[i])->ResetResult();
+    }
+  }
+  return Bof->TotalSize() + FMiscRecords1.TotalSize() + FHPageBreaks.TotalSize() +
+         FVPageBreaks.TotalSize() + FColumns.TotalSize() + FCells.TotalSize() +
+         FDrawing.TotalSize() + FNotes.TotalSize() + FMiscRecords2.TotalSize() +
+         FRanges.TotalSize() + FHLinks.TotalSize() + (FCodeName ? FCodeName->TotalSize() : 0) +
+         Eof->TotalSize();
+}
+
+void TWorkSheet::SaveToStream(TRecordWriter& writer) const {
+  CheckLoaded();
+  Bof->SaveToStream(writer);
+  FMiscRecords1.SaveToStream(writer);
+  FHPageBreaks.SaveToStream(writer);
+  FVPageBreaks.SaveToStream(writer);
+  FColumns.SaveToStream(writer);
+  FCells.SaveToStream(writer);
+  FDrawing.SaveToStream(writer);
+  FNotes.SaveToStream(writer);
+  FMiscRecords2.SaveToStream(writer);
+  FRanges.SaveToStream(writer);
+  FHLinks.SaveToStream(writer);
+  if (FCodeName) FCodeName->SaveToStream(writer);
+  Eof->SaveToStream(writer);
+}
+
+TBaseRecord* TWorkSheet::FindRecord(uint16_t id) const {
+  if (id == rid::CodeName) return FCodeName.get();
+  for (const TBaseRecordList* list : {&FMiscRecords1, &FMiscRecords2})
+    for (size_t i = 0; i < list->Count(); ++i)
+      if ((*list)[i]->Id == id) return (*list)[i];
+  return nullptr;
+}
+
+void TWorkSheet::SetCodeName(std::u16string_view name) {
+  std::vector<uint8_t> data;
+  EncodeRecordString(2, false, name, {}, data);
+  FCodeName = std::make_unique<TBaseRecord>(rid::CodeName, std::move(data));
+}
+
+uint16_t TWorkSheet::GetColWidth(uint16_t column) const {
+  const TColInfo* info = FColumns.Find(column);
+  return info ? info->Width : FDefColWidth;
+}
+
+void TWorkSheet::SetColWidth(uint16_t column, uint16_t width) {
+  if (column > MaxColumn) RaiseInvalidColumn(column);
+  FColumns.Ensure(column, width).Width = width;
+}
+
+uint16_t TWorkSheet::GetRowHeight(uint16_t row) const {
+  const TRowRecord* record = FCells.RowRecord(row);
+  return record ? record->Height() : FDefRowHeight;
+}
+
+void TWorkSheet::SetRowHeight(uint16_t row, uint16_t twips) {
+  FCells.EnsureRowRecord(row).SetHeight(twips);
+}
+
+int32_t TWorkSheet::GetColumnFormat(uint16_t column) const {
+  const TColInfo* info = FColumns.Find(column);
+  return info ? info->XF : -1;
+}
+
+int32_t TWorkSheet::GetRowFormat(uint16_t row) const {
+  const TRowRecord* record = FCells.RowRecord(row);
+  return record && record->HasFormat() ? record->RowFormat() : -1;
+}
+
+std::vector<TXlsCellRange> TWorkSheet::MergedRanges() const {
+  std::vector<TXlsCellRange> ranges;
+  for (size_t r = 0; r < FRanges.Count(); ++r) {
+    const TBaseRecord& record = *FRanges[r];
+    if (record.Id != rid::MergedCells) continue;
+    for (size_t i = 0, n = MergedCount(record); i < n; ++i)
+      ranges.push_back(MergedRange(record, i));
+  }
+  return ranges;
+}
+
+TXlsCellRange TWorkSheet::GetCellMergedBounds(int row, int column) const {
+  for (const TXlsCellRange& range : MergedRanges())
+    if (row >= range.Top && row <= range.Bottom && column >= range.Left && column <= range.Right)
+      return range;
+  return {column, row, column, row};
+}
+
+void TWorkSheet::MergeCells(const TXlsCellRange& range) {
+  CheckRowCol(range.Top, range.Left);
+  CheckRowCol(range.Bottom, range.Right);
+  TBaseRecord* last = nullptr;
+  for (size_t r = FRanges.Count(); r-- > 0;) {
+    if (FRanges[r]->Id == rid::MergedCells) {
+      last = FRanges[r];
+      break;
+    }
+  }
+  if (!last || MergedCount(*last) >= MergedPerRecord) {
+    FRanges.Add(std::make_unique<TBaseRecord>(rid::MergedCells, std::vector<uint8_t>(2)));
+    last = FRanges[FRanges.Count() - 1];
+  }
+  const size_t count = MergedCount(*last);
+  last->Data.resize(2 + 8 * count);  // drop any bytes after the ranges
+  uint8_t entry[8];
+  SetU16(entry, static_cast<uint16_t>(range.Top));
+  SetU16(entry + 2, static_cast<uint16_t>(range.Bottom));
+  SetU16(entry + 4, static_cast<uint16_t>(range.Left));
+  SetU16(entry + 6, static_cast<uint16_t>(range.Right));
+  const int64_t before = last->TotalSize();
+  last->Data.insert(last->Data.end(), entry, entry + 8);
+  SetU16(last->Data.data(), static_cast<uint16_t>(count + 1));
+  FRanges.AdjustTotalSize(last->TotalSize() - before);
+}
+
+int TWorkSheet::GetSheetZoom() const {
+  const TBaseRecord* scl = FindRecord(rid::Scl);
+  if (!scl || scl->DataSize() < 4) return 100;
+  const uint16_t num = GetU16(scl->Data.data()), den = GetU16(scl->Data.data() + 2);
+  return den == 0 ? 100 : num * 100 / den;
+}
+
+int TWorkSheet::GetPrintOptions() const {
+  const TBaseRecord* setup = FindRecord(rid::Setup);
+  return setup && setup->DataSize() >= 12 ? GetU16(setup->Data.data() + 10) : 0;
+}
+
+void TWorkSheet::SetPrintOptions(uint16_t options) {
+  TBaseRecord* setup = FindRecord(rid::Setup);
+  if (setup && setup->DataSize() >= 12) SetU16(setup->Data.data() + 10, options);
+}
+
+void TWorkSheet::SetPrintScale(uint16_t percent) {
+  TBaseRecord* setup = FindRecord(rid::Setup);
+  if (setup && setup->DataSize() >= 4) SetU16(setup->Data.data() + 2, percent);
+}
+
+bool TWorkSheet::ShowGridLines() const {
+  const TBaseRecord* window2 = FindRecord(rid::Window2);
+  return !window2 || window2->DataSize() < 2 || (GetU16(window2->Data.data()) & Window2GridLines);
+}
+
+void TWorkSheet::SetShowGridLines(bool on) {
+  TBaseRecord* window2 = FindRecord(rid::Window2);
+  if (!window2 || window2->DataSize() < 2) return;
+  const uint16_t flags = GetU16(window2->Data.data());
+  SetU16(window2->Data.data(), on ? flags | Window2GridLines : flags & ~Window2GridLines);
+}
+
+void TWorkSheet::SetWsBoolBit(uint16_t bit, bool on) {
+  TBaseRecord* wsbool = FindRecord(rid::WsBool);
+  if (!wsbool || wsbool->DataSize() < 2) return;
+  const uint16_t flags = GetU16(wsbool->Data.data());
+  SetU16(wsbool->Data.data(), on ? flags | bit : flags & ~bit);
+}
+
+void TWorkSheet::SetOutlineSummaryRowsBelowDetail(bool on) {
+  SetWsBoolBit(WsBoolRowsBelow, on);
+}
+
+void TWorkSheet::SetOutlineSummaryColsRightOfDetail(bool on) {
+  SetWsBoolBit(WsBoolColsRight, on);
+}
+
+}  // namespace xls
