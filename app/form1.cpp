@@ -56,9 +56,6 @@ TForm1::TForm1(TPlatform& platform) : platform_(platform) {
   Grid.OnCustomCompare.Handler = [this](core::Grid& sender, std::u16string_view str1,
                                         std::u16string_view str2,
                                         int& res) { GridCustomCompare(sender, str1, str2, res); };
-  // GridCustomCompare is exactly CompareCellTexts under these flags, which lets
-  // the sort count each cell once.
-  Grid.OnCustomCompare.Flags = [this] { return SortFlags(); };
 }
 
 void TForm1::FormCreate() {
@@ -199,6 +196,9 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   SortByLen = length;
   {
     TBusyCursor busy(platform_);
+    // GridCustomCompare is exactly CompareCellTexts under the settings, which
+    // lets the sort count each cell once.
+    Grid.OnCustomCompare.Flags = SortFlags();
     Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending));
     Grid.RenumberRows();
   }

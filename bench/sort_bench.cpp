@@ -101,7 +101,7 @@ void BM_EngineSort(benchmark::State& state, core::TSortFlags flags) {
   };
   g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view s1, std::u16string_view s2,
                                       int& res) { res = core::CompareCellTexts(s1, s2, flags); };
-  g.OnCustomCompare.Flags = [flags] { return flags; };
+  g.OnCustomCompare.Flags = flags;
   TimeSorts(state, g, [&] { core::Sort(g, 1, core::TSortDirection::Ascending); });
 }
 
@@ -139,7 +139,7 @@ void BM_EngineSortCrafted(benchmark::State& state, core::TSortFlags flags) {
                        std::u16string&) { style = core::TSortStyle::Custom; };
     g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view s1, std::u16string_view s2,
                                         int& res) { res = core::CompareCellTexts(s1, s2, flags); };
-    g.OnCustomCompare.Flags = [flags] { return flags; };
+    g.OnCustomCompare.Flags = flags;
     state.ResumeTiming();
     core::Sort(g, 1, core::TSortDirection::Ascending);
   }

@@ -84,7 +84,7 @@ class TRowSorter {
         lastCol_(grid.ColCount() - 1),
         full_(grid.SortSettings.Full),
         sortDir_(grid.SortSettings.Direction == TSortDirection::Ascending ? 1 : -1),
-        flags_(grid.OnCustomCompare.Flags ? grid.OnCustomCompare.Flags() : TSortFlags()),
+        flags_(grid.OnCustomCompare.Flags.value_or(TSortFlags())),
         columns_(std::max(grid.ColCount(), column_ + 1)) {}
 
   std::vector<int32_t> Run() {

@@ -23,11 +23,10 @@
 //                                         std::u16string_view s2, int& res) {
 //     GridCustomCompare(g, s1, s2, res);  // res = core::CompareCellTexts(s1, s2, flags)
 //   };
-//   Grid.OnCustomCompare.Flags = [this] {  // the fast path: counts once per cell
-//     return core::TSortFlags{SortByWord, SortByLen, SortByMany, SortByAsc};
-//   };
 // and a sort command runs:
 //   SortByWord = w; SortByLen = l; (busy cursor)
+//   // the fast path: counts once per cell
+//   Grid.OnCustomCompare.Flags = core::TSortFlags{SortByWord, SortByLen, SortByMany, SortByAsc};
 //   core::Sort(Grid, 1, core::TSortDirection::Ascending); Grid.RenumberRows();
 #pragma once
 

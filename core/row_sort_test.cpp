@@ -125,8 +125,8 @@ void BindWindowHandlers(Grid& g, const TSortFlags& flags, bool keys) {
   };
   g.OnCustomCompare.Handler = [flags](Grid&, std::u16string_view s1, std::u16string_view s2,
                                       int& res) { res = CompareCellTexts(s1, s2, flags); };
-  g.OnCustomCompare.Flags = nullptr;
-  if (keys) g.OnCustomCompare.Flags = [flags] { return flags; };
+  g.OnCustomCompare.Flags = std::nullopt;
+  if (keys) g.OnCustomCompare.Flags = flags;
 }
 
 void ExpectRowsEqual(const Grid& g, const std::vector<TRefRow>& want, const std::string& where) {

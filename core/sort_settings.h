@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,14 +39,14 @@ using TGetFormatEvent = std::function<void(Grid& sender, int aCol, TSortStyle& a
 // OnCustomCompare: Handler(sender, str1, str2, res) sets res for str1 against
 // str2 (only its sign counts; it starts at 0, and stays 0 without a handler).
 //
-// Flags is optional. A handler whose result is exactly
-// CompareCellTexts(str1, str2, Flags()) sets it: the sort then reads the flags
-// once, counts each cell once and compares the counts itself instead of calling
+// Flags is optional, set by the caller before a sort. A caller whose handler's
+// result is exactly CompareCellTexts(str1, str2, *Flags) sets it: the sort then
+// counts each cell once and compares the counts itself instead of calling
 // Handler, with the same final order.
 struct TCustomCompareEvent {
   std::function<void(Grid& sender, std::u16string_view str1, std::u16string_view str2, int& res)>
       Handler;
-  std::function<TSortFlags()> Flags;
+  std::optional<TSortFlags> Flags;
 };
 
 }  // namespace core

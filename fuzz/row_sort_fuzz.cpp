@@ -42,7 +42,7 @@ core::Grid MakeGrid(const std::vector<std::u16string>& cells, int cols, core::TS
   };
   g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view a, std::u16string_view b,
                                       int& res) { res = core::CompareCellTexts(a, b, flags); };
-  if (keys) g.OnCustomCompare.Flags = [flags] { return flags; };
+  if (keys) g.OnCustomCompare.Flags = flags;
   return g;
 }
 
