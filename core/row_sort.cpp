@@ -170,8 +170,9 @@ class TRowSorter {
       return c != TextDecides ? c : OrderText(compareTexts(a, b), flags_);
     };
     auto less = [&](const TRankItem& a, const TRankItem& b) { return compare(a, b) < 0; };
+    // Column 0's row numbers are made on first reading, which one thread does.
     RunBoth(
-        n,
+        col == 0 ? 0 : n,
         [&] {
           fill(0, half);
           std::sort(items.begin(), items.begin() + half, less);
