@@ -307,7 +307,7 @@ class Form1HistoryTest : public ::testing::Test {
     form.FormCreate();
     form.FormActivate();
     dir.Write("words.txt", "c\tz\nb\ty\na\tx\n");
-    platform.DialogAnswers.push_back(dir.Name("words.txt"));
+    platform.DialogAnswers.push_back(dir.Path("words.txt"));
     form.StatusBarPanelClick(PanelOpen);
     caption = dir.Name("words.txt") + u" - varnel";
   }
@@ -420,7 +420,7 @@ TEST_F(Form1HistoryTest, EditsUndoAndRedoWithTheModifiedFlag) {
        true},
       {"save",
        [&] {
-         platform.DialogAnswers.push_back(dir.Name("saved.txt"));
+         platform.DialogAnswers.push_back(dir.Path("saved.txt"));
          form.StatusBarPanelClick(PanelSave);
          caption = dir.Name("saved.txt") + u" - varnel";
        },
@@ -445,7 +445,7 @@ TEST_F(Form1HistoryTest, EditsUndoAndRedoWithTheModifiedFlag) {
   // Opening a file forgets the history.
   form.ToggleMode();
   platform.ConfirmAnswers.push_back(true);
-  platform.DialogAnswers.push_back(dir.Name("words.txt"));
+  platform.DialogAnswers.push_back(dir.Path("words.txt"));
   form.StatusBarPanelClick(PanelOpen);
   form.ToggleMode();
   form.Undo();
