@@ -15,6 +15,7 @@
 #include "core/cell_compare.h"
 #include "core/grid.h"
 #include "core/row_sort.h"
+#include "core/testing/adversarial_rows.h"
 
 namespace {
 
@@ -125,11 +126,35 @@ void BM_BaselineStdSort(benchmark::State& state, core::TSortFlags flags) {
   });
 }
 
+// 200,000 rows crafted against the middle pivot: a plain quicksort would
+// compare about n²/4 times; the heapsort fallback keeps it near n log n.
+void BM_EngineSortCrafted(benchmark::State& state, core::TSortFlags flags) {
+  constexpr int kCraftedRows = 200'000;
+  const std::vector<std::u16string> column = core::testing::AdversarialColumn(kCraftedRows);
+  for (auto _ : state) {
+    state.PauseTiming();
+    core::Grid g(2, kCraftedRows + 1);
+    for (int r = 1; r <= kCraftedRows; ++r) g.SetCell(1, r, column[r - 1]);
+    g.OnGetFormat = [](core::Grid&, int, core::TSortStyle& style, std::u16string&,
+                       std::u16string&) { style = core::TSortStyle::Custom; };
+    g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view s1, std::u16string_view s2,
+                                        int& res) { res = core::CompareCellTexts(s1, s2, flags); };
+    g.OnCustomCompare.Flags = [flags] { return flags; };
+    state.ResumeTiming();
+    core::Sort(g, 1, core::TSortDirection::Ascending);
+  }
+  state.counters["rows/s"] =
+      benchmark::Counter(double(kCraftedRows) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 const core::TSortFlags kWords{1, 1, 1, 1}, kChars{0, 1, 1, 1}, kText{0, 0, 1, 1};
 
 BENCHMARK_CAPTURE(BM_EngineSort, words, kWords)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_EngineSort, chars, kChars)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_EngineSort, text, kText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_EngineSortCrafted, words, kWords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(BM_BaselineStdSort, words, kWords)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_BaselineStdSort, chars, kChars)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_BaselineStdSort, text, kText)->Unit(benchmark::kMillisecond)->Iterations(3);

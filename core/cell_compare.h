@@ -41,19 +41,31 @@ struct TCellKey {
 
 TCellKey MakeCellKey(std::u16string_view text, const TSortFlags& flags);
 
+// What the counts alone say of two cell texts: -1 or +1 when emptiness, the
+// word count (SortByWord) or the character count (SortByLen) orders them, 0
+// when both are empty, TextDecides when the texts themselves must be compared.
+constexpr int TextDecides = 2;
+inline int CompareCellCounts(uint32_t length1, int32_t words1, uint32_t length2, int32_t words2,
+                             const TSortFlags& flags) {
+  if (length1 == 0 || length2 == 0) return (length1 == 0) - (length2 == 0);
+  const bool many = flags.SortByMany == 1;
+  if (flags.SortByWord == 1 && words1 != words2) return (words1 < words2) == many ? 1 : -1;
+  if (flags.SortByLen == 1 && length1 != length2) return (length1 < length2) == many ? 1 : -1;
+  return TextDecides;
+}
+
+// The text step: CompareText's result c turned by SortByAsc.
+inline int OrderText(int c, const TSortFlags& flags) {
+  if (c == 0) return 0;
+  return (c < 0) == (flags.SortByAsc == 1) ? -1 : 1;
+}
+
 // -1: key1's text belongs before key2's, +1 after, 0 equal. Empty texts go
 // after all others whatever the flags; between non-empty texts the word count
 // (SortByWord), the character count (SortByLen) and the text decide in turn.
 inline int CompareCellKeys(const TCellKey& key1, const TCellKey& key2, const TSortFlags& flags) {
-  if (key1.Length == 0 || key2.Length == 0) return (key1.Length == 0) - (key2.Length == 0);
-  const bool many = flags.SortByMany == 1;
-  if (flags.SortByWord == 1 && key1.Words != key2.Words)
-    return (key1.Words < key2.Words) == many ? 1 : -1;
-  if (flags.SortByLen == 1 && key1.Length != key2.Length)
-    return (key1.Length < key2.Length) == many ? 1 : -1;
-  const int c = CompareText(key1.Text(), key2.Text());
-  if (c == 0) return 0;
-  return (c < 0) == (flags.SortByAsc == 1) ? -1 : 1;
+  const int c = CompareCellCounts(key1.Length, key1.Words, key2.Length, key2.Words, flags);
+  return c != TextDecides ? c : OrderText(CompareText(key1.Text(), key2.Text()), flags);
 }
 
 // GridCustomCompare's result for str1 against str2.

@@ -1,7 +1,10 @@
 // The table document: RowCount x ColCount text cells with a fixed header row 0
-// (column numbers) and header column 0 (row numbers). Everything that must travel
-// with a row when rows move (cell texts, per-cell objects, the row's height) lives
-// in one TRow, so moving a row is moving one small struct.
+// (column numbers) and header column 0 (row numbers). Cell texts live in one
+// text arena, rows are 16-byte records (TRow) referring into it, so a million
+// rows cost a few large blocks, not millions of small ones. Everything that
+// travels with a row when rows move (cell texts, per-cell objects, the row's
+// height) is reached through its record; heights other than the default and
+// cell objects are rare and kept aside.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cell_text.h"
 #include "core/sort_settings.h"
+#include "core/text_arena.h"
 
 namespace core {
 
@@ -35,10 +38,39 @@ struct TGridRect {
   bool operator==(const TGridRect&) const = default;
 };
 
-struct TRow {
-  std::vector<TCellText> Cells;  // may be shorter than ColCount: missing cells are empty
-  std::unique_ptr<std::vector<std::shared_ptr<TCellObject>>> Objects;  // null: none
-  int Height = 22;
+// A row: a fixed 16-byte record. Rows are sorted, inserted and deleted by
+// moving records; the texts stay where they are in the grid's arena. Moving a
+// record out leaves an empty row behind; a record moved out of its grid must be
+// moved back (into the same grid) before the grid changes otherwise.
+class TRow {
+ public:
+  TRow() = default;
+  TRow(TRow&& other) noexcept : TRow(other) { other.Reset(); }
+  TRow& operator=(TRow&& other) noexcept {
+    if (this != &other) {
+      *this = static_cast<const TRow&>(other);
+      other.Reset();
+    }
+    return *this;
+  }
+
+ private:
+  friend class Grid;
+  TRow(const TRow&) = default;
+  TRow& operator=(const TRow&) = default;
+  void Reset() {
+    One = {};
+    Count = 0;
+    Head = 0;
+  }
+
+  // Count == 1: column 1's text. Count > 1: One.Offset is the first of the
+  // row's Count slots in the grid's cell list (columns 1 .. Count).
+  TTextRef One;
+  uint32_t Count = 0;
+  // Column 0: 0 empty; odd: the decimal text of Head >> 1; even: the row's
+  // extras (Head >> 1) - 1, which hold its height, cell objects and column 0.
+  uint32_t Head = 0;
 };
 
 class Grid {
@@ -58,7 +90,10 @@ class Grid {
   void SetColCount(int count);
 
   // Cells are addressed (column, row). Reading outside the grid gives the empty
-  // text; writing outside it throws std::out_of_range.
+  // text; writing outside it throws std::out_of_range. A view stays valid until
+  // the grid's cells or counts next change (a change may compact the texts).
+  // Column 0's row numbers are made on first reading, so Cell is not to be
+  // called for column 0 from two threads at once.
   std::u16string_view Cell(int col, int row) const;
   std::u16string CellString(int col, int row) const { return std::u16string(Cell(col, row)); }
   void SetCell(int col, int row, std::u16string_view text);
@@ -66,8 +101,8 @@ class Grid {
   std::shared_ptr<TCellObject> CellObject(int col, int row) const;
   void SetCellObject(int col, int row, std::shared_ptr<TCellObject> object);
 
-  int RowHeight(int row) const { return rows_.at(row).Height; }
-  void SetRowHeight(int row, int height) { rows_.at(row).Height = height; }
+  int RowHeight(int row) const;
+  void SetRowHeight(int row, int height);
   int ColWidth(int col) const { return colWidths_.at(col); }
   void SetColWidth(int col, int width) { colWidths_.at(col) = width; }
 
@@ -89,7 +124,8 @@ class Grid {
   // Inserts `count` empty rows before `row` (row may equal RowCount: appends).
   void InsertRows(int row, int count);
   void RemoveRows(int row, int count);
-  // Moves column `from` to position `to`, shifting the columns between.
+  // Moves data column `from` (1 or more) to position `to`, shifting the columns
+  // between.
   void MoveColumn(int from, int to);
 
   // The current cell and the selected range; the view keeps them in step.
@@ -109,8 +145,47 @@ class Grid {
   TCustomCompareEvent OnCustomCompare;
 
  private:
+  // What few rows carry: a height of their own, cell objects, a column 0 text
+  // other than their number.
+  struct TRowExtra {
+    uint32_t Number = 0;  // column 0 shows this number when not 0, else Head
+    TTextRef Head;
+    int Height = DefaultRowHeight;
+    std::vector<std::shared_ptr<TCellObject>> Objects;  // by column; may be shorter
+  };
+
+  TTextRef CellRef(const TRow& row, int col) const {
+    if (static_cast<uint32_t>(col) > row.Count) return {};
+    return row.Count == 1 ? row.One : cells_[row.One.Offset + col - 1];
+  }
+  TTextRef& Slot(TRow& row, int col) {
+    return row.Count == 1 ? row.One : cells_[row.One.Offset + col - 1];
+  }
+  TRowExtra* Extra(const TRow& row) {
+    return row.Head && row.Head % 2 == 0 ? &extras_[(row.Head >> 1) - 1] : nullptr;
+  }
+  const TRowExtra* Extra(const TRow& row) const {
+    return row.Head && row.Head % 2 == 0 ? &extras_[(row.Head >> 1) - 1] : nullptr;
+  }
+  TRowExtra& MakeExtra(TRow& row);
+  std::u16string_view HeadText(const TRow& row) const;
+  void SetCellHead(TRow& row, std::u16string_view text);
+  std::u16string_view NumberText(uint32_t number) const;
+  void Grow(TRow& row, uint32_t count);
+  void Shrink(TRow& row, uint32_t count);
+  void ReleaseRow(TRow& row);
+  void CompactIfWasteful();
+
   std::vector<TRow> rows_;
   std::vector<int> colWidths_;
+  TTextArena texts_;
+  std::vector<TTextRef> cells_;  // the slots of rows with more than one cell
+  size_t cellsWasted_ = 0;
+  std::vector<TRowExtra> extras_;
+  std::vector<uint32_t> freeExtras_;
+  // Row number texts, made on first reading in blocks of NumberBlock numbers.
+  static constexpr uint32_t NumberBlock = 1024, NumberUnits = 10;
+  mutable std::vector<std::unique_ptr<char16_t[]>> numberBlocks_;
 };
 
 }  // namespace core

@@ -1,21 +1,20 @@
 #include "core/row_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <numeric>
-#include <unordered_map>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/word_count.h"
 
 namespace core {
 namespace {
 
 int Sign(int value) {
   return (value > 0) - (value < 0);
-}
-
-std::u16string_view CellView(const TRow& row, int col) {
-  return col < static_cast<int>(row.Cells.size()) ? row.Cells[col].View() : std::u16string_view();
 }
 
 // A row position during the sort: the row that stood there when the sort began
@@ -25,6 +24,43 @@ struct TSortItem {
   uint64_t Rank;
   int32_t Row;
 };
+
+// One row's cell while a column is ranked: the first two code units of its
+// text (a-z read as A-Z where the order does so), its counts and its row.
+struct TRankItem {
+  uint32_t Prefix;
+  uint32_t Length;
+  int32_t Words;
+  uint32_t Row;
+};
+
+// The first two code units packed so that comparing prefixes compares the
+// texts' starts; a missing unit packs as 0, below every unit, so a text and
+// its proper prefix only tie here and are told apart by the full comparison.
+uint32_t TextPrefix(std::u16string_view text, bool upper) {
+  auto unit = [&](size_t k) -> uint32_t {
+    if (k >= text.size()) return 0;
+    const char16_t c = text[k];
+    return upper && c >= u'a' && c <= u'z' ? c - 0x20 : c;
+  };
+  return unit(0) << 16 | unit(1);
+}
+
+// Runs first here and second on another thread when there are enough rows
+// for a thread to pay; one after the other otherwise.
+template <class TFirst, class TSecond>
+void RunBoth(size_t rows, TFirst&& first, TSecond&& second) {
+  std::thread other;
+  if (rows >= 50'000) {
+    try {
+      other = std::thread(second);
+    } catch (const std::system_error&) {
+    }
+  }
+  if (!other.joinable()) second();
+  first();
+  if (other.joinable()) other.join();
+}
 
 // How a column is compared, settled the first time the sort reaches it.
 enum class TColumnMode : uint8_t { Unset, Keyed, Handler, Zero, Ordinal, NoCase };
@@ -37,6 +73,8 @@ struct TColumn {
   std::vector<uint32_t> Ranks;
   uint32_t RankCount = 0;  // distinct ranks
 };
+
+constexpr int kHeapSortMin = 64;
 
 class TRowSorter {
  public:
@@ -100,47 +138,60 @@ class TRowSorter {
     return TColumnMode::Zero;
   }
 
-  // Ranks column col's cells: each distinct text is keyed (and counted) once,
-  // the distinct keys are ordered by the column's comparison, and texts that
-  // compare equal share a rank. Comparing ranks then gives exactly what
-  // comparing the texts gives, without touching them again.
+  // Ranks column col's cells: each row's counts, and the first two code units
+  // that the text order reads, are taken once, the rows are sorted by the
+  // column's comparison, and rows whose texts compare equal share a rank.
+  // Comparing ranks then gives exactly what comparing the texts gives, without
+  // touching them again. Counting and sorting run on two cores, each on half
+  // of the rows; merging the halves hands out the ranks.
   void Rank(int col, TColumn& column) {
     const TColumnMode mode = column.Mode;
-    std::vector<uint32_t> ids(rowCount_);
-    std::vector<TCellKey> distinct;
-    std::unordered_map<std::u16string_view, uint32_t> idOf;
-    for (int r = 1; r < rowCount_; ++r) {
-      const std::u16string_view text = CellView(grid_.Row(r), col);
-      auto [it, added] = idOf.try_emplace(text, static_cast<uint32_t>(distinct.size()));
-      if (added)
-        distinct.push_back(mode == TColumnMode::Keyed
-                               ? MakeCellKey(text, flags_)
-                               : TCellKey{text.data(), static_cast<uint32_t>(text.size()), 0});
-      ids[r] = it->second;
-    }
-    auto compare = [&](const TCellKey& a, const TCellKey& b) {
-      switch (mode) {
-        case TColumnMode::Keyed:
-          return CompareCellKeys(a, b, flags_);
-        case TColumnMode::Ordinal:
-          return Sign(a.Text().compare(b.Text()));
-        default:
-          return CompareText(a.Text(), b.Text());
+    const size_t n = rowCount_ - 1, half = n / 2;
+    const bool counted = mode == TColumnMode::Keyed && flags_.SortByWord == 1;
+    std::vector<TRankItem> items(n);
+    auto fill = [&](size_t from, size_t to) {
+      for (size_t k = from; k < to; ++k) {
+        const int row = static_cast<int>(k) + 1;
+        const std::u16string_view text = grid_.Cell(col, row);
+        items[k] = {TextPrefix(text, mode != TColumnMode::Ordinal),
+                    static_cast<uint32_t>(text.size()),
+                    counted && !text.empty() ? CountWords(text) : 0, static_cast<uint32_t>(row)};
       }
     };
-    std::vector<uint32_t> order(distinct.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return compare(distinct[a], distinct[b]) < 0; });
-    std::vector<uint32_t> rankOf(distinct.size());
+    // The texts' order: CompareText reads a-z as A-Z; the prefixes read the same.
+    auto compareTexts = [&](const TRankItem& a, const TRankItem& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+      const std::u16string_view ta = grid_.Cell(col, a.Row), tb = grid_.Cell(col, b.Row);
+      return mode == TColumnMode::Ordinal ? Sign(ta.compare(tb)) : CompareText(ta, tb);
+    };
+    auto compare = [&](const TRankItem& a, const TRankItem& b) {
+      if (mode != TColumnMode::Keyed) return compareTexts(a, b);
+      const int c = CompareCellCounts(a.Length, a.Words, b.Length, b.Words, flags_);
+      return c != TextDecides ? c : OrderText(compareTexts(a, b), flags_);
+    };
+    auto less = [&](const TRankItem& a, const TRankItem& b) { return compare(a, b) < 0; };
+    RunBoth(
+        n,
+        [&] {
+          fill(0, half);
+          std::sort(items.begin(), items.begin() + half, less);
+        },
+        [&] {
+          fill(half, n);
+          std::sort(items.begin() + half, items.end(), less);
+        });
+    std::vector<uint32_t> ranks(rowCount_);
     uint32_t rank = 0;
-    for (size_t k = 0; k < order.size(); ++k) {
-      if (k > 0 && compare(distinct[order[k - 1]], distinct[order[k]]) != 0) ++rank;
-      rankOf[order[k]] = rank;
+    const TRankItem* last = nullptr;
+    for (size_t i = 0, j = half; i < half || j < n;) {
+      const TRankItem* next =
+          j == n || (i < half && compare(items[i], items[j]) <= 0) ? &items[i++] : &items[j++];
+      if (last && compare(*last, *next) != 0) ++rank;
+      ranks[next->Row] = rank;
+      last = next;
     }
-    for (int r = 1; r < rowCount_; ++r) ids[r] = rankOf[ids[r]];
-    column.Ranks = std::move(ids);
-    column.RankCount = distinct.empty() ? 0 : rank + 1;
+    column.Ranks = std::move(ranks);
+    column.RankCount = n == 0 ? 0 : rank + 1;
   }
 
   // Column col of original rows a and b.
@@ -150,8 +201,7 @@ class TRowSorter {
       return (column.Ranks[a] > column.Ranks[b]) - (column.Ranks[a] < column.Ranks[b]);
     if (column.Mode != TColumnMode::Handler) return 0;
     int res = 0;
-    grid_.OnCustomCompare.Handler(grid_, CellView(grid_.Row(a), col), CellView(grid_.Row(b), col),
-                                  res);
+    grid_.OnCustomCompare.Handler(grid_, grid_.Cell(col, a), grid_.Cell(col, b), res);
     return Sign(res);
   }
 
@@ -168,13 +218,35 @@ class TRowSorter {
   // leaves, the smaller is sorted next and the larger waits on an explicit
   // stack, which therefore never holds more than log2(rows) ranges. The ranges
   // are disjoint, so the order they are sorted in does not change the result.
+  //
+  // A middle pivot can be driven to split off one row per pass (crafted input
+  // makes the sort quadratic). As in introsort, a range nested deeper than
+  // 2*log2(rows) passes is finished by heapsort instead, in O(n log n); only
+  // rows that compare equal in every column may then be placed differently
+  // among themselves. Ranges of fewer than kHeapSortMin rows go on with the
+  // quicksort whatever their depth: that costs at most a constant per row, and
+  // it keeps the quicksort's exact order on ordinary input, whose few deep
+  // ranges are all small.
   void SortRowRange(int left, int right) {
-    std::vector<std::pair<int, int>> pending;
+    struct TRange {
+      int Left, Right, Depth;
+    };
+    const int maxDepth = 2 * std::bit_width(static_cast<unsigned>(right - left + 1));
+    std::vector<TRange> pending;
+    int depth = 0;
     for (;;) {
       if (left >= right) {
         if (pending.empty()) return;
-        std::tie(left, right) = pending.back();
+        const TRange next = pending.back();
         pending.pop_back();
+        left = next.Left;
+        right = next.Right;
+        depth = next.Depth;
+        continue;
+      }
+      if (depth > maxDepth && right - left + 1 >= kHeapSortMin) {
+        HeapSort(left, right);
+        left = right;  // done; take the next pending range
         continue;
       }
       const TSortItem pivot = items_[(left + right) / 2];
@@ -189,14 +261,26 @@ class TRowSorter {
         }
       } while (i <= j);
       // Next: [left, j] and [i, right]; an empty or single-row range is done.
+      ++depth;
       if (j - left < right - i) {
-        if (i < right) pending.emplace_back(i, right);
+        if (i < right) pending.push_back({i, right, depth});
         right = j;
       } else {
-        if (left < j) pending.emplace_back(left, j);
+        if (left < j) pending.push_back({left, j, depth});
         left = i;
       }
     }
+  }
+
+  // Sorts positions left..right in the sort's direction. Heapsort only ever
+  // touches positions inside the range, so even a handler whose answers
+  // contradict each other cannot lead it astray.
+  void HeapSort(int left, int right) {
+    auto before = [this](const TSortItem& a, const TSortItem& b) {
+      return RowCompare(a, b) == -sortDir_;
+    };
+    std::make_heap(items_.begin() + left, items_.begin() + right + 1, before);
+    std::sort_heap(items_.begin() + left, items_.begin() + right + 1, before);
   }
 
   // Puts the row that belongs at each position there. Gathering into a

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/adversarial_rows.h"
 #include "core/word_count.h"
 
 namespace core {
@@ -66,6 +67,8 @@ class TLiteralSort {
     if (rows_.size() >= 2) SortRowRange(column, 1, static_cast<int>(rows_.size()) - 1);
   }
 
+  long Comparisons = 0;  // cell comparisons made
+
  private:
   void SortRowRange(int c, int L, int R) {
     const int m = (L + R) / 2;
@@ -92,6 +95,7 @@ class TLiteralSort {
   }
 
   int CompareCells(int c, const TRefRow& a, const TRefRow& b) {
+    ++Comparisons;
     return LiteralCustomCompare(a.Texts[c], b.Texts[c], flags_);
   }
 
@@ -200,6 +204,52 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnRandomTables) {
     ExpectRowsEqual(g, want, "round " + std::to_string(round));
     if (HasFatalFailure()) return;
   }
+}
+
+// Enough rows that the ranking counts and sorts on two threads; few distinct
+// texts, so that ties reach the following columns.
+TEST(RowSort, MatchesTheLiteralQuicksortOnManyRows) {
+  const std::u16string pool[] = {u"",   u"a b",  u"A b",   u"b",       u"\u3042 \u3044", u"ab",
+                                 u"aB", u"漢字", u"x y z", u"\"a b\"", u"\U0001F600",    u" "};
+  std::mt19937 rng(3);
+  const int rowCount = 60'001;
+  Grid g(3, rowCount);
+  for (int r = 1; r < rowCount; ++r) {
+    g.SetCell(0, r, std::u16string(1, char16_t(u'0' + r % 10)));
+    for (int c = 1; c < 3; ++c) g.SetCell(c, r, pool[rng() % std::size(pool)]);
+  }
+  for (const TSortFlags flags :
+       {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 0, 1}, TSortFlags{0, 0, 1, 0}}) {
+    std::vector<TRefRow> want = RowsOf(g);
+    TLiteralSort(want, 1, true, flags).QSort(1);
+    BindWindowHandlers(g, flags, true);
+    Sort(g, 1, TSortDirection::Ascending);
+    ExpectRowsEqual(g, want,
+                    "flags " + std::to_string(flags.SortByWord) + std::to_string(flags.SortByLen));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A large ordinary table nests deeper than 2*log2(rows) in places; the
+// engine must still give exactly the literal quicksort's rows there.
+TEST(RowSort, MatchesTheLiteralQuicksortOnALargeRandomTable) {
+  constexpr int kRows = 30'000;
+  const TSortFlags words{1, 1, 1, 1};
+  std::mt19937 rng(7);
+  Grid g(4, kRows + 1);
+  for (int r = 1; r <= kRows; ++r) {
+    g.SetCell(0, r, std::u16string(1, char16_t(u'A' + r % 50)));
+    for (int c = 1; c <= 3; ++c) {
+      std::u16string text;
+      for (int w = rng() % 3; w >= 0; --w) text += u"あアab "[rng() % 5];
+      g.SetCell(c, r, text);
+    }
+  }
+  std::vector<TRefRow> want = RowsOf(g);
+  TLiteralSort(want, 1, true, words).QSort(1);
+  BindWindowHandlers(g, words, true);
+  Sort(g, 1, TSortDirection::Ascending);
+  ExpectRowsEqual(g, want, "large");
 }
 
 TEST(RowSort, CommandExamples) {
@@ -336,13 +386,14 @@ TEST(RowSort, MillionRowsOnASmallStack) {
   sortAndCheck("sorted");
   for (int r = 1; r <= kRows / 2; ++r) g.SwapRows(r, kRows + 1 - r);
   sortAndCheck("reversed");
-  for (int r = 1; r <= kRows; ++r) g.Row(r).Cells[1] = g.Row(1).Cells[1];
+  for (int r = 1; r <= kRows; ++r) g.SetCell(1, r, g.Cell(1, 1));
   sortAndCheck("equal");
 }
 
 // An adversary that decides the order only as the sort asks (McIlroy's "gas"
-// comparator) drives the middle-pivot quicksort into its worst case, where a
-// recursive sort would nest once per few rows; the engine's depth must not.
+// comparator) would drive the middle-pivot quicksort into its worst case; the
+// engine's depth must stay small, and its heapsort fallback must keep the
+// comparisons near n log n.
 TEST(RowSort, WorstCaseInputOnASmallStack) {
   constexpr int kRows = 4000;
   Grid g(2, kRows + 1);
@@ -369,8 +420,37 @@ TEST(RowSort, WorstCaseInputOnASmallStack) {
     res = (value[x] > value[y]) - (value[x] < value[y]);
   };
   RunWithStack(128 * 1024, [&] { Sort(g, 1, TSortDirection::Ascending); });
-  EXPECT_GT(comparisons, long(kRows) * kRows / 8) << "the input did not reach the worst case";
+  EXPECT_LT(comparisons, 8L * kRows * 12) << "quadratic: " << comparisons << " comparisons";
   for (int r = 2; r <= kRows; ++r) ASSERT_LE(value[id(g.Cell(1, r - 1))], value[id(g.Cell(1, r))]);
+}
+
+// The crafted column really is the literal quicksort's worst case, and the
+// engine still sorts it into the one correct order (its texts are distinct).
+TEST(RowSort, CraftedWorstCaseSortsCorrectly) {
+  const TSortFlags text{0, 0, 1, 1};
+  constexpr int kSmall = 2000;
+  const std::vector<std::u16string> small = testing::AdversarialColumn(kSmall);
+  Grid g(2, kSmall + 1);
+  for (int r = 1; r <= kSmall; ++r) g.SetCell(1, r, small[r - 1]);
+  std::vector<TRefRow> want = RowsOf(g);
+  TLiteralSort literal(want, 1, true, text);
+  literal.QSort(1);
+  EXPECT_GT(literal.Comparisons, long(kSmall) * kSmall / 8) << "not the worst case";
+  BindWindowHandlers(g, text, true);
+  Sort(g, 1, TSortDirection::Ascending);
+  ExpectRowsEqual(g, want, "crafted");
+
+  // 200,000 rows: a quadratic sort would take minutes here; the time itself
+  // is the benchmark's business.
+  constexpr int kLarge = 200'000;
+  const std::vector<std::u16string> large = testing::AdversarialColumn(kLarge);
+  for (const TSortFlags flags : {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 1, 1}, text}) {
+    Grid big(2, kLarge + 1);
+    for (int r = 1; r <= kLarge; ++r) big.SetCell(1, r, large[r - 1]);
+    BindWindowHandlers(big, flags, true);
+    Sort(big, 1, TSortDirection::Ascending);
+    for (int r = 2; r <= kLarge; ++r) ASSERT_LT(CompareText(big.Cell(1, r - 1), big.Cell(1, r)), 0);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,23 @@
-// Replacing a file without ever losing the old one: the new content goes to a
-// temporary file in the same folder, is flushed to disk, and is then renamed
-// over the target in one step. If anything fails on the way, the target stays
-// as it was and the temporary file is removed. Every writer of the program
-// saves through this. Failures raise core::EVarnelError naming the file and
-// the system's reason.
+// Saving a file without ever losing what the user has.
+//
+// A regular file is replaced in one step: the new content goes to a
+// temporary file in the same folder (readable by its owner only), is flushed
+// to disk and renamed over the target, which then has the old file's mode and
+// owner. Where that would break a hard link, change the owner (only the
+// superuser may give a file to someone else) or cannot be done in the folder
+// (read-only, or sticky and not ours), the file is written in place instead,
+// its old content kept in memory and written back if the save fails. A FIFO,
+// a device or anything else that is not a regular file is written in place and
+// never replaced. A symbolic link is followed; a dangling one gets its target
+// created. SIGINT and SIGTERM during a save remove the temporary file, or put
+// back the old content of a file written in place, before the signal takes
+// its usual effect.
+//
+// Every writer of the program saves through this. Failures raise
+// core::EVarnelError in the form of core/file_access.h.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -13,27 +26,34 @@ namespace core {
 
 class TSafeFile {
  public:
-  // Creates the temporary file beside fileName. If fileName is a symbolic
-  // link, the file it points to is the one replaced.
   explicit TSafeFile(const std::string& fileName);
   TSafeFile(const TSafeFile&) = delete;
   TSafeFile& operator=(const TSafeFile&) = delete;
-  // Discards the temporary file unless Commit succeeded.
+  // Unless Commit succeeded: removes the temporary file, or gives a file
+  // written in place its old content back.
   ~TSafeFile();
 
   void Write(std::string_view data);
-  // Flushes the data to disk, gives the file the old file's permission bits
-  // (or the usual ones for a new file) and renames it over the target.
+  // Flushes the data to disk and, for a replacement, renames it over the target.
   void Commit();
 
  private:
-  void Discard();
+  enum class TMode { Replace, InPlace, Stream };
+
+  bool TryCreateTemporary(const std::string& folder);
+  void OpenInPlace(TMode mode);
+  void Abandon();
   [[noreturn]] void Fail(const char* what, int error);
 
-  std::string shownName_;  // the name as the caller gave it, for messages
-  std::string target_;     // the file replaced: shownName_ with a link resolved
-  std::string temp_;
+  std::string shownName_;  // the name as the caller gave it
+  std::string target_;     // the file replaced: shownName_ with its links followed
+  std::string temp_;       // Replace: the temporary file while it exists
+  std::string backup_;     // InPlace: the old content
+  TMode mode_ = TMode::Replace;
+  mode_t newMode_ = 0;  // Replace: the permissions the file ends with
   int fd_ = -1;
+  int pending_ = -1;  // the slot the signal handlers know this save by
+  bool committed_ = false;
 };
 
 // The whole of data as the file's new content.

@@ -1,13 +1,18 @@
 #include "core/safe_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,10 +54,11 @@ class SafeFileTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  static mode_t Mode(const std::string& path) {
-    struct stat info;
+  static mode_t Mode(const std::string& path) { return Stat(path).st_mode & 07777; }
+  static struct stat Stat(const std::string& path) {
+    struct stat info {};
     stat(path.c_str(), &info);
-    return info.st_mode & 07777;
+    return info;
   }
 
   fs::path dir_;
@@ -155,6 +161,171 @@ TEST_F(SafeFileTest, AbandonedWriteLeavesOldFile) {
   }
   EXPECT_EQ(Read(Path("old.csv")), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"old.csv"});
+}
+
+// Runs fn as the unprivileged user "nobody" when the tests run as root;
+// false when that identity cannot be taken.
+bool AsNobody(const std::function<void()>& fn) {
+  if (geteuid() != 0) return false;
+  if (setegid(65534) != 0 || seteuid(65534) != 0) return false;
+  fn();
+  return seteuid(0) == 0 && setegid(0) == 0;
+}
+
+TEST_F(SafeFileTest, RootKeepsAnotherUsersOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+  Put(Path("secret.csv"), "old");
+  ASSERT_EQ(chown(Path("secret.csv").c_str(), 65534, 65534), 0);
+  chmod(Path("secret.csv").c_str(), 0600);
+  WriteFileSafely(Path("secret.csv"), "new");
+  const struct stat info = Stat(Path("secret.csv"));
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(Read(Path("secret.csv")), "new");
+}
+
+TEST_F(SafeFileTest, HardLinksStayLinked) {
+  Put(Path("a.csv"), "old content, longer than the new");
+  fs::create_hard_link(Path("a.csv"), Path("b.csv"));
+  WriteFileSafely(Path("a.csv"), "new");
+  EXPECT_EQ(Read(Path("b.csv")), "new");
+  EXPECT_EQ(Stat(Path("a.csv")).st_nlink, 2u);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a.csv", "b.csv"}));
+}
+
+// A file the user may write, where replacing it is not possible: a read-only
+// folder, a sticky folder holding someone else's file, or an owner that only
+// the superuser could give the replacement. It is written in place.
+TEST_F(SafeFileTest, FilesThatCannotBeReplacedAreWrittenInPlace) {
+  const struct {
+    const char* name;
+    mode_t folderMode;
+  } cases[] = {{"read-only folder", 0555}, {"sticky folder", 01777}, {"other owner", 0777}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Path("shared.csv"));
+    Put(Path("shared.csv"), "old content");
+    chmod(Path("shared.csv").c_str(), 0666);  // the superuser's file, writable by all
+    chmod(dir_.c_str(), c.folderMode);
+    std::string error;
+    if (!AsNobody([&] {
+          try {
+            WriteFileSafely(Path("shared.csv"), "new");
+          } catch (const EVarnelError& e) {
+            error = e.what();
+          }
+        }))
+      GTEST_SKIP() << "needs the superuser, to act as another user";
+    chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(Read(Path("shared.csv")), "new");
+    EXPECT_EQ(Stat(Path("shared.csv")).st_uid, 0u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"shared.csv"});
+  }
+}
+
+TEST_F(SafeFileTest, FailedWriteInPlacePutsOldContentBack) {
+  Put(Path("a.csv"), "old");
+  fs::create_hard_link(Path("a.csv"), Path("b.csv"));
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  try {
+    WriteFileSafely(Path("a.csv"), std::string(100000, 'x'));
+  } catch (const EVarnelError& e) {
+    error = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(error, "Cannot write file \"" + Path("a.csv") + "\". File too large");
+  EXPECT_EQ(Read(Path("b.csv")), "old");
+  EXPECT_EQ(Stat(Path("a.csv")).st_nlink, 2u);
+}
+
+// FIFOs, devices and links to them, such as /dev/stdout, receive the data
+// and stay what they are.
+TEST_F(SafeFileTest, WhatIsNotARegularFileIsWrittenInPlace) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Read(Path("fifo")); });
+  WriteFileSafely(Path("fifo"), "through the fifo");
+  reader.join();
+  EXPECT_EQ(received, "through the fifo");
+  EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  fs::create_symlink("/proc/self/fd/" + std::to_string(pipeFds[1]), Path("stdout"));
+  WriteFileSafely(Path("stdout"), "through the pipe");
+  close(pipeFds[1]);
+  char buffer[64] = {};
+  EXPECT_EQ(read(pipeFds[0], buffer, sizeof buffer), 16);
+  close(pipeFds[0]);
+  EXPECT_EQ(std::string(buffer), "through the pipe");
+  EXPECT_TRUE(fs::is_symlink(Path("stdout")));
+
+  if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {  // like /dev/null
+    WriteFileSafely(Path("null"), "gone");
+    EXPECT_TRUE(fs::is_character_file(Path("null")));
+  }
+  EXPECT_EQ(Entries().size(), fs::exists(Path("null")) ? 3u : 2u);
+}
+
+TEST_F(SafeFileTest, DanglingLinkCreatesItsTarget) {
+  fs::create_directory(Path("sub"));
+  fs::create_symlink("sub/target.csv", Path("link.csv"));
+  WriteFileSafely(Path("link.csv"), "new");
+  EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
+  EXPECT_EQ(Read(Path("sub/target.csv")), "new");
+}
+
+TEST_F(SafeFileTest, TemporaryFileIsTheOwnersOnly) {
+  Put(Path("secret.csv"), "old");
+  chmod(Path("secret.csv").c_str(), 0600);
+  TSafeFile file(Path("secret.csv"));
+  file.Write("new");
+  const std::vector<std::string> names = Entries();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(Mode(Path(names[0])), 0600u) << names[0];
+}
+
+// A save cut short by SIGINT or SIGTERM leaves the old file and nothing else.
+TEST_F(SafeFileTest, InterruptedSaveLeavesOldFile) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const bool linked : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (linked ? " hard-linked" : ""));
+      fs::remove(Path("b.csv"));
+      Put(Path("a.csv"), "old");
+      if (linked) fs::create_hard_link(Path("a.csv"), Path("b.csv"));
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        TSafeFile file(Path("a.csv"));
+        file.Write("half of the new");
+        kill(getpid(), signal);
+        _exit(0);  // not reached
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+      EXPECT_EQ(Read(Path("a.csv")), "old");
+      EXPECT_EQ(Entries().size(), linked ? 2u : 1u);
+    }
+  }
+}
+
+TEST_F(SafeFileTest, NameThatIsNotUtf8IsShownWithReplacementCharacters) {
+  try {
+    WriteFileSafely(Path("missing/a\x80.csv"), "x");
+    ADD_FAILURE() << "no error";
+  } catch (const EVarnelError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + Path("missing/a\xEF\xBF\xBD.csv") +
+                                         "\". No such file or directory");
+  }
 }
 
 }  // namespace

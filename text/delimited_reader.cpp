@@ -1,16 +1,12 @@
 #include "text/delimited_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 #include <vector>
 
+#include "core/cell_text.h"
 #include "core/error.h"
+#include "core/file_access.h"
 #include "text/encoding.h"
 #include "text/file_progress.h"
 
@@ -167,60 +163,16 @@ void SplitFields(std::u16string_view rest, char16_t delimiter, std::vector<core:
 // their text.
 void StoreRow(core::Grid& grid, int r, std::vector<core::TCellText>& fields) {
   if (fields.empty()) return;
-  auto& cells = grid.Row(r).Cells;
   const size_t needed = fields.size() + 1;
-  if (cells.size() < needed) {
-    if (cells.empty()) cells.reserve(needed);  // exact: most rows are stored once
-    cells.resize(needed);
-  }
-  std::move(fields.begin(), fields.end(), cells.begin() + 1);
   if (grid.ColCount() < static_cast<int>(needed)) grid.SetColCount(static_cast<int>(needed));
-}
-
-[[noreturn]] void FailOpen(const std::string& fileName, int error) {
-  throw core::EVarnelError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
-}
-
-std::string ReadWholeFile(const std::string& fileName) {
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailOpen(fileName, errno);
-  struct TCloser {
-    int fd;
-    ~TCloser() { close(fd); }
-  } closer{fd};
-  struct stat info;
-  if (fstat(fd, &info) != 0) FailOpen(fileName, errno);
-  if (S_ISDIR(info.st_mode)) FailOpen(fileName, EISDIR);
-  std::string bytes;
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    // Regular files are read straight into place; the buffer serves pipes and
-    // files that grow while being read.
-    const size_t room = bytes.capacity() - bytes.size();
-    ssize_t got;
-    if (room > 0) {
-      const size_t old = bytes.size();
-      bytes.resize(bytes.capacity());
-      got = read(fd, bytes.data() + old, room);
-      bytes.resize(old + (got > 0 ? got : 0));
-    } else {
-      got = read(fd, buffer, sizeof buffer);
-      if (got > 0) bytes.append(buffer, got);
-    }
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw core::EVarnelError("Cannot read file \"" + fileName + "\". " + std::strerror(errno));
-    }
-  }
-  return bytes;
+  for (size_t k = 0; k < fields.size(); ++k)
+    grid.SetCell(static_cast<int>(k) + 1, r, fields[k].View());
 }
 
 }  // namespace
 
 void LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {
-  LoadFromCSVStream(grid, ReadWholeFile(fileName), maxRows);
+  LoadFromCSVStream(grid, core::ReadWholeFile(fileName), maxRows);
 }
 
 void LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {

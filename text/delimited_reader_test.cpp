@@ -133,13 +133,13 @@ TEST(DelimitedReaderTest, EncodingsFillGridAlike) {
     utf16be += {static_cast<char>(ch >> 8), static_cast<char>(ch & 0xFF)};
   }
   const std::string utf8 = Utf8(text);
-  for (const std::string& bytes : {cp932, "\xEF\xBB\xBF" + utf8, utf16le, utf16be}) {
+  // UTF-8 without its mark too, as these bytes are no valid code page 932.
+  for (const std::string& bytes : {cp932, "\xEF\xBB\xBF" + utf8, utf8, utf16le, utf16be}) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(DataCells(Load(bytes)), expected);
   }
-  // UTF-8 without its mark is taken for code page 932.
-  EXPECT_NE(DataCells(Load(utf8)), expected);
-  EXPECT_EQ(Load(utf8).CellString(1, 1), DecodeCp932(Utf8(u"名前")));
+  // Bytes valid both ways stay code page 932.
+  EXPECT_EQ(Load(Utf8(u"ああ")).CellString(1, 1), u"縺ゅ≠");
 }
 
 TEST(DelimitedReaderTest, TextWithoutLinesIsEmptyAndChangesNothing) {

@@ -1,41 +1,14 @@
 #include "text/encoding.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
-
+#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <stdexcept>
+#include <vector>
+
+#include "core/utf8.h"
+#include "text/cp932_table.h"
 
 namespace text {
 namespace {
-
-struct TConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using TConverter = std::unique_ptr<UConverter, TConverterCloser>;
-
-// Invalid and unassigned byte sequences all become U+FFFD; ICU's default
-// would give U+001A (a control character) for some of them.
-void ReplaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                     UConverterCallbackReason reason, UErrorCode* error) {
-  if (reason > UCNV_IRREGULAR) return;
-  *error = U_ZERO_ERROR;
-  const UChar replacement = 0xFFFD;
-  ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
-}
-
-TConverter OpenCp932() {
-  UErrorCode error = U_ZERO_ERROR;
-  TConverter converter(ucnv_open("windows-31j", &error));
-  if (U_FAILURE(error)) throw std::runtime_error("code page 932 converter missing");
-  ucnv_setToUCallBack(converter.get(), ReplaceWithFffd, nullptr, nullptr, nullptr, &error);
-  ucnv_setSubstChars(converter.get(), "?", 1, &error);
-  // Windows' best-fit mappings: U+301C to 0x8160 and the like.
-  ucnv_setFallback(converter.get(), true);
-  if (U_FAILURE(error)) throw std::runtime_error("code page 932 converter setup failed");
-  return converter;
-}
 
 bool IsCp932Lead(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
@@ -44,19 +17,125 @@ bool IsCp932Trail(unsigned char b) {
   return b >= 0x40 && b <= 0xFC && b != 0x7F;
 }
 
-// At least the number of code units the bytes decode to: a valid two-byte
-// pair gives one unit, every other byte at most one.
-size_t Cp932UnitBound(std::string_view bytes) {
-  size_t units = 0;
-  for (size_t i = 0; i < bytes.size(); ++i, ++units)
-    if (IsCp932Lead(bytes[i]) && i + 1 < bytes.size() && IsCp932Trail(bytes[i + 1])) ++i;
-  return units;
+// The character of a lead and a trail byte; U+FFFD where none is assigned.
+char16_t Cp932Pair(unsigned char lead, unsigned char trail) {
+  const int column = trail < 0x7F ? trail - 0x40 : trail - 0x41;
+  if (lead >= 0xF0 && lead <= 0xF9)  // the user-defined area, in order
+    return static_cast<char16_t>(0xE000 + (lead - 0xF0) * cp932::TrailCount + column);
+  const int row = lead <= 0x9F ? lead - 0x81 : lead <= 0xEF ? lead - 0xE0 + 31 : lead - 0xFA + 47;
+  return cp932::DoubleByteRows[row][column];
+}
+
+// The single bytes above ASCII: half-width katakana, and the five codes that
+// Windows maps to U+0080 and to private-use characters.
+char16_t Cp932Single(unsigned char b) {
+  if (b >= 0xA1 && b <= 0xDF) return static_cast<char16_t>(0xFF61 + (b - 0xA1));
+  if (b == 0x80) return 0x80;
+  if (b == 0xA0) return 0xF8F0;
+  return static_cast<char16_t>(0xF8F1 + (b - 0xFD));  // 0xFD-0xFF
+}
+
+// Decodes the character at s[i] (not ASCII) and advances i past it. A lead
+// byte without a trail that makes an assigned pair gives U+FFFD and only
+// itself is consumed, so the next byte is read afresh (as Windows and
+// python3's codec do).
+char16_t DecodeCp932At(const unsigned char* s, size_t n, size_t& i, bool& valid) {
+  const unsigned char b = s[i++];
+  if (!IsCp932Lead(b)) return Cp932Single(b);
+  if (i < n && IsCp932Trail(s[i])) {
+    const char16_t c = Cp932Pair(b, s[i]);
+    if (c != 0xFFFD) {
+      ++i;
+      return c;
+    }
+  }
+  valid = false;
+  return 0xFFFD;
+}
+
+// Code page 932's code for each BMP character, 0 where it has none (U+0000
+// excepted, which is its own code). Where Windows reads two codes as one
+// character, it writes the lower, except that the NEC-selected IBM extensions
+// (0xED40-0xEEFC) give way to the IBM extensions (0xFA40-0xFC4B).
+const std::vector<uint16_t>& Cp932Codes() {
+  static const std::vector<uint16_t> codes = [] {
+    std::vector<uint16_t> table(0x10000, 0);
+    auto isNecSelected = [](uint16_t code) { return code >= 0xED40 && code <= 0xEEFC; };
+    auto offer = [&](char16_t c, uint16_t code) {
+      if (table[c] == 0 || (isNecSelected(table[c]) && !isNecSelected(code))) table[c] = code;
+    };
+    for (int b = 0x00; b < 0x80; ++b) table[b] = static_cast<uint16_t>(b);
+    for (int b = 0x80; b <= 0xFF; ++b)
+      if (!IsCp932Lead(static_cast<unsigned char>(b)))
+        offer(Cp932Single(static_cast<unsigned char>(b)), static_cast<uint16_t>(b));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!IsCp932Lead(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (trail == 0x7F) continue;
+        const char16_t c =
+            Cp932Pair(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+        if (c != 0xFFFD) offer(c, static_cast<uint16_t>(lead << 8 | trail));
+      }
+    }
+    for (size_t k = 0; k < cp932::OneWayCount; ++k)
+      offer(cp932::OneWay[k].Char, cp932::OneWay[k].Code);
+    return table;
+  }();
+  return codes;
+}
+
+// The code of the character at text[i], advancing i past it (a surrogate pair
+// is one character); "?" where code page 932 has none. Counts in changed the
+// characters whose code reads back as something else.
+uint16_t Cp932CodeAt(std::u16string_view text, size_t& i, const std::vector<uint16_t>& codes,
+                     size_t& changed) {
+  const char16_t c = text[i++];
+  if (c < 0x80) return c;
+  const uint16_t code = codes[c];
+  if (code == 0) {
+    if (c >= 0xD800 && c <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+      ++i;
+    ++changed;
+    return '?';
+  }
+  if (code > 0xFF && Cp932Pair(code >> 8, code & 0xFF) != c) ++changed;  // a neighbour
+  return code;
 }
 
 bool AllAscii(const unsigned char* s) {
   uint64_t word;
   std::memcpy(&word, s, 8);
   return (word & 0x8080808080808080ull) == 0;
+}
+
+// Valid UTF-8 (see DecodeUtf8) that holds at least one multi-byte sequence.
+bool IsMultiByteUtf8(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  bool multiByte = false;
+  for (size_t i = 0; i < bytes.size();) {
+    if (i + 8 <= bytes.size() && AllAscii(s + i)) {
+      i += 8;
+      continue;
+    }
+    const size_t length = core::Utf8SequenceLength(s + i, bytes.size() - i);
+    if (length == 0) return false;
+    multiByte |= length > 1;
+    i += length;
+  }
+  return multiByte;
+}
+
+// True when every byte belongs to a character that code page 932 assigns.
+bool IsValidCp932(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  bool valid = true;
+  for (size_t i = 0; i < bytes.size() && valid;) {
+    if (s[i] < 0x80)
+      ++i;
+    else
+      DecodeCp932At(s, bytes.size(), i, valid);
+  }
+  return valid;
 }
 
 }  // namespace
@@ -66,6 +145,10 @@ TDetectedEncoding DetectEncoding(std::string_view bytes) {
   if (marked("\xEF\xBB\xBF")) return {TEncoding::Utf8, 3};
   if (marked("\xFF\xFE")) return {TEncoding::Utf16LE, 2};
   if (marked("\xFE\xFF")) return {TEncoding::Utf16BE, 2};
+  // Most files made today are UTF-8 without a mark. Text that is UTF-8 beyond
+  // ASCII and could not be code page 932 is read as UTF-8; text valid in both
+  // stays code page 932.
+  if (IsMultiByteUtf8(bytes) && !IsValidCp932(bytes)) return {TEncoding::Utf8, 0};
   return {TEncoding::Cp932, 0};
 }
 
@@ -84,15 +167,23 @@ std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding)
 }
 
 std::u16string DecodeCp932(std::string_view bytes) {
-  TConverter converter = OpenCp932();
-  std::u16string out(Cp932UnitBound(bytes), u'\0');
-  UChar* target = reinterpret_cast<UChar*>(out.data());
-  const char* source = bytes.data();
-  UErrorCode error = U_ZERO_ERROR;
-  ucnv_toUnicode(converter.get(), &target, target + out.size(), &source,
-                 bytes.data() + bytes.size(), nullptr, true, &error);
-  if (U_FAILURE(error)) throw std::runtime_error("code page 932 decoding failed");
-  out.resize(target - reinterpret_cast<UChar*>(out.data()));
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  std::u16string out(n, u'\0');  // never more characters than bytes
+  char16_t* o = out.data();
+  bool valid = true;
+  for (size_t i = 0; i < n;) {
+    if (i + 8 <= n && AllAscii(s + i)) {
+      for (int k = 0; k < 8; ++k) *o++ = s[i + k];
+      i += 8;
+    } else if (s[i] < 0x80) {
+      *o++ = s[i++];
+    } else {
+      *o++ = DecodeCp932At(s, n, i, valid);
+    }
+  }
+  out.resize(o - out.data());
+  if (out.size() < n - n / 4) out.shrink_to_fit();
   return out;
 }
 
@@ -102,7 +193,6 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
   // Never more code units than bytes: the text is decoded in place and trimmed.
   std::u16string out(n, u'\0');
   char16_t* o = out.data();
-  auto cont = [&](size_t i) { return i < n && (s[i] & 0xC0) == 0x80; };
   for (size_t i = 0; i < n;) {
     if (i + 8 <= n && AllAscii(s + i)) {
       for (int k = 0; k < 8; ++k) *o++ = s[i + k];
@@ -110,31 +200,29 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
       continue;
     }
     const unsigned char b = s[i];
-    if (b < 0x80) {
-      *o++ = b;
-      i += 1;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      if (!cont(i + 1)) return std::nullopt;
-      *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      // E0 must not be overlong, ED must not encode a surrogate.
-      const unsigned char low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
-      if (i + 1 >= n || s[i + 1] < low || s[i + 1] > high || !cont(i + 2)) return std::nullopt;
-      *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-      i += 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      // F0 must not be overlong, F4 must stay within U+10FFFF.
-      const unsigned char low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
-      if (i + 1 >= n || s[i + 1] < low || s[i + 1] > high || !cont(i + 2) || !cont(i + 3))
+    switch (core::Utf8SequenceLength(s + i, n - i)) {
+      case 1:
+        *o++ = b;
+        i += 1;
+        break;
+      case 2:
+        *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
+        i += 2;
+        break;
+      case 3:
+        *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+        i += 3;
+        break;
+      case 4: {
+        const char32_t c =
+            (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+        *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        i += 4;
+        break;
+      }
+      default:
         return std::nullopt;
-      const char32_t c =
-          (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
-      *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-      i += 4;
-    } else {
-      return std::nullopt;
     }
   }
   out.resize(o - out.data());
@@ -154,19 +242,26 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
-void AppendCp932(std::u16string_view text, std::string& out) {
-  if (text.empty()) return;
-  TConverter converter = OpenCp932();
-  const size_t start = out.size();
-  out.resize(start +
-             UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter.get())));
-  char* target = out.data() + start;
-  const UChar* source = reinterpret_cast<const UChar*>(text.data());
-  UErrorCode error = U_ZERO_ERROR;
-  ucnv_fromUnicode(converter.get(), &target, out.data() + out.size(), &source, source + text.size(),
-                   nullptr, true, &error);
-  if (U_FAILURE(error)) throw std::runtime_error("code page 932 encoding failed");
-  out.resize(target - out.data());
+size_t AppendCp932(std::u16string_view text, std::string& out) {
+  const std::vector<uint16_t>& codes = Cp932Codes();
+  size_t o = out.size();
+  out.resize(o + 2 * text.size());  // no code unit takes more than two bytes
+  char* p = out.data();
+  size_t changed = 0;
+  for (size_t i = 0; i < text.size();) {
+    const uint16_t code = Cp932CodeAt(text, i, codes, changed);
+    if (code > 0xFF) p[o++] = static_cast<char>(code >> 8);
+    p[o++] = static_cast<char>(code & 0xFF);
+  }
+  out.resize(o);
+  return changed;
+}
+
+size_t CountCp932Changes(std::u16string_view text) {
+  const std::vector<uint16_t>& codes = Cp932Codes();
+  size_t changed = 0;
+  for (size_t i = 0; i < text.size();) Cp932CodeAt(text, i, codes, changed);
+  return changed;
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out) {

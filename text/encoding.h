@@ -1,6 +1,7 @@
 // Conversions between the bytes of a text file and the grid's UTF-16 text:
-// code page 932 with Microsoft's mapping (windows-31j: NEC and IBM extensions,
-// 0x8160 as U+FF5E), strict UTF-8, and UTF-16 chosen by byte-order mark.
+// code page 932 exactly as Windows has it (0x00-0x7F as ASCII, Microsoft's
+// double-byte table with the NEC and IBM extensions, 0x8160 as U+FF5E),
+// strict UTF-8, and UTF-16 chosen by byte-order mark.
 #pragma once
 
 #include <optional>
@@ -17,23 +18,29 @@ struct TDetectedEncoding {
 };
 
 // The encoding of a file's bytes: EF BB BF marks UTF-8, FF FE UTF-16
-// little-endian, FE FF UTF-16 big-endian; without a mark, code page 932.
+// little-endian, FE FF UTF-16 big-endian. Without a mark: UTF-8 when the
+// bytes are valid UTF-8, hold a multi-byte sequence and are not valid code
+// page 932; otherwise code page 932.
 TDetectedEncoding DetectEncoding(std::string_view bytes);
 
 // nullopt only for invalid UTF-8. An odd last byte of UTF-16 is ignored.
 std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding);
 
-// Bytes that are not valid code page 932 become U+FFFD.
+// A lead byte that starts no assigned pair becomes U+FFFD, and the byte after
+// it is read afresh.
 std::u16string DecodeCp932(std::string_view bytes);
 // nullopt when any byte sequence is not well-formed UTF-8 (overlong forms,
 // surrogates and values above U+10FFFF included).
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
 
-// Characters that code page 932 cannot hold become "?", except those that
-// Windows maps to a close neighbour (U+301C WAVE DASH to 0x8160, U+2212 to
-// 0x817C and the like), which take that neighbour.
-void AppendCp932(std::u16string_view text, std::string& out);
+// Characters that code page 932 cannot hold become "?" (a surrogate pair one
+// "?"), except the JIS forms that Windows writes as a Microsoft neighbour
+// (U+301C WAVE DASH as 0x8160, U+2212 as 0x817C and the like). Returns the
+// number of characters that do not read back as themselves.
+size_t AppendCp932(std::u16string_view text, std::string& out);
+// That number without the bytes.
+size_t CountCp932Changes(std::u16string_view text);
 // An unpaired surrogate becomes U+FFFD, so that the output stays valid UTF-8.
 void AppendUtf8(std::u16string_view text, std::string& out);
 

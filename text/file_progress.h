@@ -14,8 +14,6 @@ class TFileProgress {
   TFileProgress(const std::function<void(int)>& callback, size_t total)
       : callback_(callback), total_(total) {}
 
-  bool Attached() const { return static_cast<bool>(callback_); }
-
   void Report(size_t done) {
     if (!callback_ || total_ == 0) return;
     // The division comes first, as in the percentage's definition; nearbyint

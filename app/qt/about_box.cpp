@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/qt/image_list.h"
+#include "app/qt/qt_string.h"
 #include "app/ui_texts.h"
 
 namespace app {
@@ -44,10 +45,6 @@ QLabel* Label(QWidget* parent, QPoint at) {
   label->setFont(LabelFont());
   label->move(at);
   return label;
-}
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

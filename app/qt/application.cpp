@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "app/qt/grid_model.h"
+#include "app/qt/qt_string.h"
 #include "app/ui_texts.h"
 
 namespace app {

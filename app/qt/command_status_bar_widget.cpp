@@ -9,6 +9,7 @@
 #include "app/qt/hint_window.h"
 #include "app/qt/image_list.h"
 #include "app/qt/panel_text.h"
+#include "app/qt/qt_string.h"
 
 namespace app {
 namespace {
@@ -17,10 +18,6 @@ constexpr int kGap = 2;         // between two visible panels
 constexpr int kTopBorder = 2;   // above the panels, below the grid
 constexpr int kTextMargin = 4;  // left and right of the information panel's text
 constexpr int kImageSize = TImageList::ImageSize;
-
-QString ToQString(const std::u16string& text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 bool HasImage(int index) {
   return index >= 0 && index < ImageCount;

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/qt/grid_model.h"
+#include "app/qt/qt_string.h"
 #include "app/ui_texts.h"
 
 namespace app {

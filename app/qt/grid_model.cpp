@@ -1,19 +1,11 @@
 #include "app/qt/grid_model.h"
+#include "app/qt/qt_string.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
 
 namespace app {
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string ToU16(const QString& text) {
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<size_t>(text.size()));
-}
 
 namespace {
 

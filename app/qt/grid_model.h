@@ -45,8 +45,4 @@ class TGridModel : public QAbstractTableModel {
   int rows_ = 0, cols_ = 0;  // the counts the views last heard of
 };
 
-// Grid text <-> QString without a conversion: both are UTF-16.
-QString ToQString(std::u16string_view text);
-std::u16string ToU16(const QString& text);
-
 }  // namespace app

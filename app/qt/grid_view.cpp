@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/qt/grid_header.h"
+#include "app/qt/qt_string.h"
 #include "app/qt/tab_text.h"
 #include "app/qt/virtual_key.h"
 

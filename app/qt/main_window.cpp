@@ -10,6 +10,7 @@
 #include "app/qt/dialogs.h"
 #include "app/qt/grid_view.h"
 #include "app/qt/image_list.h"
+#include "app/qt/qt_string.h"
 #include "app/qt/search_bar_widget.h"
 
 namespace app {

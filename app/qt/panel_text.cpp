@@ -1,4 +1,5 @@
 #include "app/qt/panel_text.h"
+#include "app/qt/qt_string.h"
 
 namespace app {
 namespace {
@@ -23,10 +24,6 @@ int ParseTag(std::u16string_view text, size_t& length) {
   if (digits == 0 || !text.substr(pos).starts_with(kTagEnd)) return -1;
   length = pos + kTagEnd.size();
   return index;
-}
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace

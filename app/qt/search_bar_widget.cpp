@@ -5,14 +5,11 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/qt/qt_string.h"
 #include "app/ui_texts.h"
 
 namespace app {
 namespace {
-
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 QToolButton* ArrowButton(QWidget* parent, Qt::ArrowType arrow, std::u16string_view caption) {
   auto* button = new QToolButton(parent);

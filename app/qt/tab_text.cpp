@@ -1,6 +1,6 @@
 #include "app/qt/tab_text.h"
 
-#include "app/qt/grid_model.h"
+#include "app/qt/qt_string.h"
 
 namespace app {
 

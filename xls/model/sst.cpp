@@ -54,6 +54,7 @@ bool TSST::TEqual::operator()(int64_t a, int64_t b) const {
 
 void TSST::Clear() {
   unique_.clear();
+  indexed_ = false;
   list_.clear();
   pool_.clear();
   sorted_ = true;
@@ -83,7 +84,6 @@ void TSST::Load(const TBaseRecord& sstRecord) {
     pool_.resize(pool_.size() + PrefixSize);
     ReadRecordString(cursor, 2, pool_);
     list_.push_back(entry);
-    unique_.insert(entry);
   }
   sorted_ = false;
 }
@@ -106,7 +106,15 @@ void TSST::Sort() {
   sorted_ = true;
 }
 
+void TSST::BuildIndex() {
+  if (indexed_) return;
+  unique_.reserve(list_.size());
+  for (int64_t entry : list_) unique_.insert(entry);
+  indexed_ = true;
+}
+
 int64_t TSST::AddString(std::u16string_view text, std::span<const TRTFRun> runs) {
+  BuildIndex();
   // The candidate is built at the end of the pool and given back when the
   // table already holds the string.
   const size_t mark = pool_.size();
@@ -157,6 +165,7 @@ void TSST::FixRefs() {
   std::erase_if(list_, [this](int64_t entry) {
     if (RefCount(entry) > 0) return false;
     // The entry stays in the pool; it is no longer found for new strings.
+    if (!indexed_) return true;
     auto it = unique_.find(entry);
     if (it != unique_.end() && *it == entry) unique_.erase(it);
     return true;
@@ -236,7 +245,13 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
         done += n;
         continue;
       }
-      const uint32_t fitWide = static_cast<uint32_t>(std::min<size_t>(remaining, f / 2));
+      uint32_t fitWide = static_cast<uint32_t>(std::min<size_t>(remaining, f / 2));
+      // A surrogate pair is never split over two records: readers such as
+      // xlrd decode each record's characters on their own.
+      if (fitWide < remaining && fitWide > 1) {
+        const uint16_t last = GetU16(chars + 2 * (done + fitWide - 1));
+        if (last >= 0xD800 && last <= 0xDBFF) --fitWide;
+      }
       const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(remaining, f));
       uint32_t narrowRun = 0;
       while (narrowRun < limit && chars[2 * (done + narrowRun) + 1] == 0) ++narrowRun;

@@ -75,6 +75,7 @@ class TSST {
   int64_t WriteSST(TRecordWriter* writer);
   void WriteExtSST(TRecordWriter& writer) const;
   bool Before(int64_t a, int64_t b) const;
+  void BuildIndex();
   uint8_t* Prefix(int64_t entry) { return pool_.data() + entry; }
   const uint8_t* Prefix(int64_t entry) const { return pool_.data() + entry; }
   // Starts a new entry at the end of the pool from a string in record form.
@@ -83,8 +84,10 @@ class TSST {
   std::vector<uint8_t> pool_;
   std::vector<int64_t> list_;  // entry positions; saved order once sorted
   bool sorted_ = true;
-  // One entry for each distinct string, for de-duplication.
+  // One entry for each distinct string, for de-duplication; built on the
+  // first AddString, as loading and saving need none.
   std::unordered_set<int64_t, THash, TEqual> unique_;
+  bool indexed_ = false;
 };
 
 }  // namespace xls

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "xls/numfmt/char_classes.h"
+#include "xls/numfmt/decimal_digits.h"
 
 namespace xls {
 
@@ -27,17 +28,6 @@ bool Spells(const std::vector<TDatePattern::TPatternChar>& chars, size_t i,
   return true;
 }
 
-void AppendNumber(int n, int width, std::u16string& text) {
-  char16_t buffer[12];
-  int len = 0;
-  do {
-    buffer[len++] = char16_t(u'0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (int i = len; i < width; ++i) text += u'0';
-  while (len > 0) text += buffer[--len];
-}
-
 // Civil date of a day count from 1 January 1970 (proleptic Gregorian).
 void CivilFromDays(long long z, int& year, int& month, int& day) {
   z += 719468;
@@ -53,25 +43,26 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
 
 // Day numbers of 1 January 0001 and 31 December 9999.
 constexpr long long kFirstDay = -693593, kLastDay = 2958465;
-constexpr long long kSecondsPerDay = 86'400;
+constexpr long long kMillisecondsPerDay = 86'400'000;
 
 }  // namespace
 
 struct TDatePattern::TParts {
   int Year, Month, Day, DayOfWeek, Hour, Minute, Second;
-  // Splits a date number to the nearest second. Days run on through negative
-  // numbers: -1.25 is 28 December 1899, 18:00. False out of range.
+  // Splits a date number; the time of day is taken to the millisecond and
+  // shows whole seconds. Days run on through negative numbers: -1.25 is
+  // 28 December 1899, 18:00. False out of range.
   bool Decode(double dateNumber) {
     if (!(dateNumber >= kFirstDay && dateNumber < kLastDay + 1)) return false;
     long long day = static_cast<long long>(std::floor(dateNumber));
-    long long seconds = std::llround((dateNumber - day) * kSecondsPerDay);
-    if (seconds >= kSecondsPerDay) seconds = 0, ++day;
+    long long ms = std::llround((dateNumber - day) * kMillisecondsPerDay);
+    if (ms >= kMillisecondsPerDay) ms = 0, ++day;
     if (day > kLastDay) return false;
     CivilFromDays(day - 25569, Year, Month, Day);
     DayOfWeek = int(((day + 6) % 7 + 7) % 7);  // day 0 was a Saturday
-    Hour = int(seconds / 3600);
-    Minute = int(seconds / 60 % 60);
-    Second = int(seconds % 60);
+    Hour = int(ms / 3'600'000);
+    Minute = int(ms / 60'000 % 60);
+    Second = int(ms / 1000 % 60);
     return true;
   }
 };
@@ -193,10 +184,10 @@ void TDatePattern::RenderParts(const TParts& p, const TLocaleSettings& locale, i
         text += t.Text[0];
         break;
       case TKind::Day:
-        AppendNumber(p.Day, 1, text), isDate = true;
+        AppendUnsigned(p.Day, 1, text), isDate = true;
         break;
       case TKind::Day2:
-        AppendNumber(p.Day, 2, text), isDate = true;
+        AppendUnsigned(p.Day, 2, text), isDate = true;
         break;
       case TKind::ShortDayName:
         text += locale.ShortDayNames[p.DayOfWeek], isDate = true;
@@ -211,10 +202,10 @@ void TDatePattern::RenderParts(const TParts& p, const TLocaleSettings& locale, i
         isDate = true, expand(locale.LongDateFormat);
         break;
       case TKind::Month:
-        AppendNumber(p.Month, 1, text), isDate = true;
+        AppendUnsigned(p.Month, 1, text), isDate = true;
         break;
       case TKind::Month2:
-        AppendNumber(p.Month, 2, text), isDate = true;
+        AppendUnsigned(p.Month, 2, text), isDate = true;
         break;
       case TKind::ShortMonthName:
         text += locale.ShortMonthNames[p.Month - 1], isDate = true;
@@ -223,28 +214,28 @@ void TDatePattern::RenderParts(const TParts& p, const TLocaleSettings& locale, i
         text += locale.LongMonthNames[p.Month - 1], isDate = true;
         break;
       case TKind::Year2:
-        AppendNumber(p.Year % 100, 2, text), isDate = true;
+        AppendUnsigned(p.Year % 100, 2, text), isDate = true;
         break;
       case TKind::Year4:
-        AppendNumber(p.Year, 4, text), isDate = true;
+        AppendUnsigned(p.Year, 4, text), isDate = true;
         break;
       case TKind::Hour:
-        AppendNumber(hour, 1, text), isTime = true;
+        AppendUnsigned(hour, 1, text), isTime = true;
         break;
       case TKind::Hour2:
-        AppendNumber(hour, 2, text), isTime = true;
+        AppendUnsigned(hour, 2, text), isTime = true;
         break;
       case TKind::Minute:
-        AppendNumber(p.Minute, 1, text), isTime = true;
+        AppendUnsigned(p.Minute, 1, text), isTime = true;
         break;
       case TKind::Minute2:
-        AppendNumber(p.Minute, 2, text), isTime = true;
+        AppendUnsigned(p.Minute, 2, text), isTime = true;
         break;
       case TKind::Second:
-        AppendNumber(p.Second, 1, text), isTime = true;
+        AppendUnsigned(p.Second, 1, text), isTime = true;
         break;
       case TKind::Second2:
-        AppendNumber(p.Second, 2, text), isTime = true;
+        AppendUnsigned(p.Second, 2, text), isTime = true;
         break;
       case TKind::ShortTime:
         expand(locale.ShortTimeFormat);

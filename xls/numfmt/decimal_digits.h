@@ -4,7 +4,21 @@
 // two places as 1.01, as the user typed it.
 #pragma once
 
+#include <string>
+
 namespace xls {
+
+// Appends the decimal digits of `n`, zero-padded to at least `width` digits.
+inline void AppendUnsigned(unsigned long long n, int width, std::u16string& text) {
+  char16_t buffer[20];
+  int len = 0;
+  do {
+    buffer[len++] = char16_t(u'0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  if (width > len) text.append(width - len, u'0');
+  while (len > 0) text += buffer[--len];
+}
 
 struct TDecimalDigits {
   // value = 0.D1 D2 ... Dn x 10^Exponent; no leading or trailing zero digits;

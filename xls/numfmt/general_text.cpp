@@ -6,20 +6,6 @@
 
 namespace xls {
 
-namespace {
-
-void AppendInteger(long long n, std::u16string& text) {
-  char16_t buffer[24];
-  char16_t* p = buffer + 24;
-  do {
-    *--p = char16_t(u'0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  text.append(p, buffer + 24);
-}
-
-}  // namespace
-
 void AppendGeneralNumberText(double value, char16_t decimalSeparator, std::u16string& text) {
   if (std::isnan(value)) {
     text += u"NAN";
@@ -32,7 +18,7 @@ void AppendGeneralNumberText(double value, char16_t decimalSeparator, std::u16st
   // Whole numbers of up to 15 digits are the common case: no digit rounding.
   if (value == std::trunc(value) && std::fabs(value) < 1e15) {
     if (value < 0) text += u'-';
-    AppendInteger(static_cast<long long>(std::fabs(value)), text);
+    AppendUnsigned(static_cast<unsigned long long>(std::fabs(value)), 1, text);
     return;
   }
   TDecimalDigits d = TDecimalDigits::Shortest(value);
@@ -65,7 +51,7 @@ void AppendGeneralNumberText(double value, char16_t decimalSeparator, std::u16st
   text += u'E';
   int exponent = d.Exponent - 1;
   if (exponent < 0) text += u'-';
-  AppendInteger(std::abs(exponent), text);
+  AppendUnsigned(std::abs(exponent), 1, text);
 }
 
 }  // namespace xls

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "xls/numfmt/char_classes.h"
+#include "xls/numfmt/decimal_digits.h"
 #include "xls/numfmt/general_text.h"
 
 namespace xls {
@@ -154,7 +155,7 @@ void TNumberFormat::ParseNumberSection(std::u16string_view s, size_t pos, TSecti
       if (elapsed) {
         tokens.push_back({TToken::TKind::Elapsed, {}, nullptr, unit, int(close - pos - 1)});
         afterHours = unit == u'H';
-      } else if (s[pos + 1 < s.size() ? pos + 1 : pos] == u'$') {
+      } else if (pos + 1 < s.size() && s[pos + 1] == u'$') {  // "[$" too short for a locale
         literal().append(CurrencyText(s, pos, close));
       }
       pos = std::min(close + 1, s.size());
@@ -287,6 +288,7 @@ void TNumberFormat::RenderNumber(double value, bool is1904, std::u16string& text
     return;
   }
   const TLocaleSettings* dateLocale = Locale;
+  double runDate = dateNumber;
   for (const TToken& t : section.NumberTokens) {
     switch (t.Kind) {
       case TToken::TKind::Literal:
@@ -302,16 +304,14 @@ void TNumberFormat::RenderNumber(double value, bool is1904, std::u16string& text
           text += u"##";
           break;
         }
-        std::u16string digits;
-        for (long long n = static_cast<long long>(whole); n > 0 || digits.empty(); n /= 10)
-          digits.insert(digits.begin(), char16_t(u'0' + n % 10));
         if (scaled < 0 && whole > 0) text += u'-';
-        if (int(digits.size()) < t.Digits) text.append(t.Digits - digits.size(), u'0');
-        text += digits;
+        AppendUnsigned(static_cast<unsigned long long>(whole), t.Digits, text);
+        // The minutes and seconds after an elapsed time belong to its magnitude.
+        runDate = std::fabs(value);
         break;
       }
       case TToken::TKind::Date:
-        section.Dates[t.Index].Render(dateNumber, *dateLocale, text, info.IsDate, info.IsTime);
+        section.Dates[t.Index].Render(runDate, *dateLocale, text, info.IsDate, info.IsTime);
         break;
       case TToken::TKind::Number:
         section.Pictures[t.Index].Render(shown, Locale->DecimalSeparator, Locale->ThousandSeparator,

@@ -142,6 +142,7 @@ TEST(DateRuns, TokensAndSeparators) {
   ExpectNumbers({
       {41229, u"yyyy/mm/dd", u"2012/11/16"},
       {41229, u"yy-m-d", u"12-11-16"},  // "-" is no date character: three runs
+      {-41229, u"yy-m-d", u"87-2-11"},  // 11 February 1787: the "-"s show no sign
       {41229.5, u"ddd dddd", u"金 金曜日"},
       {41229, u"mmm mmmm", u"11 11月"},
       {41229, u"yyyy\"年\"m\"月\"d\"日\"", u"2012年11月16日"},
@@ -151,7 +152,7 @@ TEST(DateRuns, TokensAndSeparators) {
       {0.25, u"hh:mm:ssa/p", u"06:00:00a"},
       {0.5, u"hAMPM", u"12午後"},
       {0.7505, u"hh:mm:ss", u"18:00:43"},
-      {0.67899999, u"hh:mm:ss", u"16:17:46"},         // 16:17:45.6 to the nearest second
+      {0.67899999, u"hh:mm:ss", u"16:17:45"},         // 16:17:45.6: whole seconds are shown
       {0.999999999, u"dd hh:mm:ss", u"31 00:00:00"},  // rounds to the next day's midnight
       {41229.5, u"ddddd", u"2012/11/16"},
       {41229.5, u"dddddd", u"2012年11月16日"},
@@ -177,7 +178,7 @@ TEST(DateRuns, TokensAndSeparators) {
       {-1.25, u"yyyy/mm/dd hh:mm", u"1899/12/28 18:00"},
       {-693593, u"yyyy/mm/dd", u"0001/01/01"},
       {2958465.99999, u"yyyy/mm/dd hh:mm:ss", u"9999/12/31 23:59:59"},
-      {2958465.999999, u"yyyy/mm/dd", u"##"},  // rounds into the year 10000
+      {2958465.999999996, u"yyyy/mm/dd", u"##"},  // rounds into the year 10000
       {-700000, u"yyyy/mm/dd", u"##"},
       {3e6, u"yyyy/mm/dd", u"##"},
       {std::numeric_limits<double>::quiet_NaN(), u"yyyy", u"##"},
@@ -194,6 +195,7 @@ TEST(ElapsedTime, HoursMinutesSeconds) {
       {1.0625, u"[mm]:ss", u"1530:00"},
       {0.5, u"[s] \"s\"", u"43200 s"},
       {-1.0625, u"[h]:mm", u"-25:30"},
+      {-1.1, u"[h]:mm", u"-26:24"},
       {1e300, u"[h]:mm", u"####"},
       {std::numeric_limits<double>::quiet_NaN(), u"[h]:mm", u"####"},
   });

@@ -13,17 +13,6 @@ bool IsPlaceholder(const TNumberPicture::TPictureChar& c) {
   return !c.Literal && (c.Char == u'0' || c.Char == u'#');
 }
 
-void AppendInteger(int n, int width, std::u16string& text) {
-  char16_t buffer[12];
-  int len = 0;
-  do {
-    buffer[len++] = char16_t(u'0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (int i = len; i < width; ++i) text += u'0';
-  while (len > 0) text += buffer[--len];
-}
-
 }  // namespace
 
 TNumberPicture::TNumberPicture(std::vector<TPictureChar> chars) : Chars(std::move(chars)) {
@@ -98,7 +87,9 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
   } else {
     d.RoundToDecimals(DecimalPlaces);
   }
-  if (d.Negative && !d.IsZero()) text += u'-';
+  // The sign goes with the digits: a picture without digit places ("-" between
+  // the parts of a date) shows none.
+  if (d.Negative && !d.IsZero() && IntegerPlaces + DecimalPlaces > 0) text += u'-';
 
   // Integer digits to show: all of them, at least as many as "0" places.
   const int shown = std::max(d.IntegerDigits(), IntegerZeros);
@@ -119,7 +110,7 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
           text += u'-';
         else if (ExponentPlus)
           text += u'+';
-        AppendInteger(std::abs(exponent), ExponentDigits, text);
+        AppendUnsigned(std::abs(exponent), ExponentDigits, text);
       }
       continue;
     }

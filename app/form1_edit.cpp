@@ -1,0 +1,158 @@
+// The main window's modes, row keys, the grid's own row and column changes, the
+// current cell and the cell information.
+#include "app/form1.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/utf8.h"
+#include "core/word_count.h"
+
+namespace app {
+namespace {
+
+constexpr int ModePanelWidth = 70;
+
+}  // namespace
+
+void TForm1::SetViewMode() {
+  Grid.Editing = false;
+  AppendOnArrowDown = false;
+  if (Grid.UsedRowCount() > 0) {
+    const int before = Grid.RowCount();
+    Grid.TrimRows();
+    if (Grid.RowCount() != before) {
+      KeepSelectionInGrid();
+      platform_.GridChanged();
+    }
+  }
+}
+
+void TForm1::SetEditMode() {
+  Grid.Editing = true;
+  AppendOnArrowDown = true;
+}
+
+void TForm1::ShowMode() {
+  const bool edit = IsEditMode();
+  StatusBar.SetWidth(PanelEditMode, edit ? 0 : ModePanelWidth);
+  StatusBar.SetWidth(PanelViewMode, edit ? ModePanelWidth : 0);
+  modeImage_ = edit ? ImageEditMode : ImageViewMode;
+  platform_.Repaint();
+}
+
+void TForm1::ToggleMode() {
+  if (IsEditMode())
+    SetViewMode();
+  else
+    SetEditMode();
+  ShowMode();
+}
+
+void TForm1::GridKeyDown(int key, TShiftState shift) {
+  if (IsViewMode() || fileOperationRunning_) return;
+  const core::TGridRect sel = Grid.Selection;
+  const int dataCols = Grid.ColCount() - core::Grid::FixedCols;
+  const int selCols = sel.Right - sel.Left + 1, selRows = sel.Bottom - sel.Top + 1;
+  const int lastRow = Grid.RowCount() - 1;
+  if (selCols == dataCols) {
+    if (key == KeyInsert && selRows == 1) {
+      platform_.BeginUpdate();
+      const int r = std::clamp(sel.Top, 1, lastRow + 1);
+      Grid.InsertRows(r, 1);
+      platform_.GridRowsInserted(r, 1);
+      Grid.RenumberRows();
+      SelectRow(r);
+      Grid.FGridModified = true;
+      platform_.EndUpdate();
+    } else if (key == KeyDelete && sel.Top >= 1 && sel.Top <= lastRow) {
+      platform_.BeginUpdate();
+      int r = sel.Top;
+      const int n = std::min(selRows, lastRow - r + 1);
+      int s = r;
+      // Deleting every data row keeps one empty row: put it in first.
+      if (r == 1 && n == Grid.RowCount() - core::Grid::FixedRows) {
+        Grid.InsertRows(1, 1);
+        platform_.GridRowsInserted(1, 1);
+        s = 2;
+      }
+      Grid.RemoveRows(s, n);
+      platform_.GridRowsRemoved(s, n);
+      Grid.RenumberRows();
+      if (r > Grid.RowCount() - 1) --r;
+      SelectRow(r);
+      Grid.FGridModified = true;
+      platform_.EndUpdate();
+    }
+    return;
+  }
+  if (selCols == 1 && selRows == 1) {
+    if (key == KeyDown && sel.Top == lastRow) {
+      platform_.BeginUpdate();
+      Grid.InsertRows(Grid.RowCount(), 1);
+      platform_.GridRowsInserted(lastRow + 1, 1);
+      Grid.RenumberRows();
+      platform_.EndUpdate();
+    }
+    if (key >= KeyFirstCharacter) platform_.OpenEditor();
+  }
+}
+
+void TForm1::SelectRow(int row) {
+  SelectCell(1, row);
+  Grid.Selection = {1, row, std::max(1, Grid.ColCount() - 1), row};
+  platform_.SelectionChanged();
+}
+
+void TForm1::SelectCell(int col, int row) {
+  GridSelectCell(col, row);
+  Grid.Col = col;
+  Grid.RowIndex = row;
+  Grid.Selection = {col, row, col, row};
+  platform_.ScrollIntoView(col, row);
+  platform_.SelectionChanged();
+}
+
+void TForm1::GridAutoAddRow(int row) {
+  Grid.RenumberRows();
+  platform_.Repaint();
+}
+
+void TForm1::GridColumnMoved(int fromIndex, int toIndex) {
+  Grid.RenumberCols();
+  platform_.Repaint();
+}
+
+void TForm1::GridSelectCell(int col, int row) {
+  const bool show = IsViewMode() && !platform_.IsBusyCursor();
+  StatusBar.SetText(PanelInfo, show ? CellInfo(Grid.Cell(col, row)) : u"");
+}
+
+std::u16string TForm1::CellInfo(std::u16string_view text) {
+  const int chars = core::CountChars(text);
+  const std::string info = "文字数:" + std::to_string(chars) + "(" + std::to_string(chars * 2) +
+                           ") 語数:" + std::to_string(core::CountWords(text));
+  return FromUtf8(info);
+}
+
+THAlign TForm1::GridGetAlignment(int row, int col) const {
+  if (row == 0) return THAlign::Center;
+  if (col == 0) return THAlign::Right;
+  return THAlign::Left;
+}
+
+void TForm1::KeepSelectionInGrid() {
+  const int lastCol = std::max(1, Grid.ColCount() - 1), lastRow = std::max(1, Grid.RowCount() - 1);
+  auto clampCol = [&](int c) { return std::clamp(c, 1, lastCol); };
+  auto clampRow = [&](int r) { return std::clamp(r, 1, lastRow); };
+  const core::TGridRect old = Grid.Selection;
+  const int oldCol = Grid.Col, oldRow = Grid.RowIndex;
+  Grid.Col = clampCol(Grid.Col);
+  Grid.RowIndex = clampRow(Grid.RowIndex);
+  Grid.Selection = {clampCol(old.Left), clampRow(old.Top), clampCol(old.Right),
+                    clampRow(old.Bottom)};
+  if (!(Grid.Selection == old) || Grid.Col != oldCol || Grid.RowIndex != oldRow)
+    platform_.SelectionChanged();
+}
+
+}  // namespace app

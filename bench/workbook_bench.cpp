@@ -1,0 +1,110 @@
+// Loads and saves a workbook of 65,536 rows x 10 columns (distinct strings and
+// numbers, written by python3-xlwt) through the compound document and the
+// workbook model, and compares the load with python3-xlrd's open_workbook of
+// the same file. Reports MB/s of the file.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+#include "bench/bench_support.h"
+#include "xls/model/workbook.h"
+#include "xls/ole2/ole2_file.h"
+#include "xls/ole2/stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int Rows = 65536;
+
+const std::string& WorkbookFile() {
+  static const std::string file = [] {
+    std::string path = (bench::WorkFolder() / "rows65536.xls").string();
+    std::string command = "/usr/bin/python3 " VARNEL_BENCH_DIR "/peers/workbook_make.py " + path +
+                          " " + std::to_string(Rows);
+    if (std::system(command.c_str()) != 0) path.clear();
+    return path;
+  }();
+  return file;
+}
+
+void SetRate(benchmark::State& state) {
+  state.counters["MB/s"] =
+      benchmark::Counter(double(fs::file_size(WorkbookFile())) / 1e6 * state.iterations(),
+                         benchmark::Counter::kIsRate);
+}
+
+void Load(xls::TWorkbook& workbook) {
+  xls::TFileStream input(WorkbookFile(), xls::TFileStream::TMode::Read);
+  xls::TOle2File ole(input);
+  ole.SelectStream(u"Workbook");
+  workbook.LoadFromStream(ole);
+}
+
+void OursLoad(benchmark::State& state) {
+  if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
+  for (auto _ : state) {
+    xls::TWorkbook workbook;
+    Load(workbook);
+    benchmark::DoNotOptimize(workbook.SheetCount());
+  }
+  SetRate(state);
+}
+
+// Saves the loaded workbook unchanged into a copy of its compound document.
+void OursSave(benchmark::State& state) {
+  if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
+  xls::TWorkbook workbook;
+  Load(workbook);
+  const std::string file = (bench::WorkFolder() / "saved.xls").string();
+  for (auto _ : state) {
+    xls::TFileStream input(WorkbookFile(), xls::TFileStream::TMode::Read);
+    xls::TFileStream output(file, xls::TFileStream::TMode::Create);
+    xls::TOle2File ole(input);
+    ole.PrepareForWrite(output, u"Workbook");
+    workbook.SaveToStream(ole, false);
+    ole.Close();
+    output.Flush();
+  }
+  SetRate(state);
+}
+
+void XlrdLoad(benchmark::State& state) {
+  if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
+  double seconds = 0, rate = 0;
+  for (auto _ : state) {
+    const auto result = bench::RunPeer("workbook_xlrd_open.py", WorkbookFile());
+    if (!result) return state.SkipWithError("peer failed: workbook_xlrd_open.py");
+    std::tie(seconds, rate) = *result;
+    state.SetIterationTime(seconds);
+  }
+  state.counters["MB/s"] = rate;
+}
+
+}  // namespace
+
+BENCHMARK(OursLoad)
+    ->Name("load/varnel")
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OursSave)
+    ->Name("save/varnel")
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(XlrdLoad)
+    ->Name("load/python_xlrd")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  return bench::Main(
+      argc, argv,
+      {{"workbook load vs python3-xlrd open_workbook", "load/varnel", "load/python_xlrd"},
+       {"workbook save vs our load", "save/varnel", "load/varnel"}});
+}

@@ -1,0 +1,79 @@
+// Converts arbitrary cell texts. Input: one byte choosing the settings (the
+// built-in ja-JP or en-US profile, or one with the dot as date and time
+// separator and the comma as decimal separator) and whether explicit date and
+// time formats are passed, then the text; a byte 0xFF takes the two bytes
+// after it as one UTF-16 unit, any other byte is the character of that number.
+// Checks that every result is well formed and that blanks around a text change
+// nothing.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "xls/typed_text/typed_text.h"
+
+namespace {
+
+const xls::TLocaleSettings& DotLocale() {
+  static const xls::TLocaleSettings locale = [] {
+    xls::TLocaleSettings l = xls::DefaultLocale();
+    l.DecimalSeparator = u',';
+    l.ThousandSeparator = u'.';
+    l.DateSeparator = u'.';
+    l.TimeSeparator = u'.';
+    l.ShortDateFormat = u"dd.MM.yy";
+    l.ShortTimeFormat = u"h.mm AMPM";
+    l.CurrencyString = u"kr";
+    l.CurrencyFormat = 3;
+    l.NegCurrFormat = 8;
+    l.CurrencyDecimals = 2;
+    return l;
+  }();
+  return locale;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const uint8_t flags = data[0];
+  const xls::TLocaleSettings& locale = (flags & 3) == 0   ? xls::DefaultLocale()
+                                       : (flags & 3) == 1 ? xls::UsEnglishLocale()
+                                                          : DotLocale();
+  const bool explicitFormats = flags & 4;
+  std::u16string text;
+  for (size_t i = 1; i < size; ++i) {
+    if (data[i] == 0xFF && i + 2 < size) {
+      text += char16_t(data[i + 1] | data[i + 2] << 8);
+      i += 2;
+    } else {
+      text += char16_t(data[i]);
+    }
+  }
+
+  const std::u16string_view dateFormat = explicitFormats ? u"yyyy-mm-dd" : u"";
+  const std::u16string_view timeFormat = explicitFormats ? u"hh:mm:ss AMPM" : u"";
+  const xls::TTypedText typed = xls::ConvertTypedText(text, locale, dateFormat, timeFormat);
+  using TKind = xls::TTypedText::TKind;
+  switch (typed.Kind) {
+    case TKind::String:
+    case TKind::Boolean:
+      if (typed.Format) __builtin_trap();
+      break;
+    case TKind::Number:
+      if (!std::isfinite(typed.Number)) __builtin_trap();
+      break;
+    case TKind::DateTime:
+      // 1 January 1900 is 2; 31 December 9999 ends before 2958466.
+      if (!(typed.Number >= 0 && typed.Number < 2958466) || !typed.Format || typed.Format->empty())
+        __builtin_trap();
+      break;
+  }
+
+  const xls::TTypedText padded =
+      xls::ConvertTypedText(u" \t" + text + u"\r\n ", locale, dateFormat, timeFormat);
+  if (padded.Kind != typed.Kind || padded.Format != typed.Format ||
+      (padded.Number != typed.Number && !std::isnan(typed.Number)) ||
+      padded.Boolean != typed.Boolean)
+    __builtin_trap();
+  return 0;
+}

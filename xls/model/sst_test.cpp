@@ -1,0 +1,248 @@
+#include "xls/model/sst.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/error.h"
+#include "core/testing/run_command.h"
+#include "core/testing/temp_dir.h"
+#include "xls/biff/record_ids.h"
+#include "xls/model/workbook.h"
+#include "xls/testing/ole2_builder.h"
+#include "xls/testing/workbook_builder.h"
+#include "xls/testing/workbook_io.h"
+
+namespace xls {
+namespace {
+
+using namespace xls::testing;
+
+Bytes Wide(std::u16string_view text) {
+  Bytes out;
+  for (char16_t c : text) out = Cat({out, U16(c)});
+  return out;
+}
+
+// The SST and EXTSST records the table writes.
+std::vector<TRecord> Saved(TSST& table) {
+  table.FixRefs();
+  Bytes out;
+  TRecordWriter writer([&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
+  table.SaveToStream(writer);
+  writer.Flush();
+  EXPECT_EQ(static_cast<int64_t>(out.size()), table.TotalSize());
+  return Records(out);
+}
+
+TEST(SST, ReferencesAndCompaction) {
+  TSST table;
+  for (int i = 0; i < 1000; ++i) table.AddString(u"same");
+  const int64_t other = table.AddString(u"other");
+  EXPECT_EQ(table.Count(), 2u);
+  table.Release(other);  // its only cell got another value
+  std::vector<TRecord> records = Saved(table);
+  EXPECT_EQ(records[0].Data, Cat({U32(1000), U32(1), Narrow("same")}));
+
+  // One string in more cells than 16 bits count keeps every reference.
+  TSST wide;
+  for (int i = 0; i < 70000; ++i) wide.AddString(u"x");
+  records = Saved(wide);
+  EXPECT_EQ(records[0].Data, Cat({U32(70000), U32(1), Narrow("x")}));
+}
+
+TEST(SST, StoredFormAndSavedOrder) {
+  TSST table;
+  const int64_t latin = table.AddString(u"caf\u00e9");
+  const int64_t japanese = table.AddString(u"a語");
+  const int64_t rich = table.AddString(u"ab", std::vector<TRTFRun>{{1, 5}});
+  EXPECT_EQ(Bytes(table.EntryBytes(latin).begin(), table.EntryBytes(latin).end()),
+            Cat({U16(4), Bytes{0, 'c', 'a', 'f', 0xE9}}));
+  EXPECT_EQ(Bytes(table.EntryBytes(japanese).begin(), table.EntryBytes(japanese).end()),
+            Cat({U16(2), Bytes{1}, Wide(u"a語")}));
+  EXPECT_EQ(table.GetRichString(rich), (TRichString{u"ab", {{1, 5}}}));
+  // The same text with other runs is another string.
+  EXPECT_NE(table.AddString(u"ab"), rich);
+
+  // Saved by size, then bytewise: not in the order added.
+  TSST ordered;
+  for (auto text : {u"bb", u"c", u"ab", u"a"}) ordered.AddString(text);
+  std::vector<TRecord> records = Saved(ordered);
+  EXPECT_EQ(records[0].Data,
+            Cat({U32(4), U32(4), Narrow("a"), Narrow("c"), Narrow("ab"), Narrow("bb")}));
+}
+
+TEST(SST, LongStringsSplitOverContinueRecords) {
+  TSST table;
+  table.AddString(std::u16string(9000, u'x'));
+  std::vector<TRecord> records = Saved(table);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].Data.size(), 8224u);  // 8 count bytes, 3 string header bytes, 8213 chars
+  EXPECT_EQ(records[1].Id, rid::Continue);
+  EXPECT_EQ(records[1].Data, Cat({Bytes{0}, Bytes(787, 'x')}));
+  EXPECT_EQ(records[2].Id, rid::ExtSst);
+}
+
+TEST(SST, ExtSstBuckets) {
+  for (auto [strings, bucketSize, buckets] :
+       {std::tuple{2000, 16, 125}, std::tuple{10, 8, 2}, std::tuple{0, 8, 0}}) {
+    TSST table;
+    for (int i = 0; i < strings; ++i)
+      table.AddString(u"s" + std::u16string(1, char16_t(0x4E00 + i)));
+    const TRecord extSst = Saved(table).back();
+    ASSERT_EQ(extSst.Id, rid::ExtSst);
+    EXPECT_EQ(GetU16(extSst.Data.data()), bucketSize);
+    EXPECT_EQ(extSst.Data.size(), 2u + 8 * buckets);
+  }
+}
+
+// An SST record whose strings continue in CONTINUE records, as parts of bytes.
+std::unique_ptr<TBaseRecord> SstRecord(uint32_t strings, const std::vector<Bytes>& parts) {
+  auto record =
+      std::make_unique<TBaseRecord>(rid::Sst, Cat({U32(strings), U32(strings), parts[0]}));
+  TBaseRecord* tail = record.get();
+  for (size_t i = 1; i < parts.size(); ++i) {
+    tail->AddContinue(std::make_unique<TBaseRecord>(rid::Continue, parts[i]));
+    tail = tail->ContinueRecord();
+  }
+  return record;
+}
+
+TEST(SST, LoadsStringsSplitAtEveryKindOfBoundary) {
+  struct Case {
+    const char* name;
+    std::vector<Bytes> parts;
+    TRichString expected;
+  } cases[] = {
+      {"compressed, then UTF-16",
+       {Cat({U16(6), Bytes{0}, Bytes{'a', 'b', 'c'}}), Cat({Bytes{1}, Wide(u"d語f")})},
+       {u"abcd語f", {}}},
+      {"UTF-16, then compressed",
+       {Cat({U16(3), Bytes{1}, Wide(u"語")}), Cat({Bytes{0}, Bytes{'a', 'b'}})},
+       {u"語ab", {}}},
+      {"a surrogate pair across the boundary",
+       {Cat({U16(3), Bytes{1}, Wide(u"x\xD83C")}), Cat({Bytes{1}, Wide(u"\xDF63")})},
+       {u"x\U0001F363", {}}},
+      {"the header across the boundary",
+       {Bytes{2}, Cat({Bytes{0, 8}, U16(1), Bytes{'h', 'i'}, U16(0), U16(7)})},
+       {u"hi", {{0, 7}}}},
+      {"rich runs across the boundary",
+       {Cat({U16(3), Bytes{8}, U16(2), Bytes{'a', 'b', 'c'}, U16(0), U16(1), U16(2)}), U16(3)},
+       {u"abc", {{0, 1}, {2, 3}}}},
+      {"far-east data across the boundary",
+       {Cat({U16(2), Bytes{4}, U32(5), Bytes{'o', 'k', 1, 2}}), Bytes{3, 4, 5}},
+       {u"ok", {}}},
+      {"three parts",
+       {Cat({U16(5), Bytes{0}, Bytes{'a'}}), Cat({Bytes{1}, Wide(u"bc")}),
+        Cat({Bytes{0}, Bytes{'d', 'e'}})},
+       {u"abcde", {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSST table;
+    table.Load(*SstRecord(1, c.parts));
+    EXPECT_EQ(table.GetRichString(table.EntryAt(0)), c.expected);
+  }
+  // The far-east block is kept.
+  TSST table;
+  table.Load(*SstRecord(1, cases[5].parts));
+  std::span<const uint8_t> entry = table.EntryBytes(table.EntryAt(0));
+  EXPECT_EQ(Bytes(entry.end() - 5, entry.end()), (Bytes{1, 2, 3, 4, 5}));
+
+  // A CONTINUE that is missing, or empty where an option byte belongs.
+  for (const auto& parts : {std::vector<Bytes>{Cat({U16(4), Bytes{0}, Bytes{'a'}})},
+                            std::vector<Bytes>{Cat({U16(2), Bytes{0}, Bytes{'a'}}), Bytes{}}}) {
+    TSST broken;
+    try {
+      broken.Load(*SstRecord(1, parts));
+      ADD_FAILURE();
+    } catch (const core::EVarnelError& e) {
+      EXPECT_STREQ(e.what(), "Error reading record");
+    }
+  }
+}
+
+TEST(SST, DuplicatesInAFileStayApart) {
+  TWorkbook workbook;
+  TStreamBuilder b;
+  b.Bof(5).Window1().BoundSheet("A");
+  b.Add(rid::Sst, Cat({U32(2), U32(2), Narrow("x"), Narrow("x")})).Eof();
+  b.Sheet(true, {LabelSst(0, 0, 1), LabelSst(0, 1, 0), LabelSst(1, 0, 1)});
+  workbook.LoadFromBytes(static_cast<const Bytes&>(b));
+  TSST& table = workbook.Globals().SST();
+  const int64_t first = table.EntryAt(0), second = table.EntryAt(1);
+  EXPECT_EQ(table.RefCount(first), 1u);
+  EXPECT_EQ(table.RefCount(second), 2u);
+  EXPECT_EQ(table.GetText(first), u"x");
+}
+
+// Strings the writer has to split in every way, saved into a workbook and read
+// back by xlrd.
+TEST(SST, XlrdReadsTheSplitStringsTheWriterSaves) {
+  if (core::testing::RunCommand("/usr/bin/python3 -c 'import xlrd; print(1)' 2>/dev/null") != "1\n")
+    GTEST_SKIP() << "python3-xlrd is not installed";
+  std::vector<std::u16string> texts = {std::u16string(9000, u'x'), u"short"};
+  std::u16string mixed;
+  for (int i = 0; i < 9000; ++i) mixed += (i / 700) % 2 ? u'語' : char16_t(u'a' + i % 26);
+  texts.push_back(mixed);
+  std::u16string sushi;
+  for (int i = 0; i < 5000; ++i) sushi += u"\U0001F363";
+  texts.push_back(u"a" + sushi);
+  texts.push_back(sushi);
+  for (int i = 0; i < 400; ++i) texts.push_back(u"語" + std::u16string(i * 7 % 300, u'q'));
+
+  // The fixture's SST goes on in CONTINUE records at string boundaries only;
+  // the writer splits inside the strings.
+  std::vector<Bytes> parts = {Cat({U32(uint32_t(texts.size())), U32(uint32_t(texts.size()))})};
+  std::vector<TRecord> cells;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const bool wide = texts[i].find_first_not_of(u"xshort") != std::u16string::npos;
+    if (parts.back().size() > 40000) parts.emplace_back();
+    Bytes& part = parts.back();
+    part.push_back(uint8_t(texts[i].size()));
+    part.push_back(uint8_t(texts[i].size() >> 8));
+    part.push_back(wide);
+    for (char16_t c : texts[i]) {
+      part.push_back(uint8_t(c));
+      if (wide) part.push_back(uint8_t(c >> 8));
+    }
+    cells.push_back(LabelSst(uint16_t(i), 0, uint32_t(i)));
+  }
+  TStreamBuilder b;
+  b.Bof(5).Window1().BoundSheet("A").Add(rid::Sst, parts[0]);
+  for (size_t i = 1; i < parts.size(); ++i) b.Add(rid::Continue, parts[i]);
+  b.Eof().Sheet(true, cells);
+  TWorkbook workbook;
+  workbook.LoadFromBytes(static_cast<const Bytes&>(b));
+  const Bytes stream = SaveStream(workbook);
+  const std::vector<TRecord> records = Records(stream);
+  EXPECT_GT(std::count_if(records.begin(), records.end(),
+                          [](const TRecord& r) { return r.Id == rid::Continue; }),
+            10);
+
+  core::testing::TTempDir temp;
+  const Bytes file = TOle2Builder::Flat({{u"Workbook", stream}}).Build().Bytes;
+  std::ofstream(temp.Path("split.xls"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  const std::string script =
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "for r in range(s.nrows): sys.stdout.buffer.write(s.cell_value(r, 0).encode('utf-16-le') + "
+      "b'\\n\\0')\n";
+  std::ofstream(temp.Path("read.py")) << script;
+  const std::string out = core::testing::RunCommand("/usr/bin/python3 '" + temp.Path("read.py") +
+                                                    "' '" + temp.Path("split.xls") + "'");
+  std::u16string expected;
+  for (const auto& t : texts) expected += t + u"\n";
+  ASSERT_EQ(out.size() % 2, 0u) << out.substr(0, 2000);
+  const std::u16string read(reinterpret_cast<const char16_t*>(out.data()), out.size() / 2);
+  const size_t mismatch =
+      std::mismatch(read.begin(), read.end(), expected.begin(), expected.end()).first -
+      read.begin();
+  EXPECT_EQ(mismatch, expected.size()) << "xlrd read " << read.size() << " code units";
+}
+
+}  // namespace
+}  // namespace xls

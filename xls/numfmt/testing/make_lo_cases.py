@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Builds lo_cases.tsv: number cells of the sample workbooks with their format
+codes (read by xlrd) and the text LibreOffice shows for them (its CSV export
+"as shown", run with the Japanese locale).
+
+Run by hand when the sample files change (it takes a few minutes):
+  xls/numfmt/testing/make_lo_cases.py ../shared/testdata/xls xls/numfmt/testing/lo_cases.tsv
+
+Each line: is1904, value (shortest text that reads back as the same double),
+code, LibreOffice's text; tabs, newlines and backslashes escaped as \\t \\n \\\\.
+"""
+import csv
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+import xlrd
+
+# Codes of the built-in format ids that have no FORMAT record in a file, as
+# this program fills them in (ids 14 and 22 from the Japanese short date).
+BUILT_IN = {
+    0: "", 1: "0", 2: "0.00", 3: "#,##0", 4: "#,##0.00", 9: "0%", 10: "0.00%",
+    11: "0.00E+00", 12: "?/?", 13: "# ??/??", 14: "YYYY/mm/dd", 15: "DD-MMM-YY",
+    16: "DD-MMM", 17: "MMM-YY", 18: "h:mm AM/PM", 19: "h:mm:ss AM/PM", 20: "hh:mm",
+    21: "hh:mm:ss", 22: "YYYY/mm/dd hh:mm", 37: "#,##0 _$;-#,##0 _$",
+    38: "#,##0 _$;[Red]-#,##0 _$", 39: "#,##0.00 _$;-#,##0.00 _$",
+    40: "#,##0.00 _$;[Red]-#,##0.00 _$", 45: "mm:ss", 46: "[h]:mm:ss", 47: "mm:ss,0",
+    48: "##0.0E+0", 49: "@",
+}
+VALUES_PER_CODE = 40
+
+
+def escape(text):
+    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+
+
+def convert(files, outdir, formulas):
+    """CSV of every sheet as shown; with `formulas`, formula cells show their formula."""
+    profile = tempfile.mkdtemp(prefix="lo-profile-")
+    options = "44,34,76,1,,1041,false,true,true,%s,false,-1" % ("true" if formulas else "false")
+    subprocess.run(
+        ["soffice", "-env:UserInstallation=file://" + profile, "--headless", "--convert-to",
+         "csv:Text - txt - csv (StarCalc):" + options, "--outdir", outdir] + files,
+        env=dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8"),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+
+def shown_sheet(outdir, base, sheet, sheet_count):
+    for name in ([f"{base}-{sheet}.csv"] if sheet_count > 1 else []) + [f"{base}.csv"]:
+        path = os.path.join(outdir, name)
+        if os.path.exists(path):
+            with open(path, encoding="utf-8", newline="") as f:
+                return list(csv.reader(f))
+    return None
+
+
+def main(folder, output):
+    books = {}
+    for path in sorted(glob.glob(os.path.join(folder, "*.[xX][lL][sS]"))):
+        try:
+            book = xlrd.open_workbook(path, formatting_info=True)
+        except Exception:  # encrypted, or a format xlrd does not read
+            continue
+        if book.biff_version >= 80:
+            books[path] = book
+    # LibreOffice recalculates some formulas on loading, so formula cells may
+    # show another value than the one stored: only constants are compared.
+    outdir, formula_dir = tempfile.mkdtemp(prefix="lo-csv-"), tempfile.mkdtemp(prefix="lo-f-")
+    convert(list(books), outdir, False)
+    convert(list(books), formula_dir, True)
+    seen, per_code, lines = set(), {}, []
+    for path, book in books.items():
+        records = {f.format_key for f in book.format_list}
+        base = os.path.splitext(os.path.basename(path))[0]
+        for index in range(book.nsheets):
+            sheet = book.sheet_by_index(index)
+            shown = shown_sheet(outdir, base, sheet.name, book.nsheets)
+            formulas = shown_sheet(formula_dir, base, sheet.name, book.nsheets)
+            if shown is None or formulas is None:
+                continue
+            for r in range(min(sheet.nrows, len(shown))):
+                for c in range(min(sheet.ncols, len(shown[r]))):
+                    cell = sheet.cell(r, c)
+                    if cell.ctype not in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                        continue
+                    if r < len(formulas) and c < len(formulas[r]) and formulas[r][c].startswith("="):
+                        continue
+                    key = book.xf_list[cell.xf_index].format_key
+                    if key in records:
+                        code = book.format_map[key].format_str
+                    elif key in BUILT_IN:
+                        code = BUILT_IN[key]
+                    else:
+                        continue  # no code: this program shows the general text
+                    case = (book.datemode, repr(float(cell.value)), code)
+                    if case in seen or per_code.get(code, 0) >= VALUES_PER_CODE:
+                        continue
+                    seen.add(case)
+                    per_code[code] = per_code.get(code, 0) + 1
+                    lines.append("\t".join([str(book.datemode), case[1], escape(code),
+                                            escape(shown[r][c])]))
+    with open(output, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

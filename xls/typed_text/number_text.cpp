@@ -1,0 +1,91 @@
+#include "xls/typed_text/number_text.h"
+
+#include <charconv>
+#include <string>
+
+namespace xls {
+
+namespace {
+
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+
+// Whether the thousands separators of `s` sit where digit groups end, so that
+// they may be dropped.
+bool SeparatorsEndGroups(std::u16string_view s, char16_t decimal, char16_t thousands) {
+  const size_t p = s.find(decimal);
+  if (p != std::u16string_view::npos && s.find(thousands, p) != std::u16string_view::npos)
+    return false;
+  if (!s.empty() && s[0] == thousands) return false;
+  const size_t length = p == std::u16string_view::npos ? s.size() : p;
+  for (size_t i = 0; i < length; ++i) {
+    // Positions length - 3, length - 7, ... (counted from 1) end a group.
+    const bool groupEnd = (length - 1 - i) % 4 == 3;
+    if (groupEnd ? s[i] != thousands && s[i] != u'-' : s[i] == thousands) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseTypedNumber(std::u16string_view s, const TLocaleSettings& locale, TTypedNumber& number) {
+  const char16_t thousands = locale.ThousandSeparator;
+  std::u16string withoutSeparators;
+  if (s.find(thousands) != std::u16string_view::npos &&
+      SeparatorsEndGroups(s, locale.DecimalSeparator, thousands)) {
+    withoutSeparators.reserve(s.size());
+    for (char16_t c : s)
+      if (c != thousands) withoutSeparators += c;
+    s = withoutSeparators;
+  }
+
+  // The number in the notation std::from_chars reads.
+  std::string ascii;
+  ascii.reserve(s.size() + 1);
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < s.size() && s[i] == u' ') ++i;
+  };
+  auto sign = [&] {
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+      if (s[i] == u'-') ascii += '-';
+      ++i;
+    }
+  };
+  auto digits = [&] {
+    size_t n = 0;
+    for (; i < s.size() && IsDigit(s[i]); ++i, ++n) ascii += char(s[i]);
+    return n;
+  };
+
+  skipBlanks();
+  sign();
+  ascii += '0';  // so that ".5" and "5." read as well
+  size_t mantissaDigits = digits();
+  if (i < s.size() && s[i] == locale.DecimalSeparator) {
+    ++i;
+    ascii += '.';
+    mantissaDigits += digits();
+  }
+  if (mantissaDigits == 0) return false;
+  bool hasExponent = false;
+  if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    ++i;
+    ascii += 'e';
+    sign();
+    if (digits() == 0) return false;
+    hasExponent = true;
+  }
+  skipBlanks();
+  if (i != s.size()) return false;
+
+  double value = 0;
+  const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (error != std::errc() || end != ascii.data() + ascii.size()) return false;
+  number.Value = value;
+  number.HasExponent = hasExponent;
+  return true;
+}
+
+}  // namespace xls
