@@ -1,5 +1,6 @@
-// Loads a workbook stream from arbitrary bytes, saves it to memory, and checks
-// that the saved stream loads again and saves to the same bytes: a damaged
+// Loads a workbook stream from arbitrary bytes, reads every cell of every
+// worksheet with its cell format, saves it to memory, and checks that the
+// saved stream loads again and saves to the same bytes: a damaged
 // stream may be refused with the layer's error, never read out of bounds,
 // allocate without limit, hang or write a stream its own loader refuses.
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "core/error.h"
 #include "xls/model/workbook.h"
+#include "xls/model/worksheet.h"
 
 namespace {
 
@@ -18,6 +20,27 @@ std::vector<uint8_t> Save(xls::TWorkbook& workbook) {
   return out;
 }
 
+// Every cell value with its runs, its XF as a cell format, merged bounds.
+void ReadEveryCell(xls::TWorkbook& workbook) {
+  xls::TWorkbookGlobals& globals = workbook.Globals();
+  std::vector<xls::TRTFRun> runs;
+  for (size_t s = 0; s < workbook.SheetCount(); ++s) {
+    if (!workbook.IsWorksheet(s)) continue;
+    auto& sheet = static_cast<xls::TWorkSheet&>(workbook.Sheet(s));
+    const xls::TCellList& cells = sheet.Cells();
+    for (size_t r = 0; r < cells.RowCount(); ++r) {
+      const xls::TCellRecordList& row = *cells.RowCells(r);
+      for (size_t i = 0; i < row.Count(); ++i) {
+        const uint16_t column = row[i]->Column();
+        const xls::TXlsCellValue value = cells.GetValueX2(static_cast<int64_t>(r), column, &runs);
+        if (static_cast<size_t>(value.XF) < globals.XF().Count())
+          xls::XFToFormat(*globals.XF()[value.XF], globals.Fonts(), globals.Formats());
+        sheet.GetCellMergedBounds(static_cast<int>(r), column);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     xls::TWorkbook workbook;
     workbook.LoadFromBytes({data, size});
+    ReadEveryCell(workbook);
     saved = Save(workbook);
   } catch (const core::EVarnelError&) {
     return 0;
