@@ -1,4 +1,4 @@
-// Reading a whole file, and the one form of the file layers' error messages:
+// The one form of the file layers' error messages:
 //   Cannot open file "name". No such file or directory
 // where the name is shown with U+FFFD for bytes that are not UTF-8 and the
 // reason is the system's text for the error number.
@@ -13,9 +13,5 @@ namespace core {
 std::string FileErrorMessage(std::string_view what, std::string_view fileName, int error);
 // Raises core::EVarnelError with that message.
 [[noreturn]] void ThrowFileError(std::string_view what, std::string_view fileName, int error);
-
-// The file's bytes; it is opened for reading only. A folder, or a file that
-// cannot be opened or read, raises "Cannot open file" or "Cannot read file".
-std::string ReadWholeFile(const std::string& fileName);
 
 }  // namespace core
