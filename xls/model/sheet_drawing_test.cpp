@@ -161,12 +161,13 @@ TEST_F(AddImageTest, NewWorkbookGetsAGroupAndDrawingsOnTwoSheets) {
   std::vector<TAdded> added = {{0, TBlipType::Png, Png, AnchorAt(1, 1)},
                                {0, TBlipType::Dib, Bmp(), AnchorAt(5, 2)},
                                {1, TBlipType::Png, Png, AnchorAt(0, 0)}};
-  // A JPEG made by another program, when the samples are there.
+  // A JPEG, an EMF and a WMF made by another program, when the samples are there.
   const fs::path sample = SampleFolder / "SimpleWithImages.xls";
   if (fs::exists(sample)) {
     const auto samplePictures = ReadBack(ReadFile(sample));
+    uint16_t row = 3;
     for (const TDrawingPicture& p : samplePictures[0])
-      if (p.Type == TBlipType::Jpeg) added.push_back({1, TBlipType::Jpeg, p.Data, AnchorAt(2, 3)});
+      if (p.Type != TBlipType::Png) added.push_back({1, p.Type, p.Data, AnchorAt(2, row += 6)});
   }
   AddAndCheck("new", book.Build(), added);
 }
