@@ -4,6 +4,7 @@
 #include "core/utf8.h"
 #include "text/delimited_reader.h"
 #include "text/delimited_writer.h"
+#include "xls/grid_excel_io.h"
 
 namespace app {
 
@@ -18,8 +19,10 @@ bool IsSpreadsheetName(std::string_view name) {
 }
 
 void ReadGridFile(core::Grid& grid, const std::string& name) {
-  if (IsSpreadsheetName(name))
-    throw core::EVarnelError(".xls files cannot be read yet: " + core::ValidUtf8(name));
+  if (IsSpreadsheetName(name)) {
+    xls::TGridExcelIO(&grid).XLSImport(name);
+    return;
+  }
   text::LoadFromCSV(grid, name, -1);
 }
 

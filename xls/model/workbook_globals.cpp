@@ -153,6 +153,14 @@ void TWorkbookGlobals::SaveToStream(TRecordWriter& writer) {
   Eof->SaveToStream(writer);
 }
 
+std::vector<uint8_t> TWorkbookGlobals::DrawingGroupBytes() const {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < FDrawingGroup.Count(); ++i)
+    for (const TBaseRecord* r = FDrawingGroup[i]; r; r = r->ContinueRecord())
+      bytes.insert(bytes.end(), r->Data.begin(), r->Data.end());
+  return bytes;
+}
+
 void TWorkbookGlobals::CheckSheet(size_t index) const {
   CheckSheetIndex(index, SheetCount());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "xls/biff/base_record.h"
 #include "xls/biff/record_list.h"
@@ -74,6 +75,10 @@ class TWorkbookGlobals {
   TBoundSheetList& BoundSheets() { return FBoundSheets; }
   const TBaseRecordList& MiscRecords() const { return FMiscRecords; }
   const TBaseRecordList& Names() const { return FNames; }
+  // The MSODRAWINGGROUP records; the data of all of them with their CONTINUE
+  // records, concatenated, is the drawing group's Escher stream.
+  TBaseRecordList& DrawingGroup() { return FDrawingGroup; }
+  std::vector<uint8_t> DrawingGroupBytes() const;
   TXFRecordList& XF() { return FXF; }
   TFontRecordList& Fonts() { return FFonts; }
   TFormatRecordList& Formats() { return FFormats; }
@@ -93,7 +98,7 @@ class TWorkbookGlobals {
   TBoundSheetList FBoundSheets;
   TBaseRecordList FMiscRecords;
   TBaseRecordList FNames;
-  TBaseRecordList FDrawingGroup;  // MSODRAWINGGROUP records, carried unchanged
+  TBaseRecordList FDrawingGroup;  // MSODRAWINGGROUP records
   TXFRecordList FXF;
   TFontRecordList FFonts;
   TFormatRecordList FFormats;

@@ -220,6 +220,20 @@ void TWorkSheet::LoadEmbeddedSection(TRecordReader& reader, TRecordHeader& heade
   }
 }
 
+std::vector<uint8_t> TWorkSheet::DrawingBytes() const {
+  std::vector<uint8_t> bytes;
+  int depth = 0;  // inside an embedded chart's section
+  for (size_t i = 0; i < FDrawing.Count(); ++i) {
+    const TBaseRecord* record = FDrawing[i];
+    if (record->Id == rid::Bof) ++depth;
+    if (record->Id == rid::Eof && depth > 0) --depth;
+    if (depth > 0 || record->Id != rid::MsoDrawing) continue;
+    for (const TBaseRecord* r = record; r; r = r->ContinueRecord())
+      bytes.insert(bytes.end(), r->Data.begin(), r->Data.end());
+  }
+  return bytes;
+}
+
 void TWorkSheet::ExpandSharedFormulas(
     std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TBaseRecord>>& shared) {
   if (shared.empty()) return;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "xls/biff/record_list.h"
 #include "xls/model/cell_list.h"
@@ -87,6 +88,12 @@ class TWorkSheet : public TSheet {
   const TCellRange& OriginalDimensions() const { return FOriginalDimensions; }
   const TBaseRecordList& MiscRecords1() const { return FMiscRecords1; }
   const TBaseRecordList& MiscRecords2() const { return FMiscRecords2; }
+  // The drawing records in file order: MSODRAWING, OBJ, TXO (with their
+  // CONTINUE records) and the sections of embedded charts.
+  TBaseRecordList& Drawing() { return FDrawing; }
+  // The sheet's Escher stream: the data of its MSODRAWING records and their
+  // CONTINUE records, in order, without those of embedded charts.
+  std::vector<uint8_t> DrawingBytes() const;
 
  protected:
   TBaseRecord* FindRecord(uint16_t id) const override;

@@ -1,0 +1,35 @@
+#include "xls/drawing/escher_record.h"
+
+#include "xls/coding.h"
+
+namespace xls {
+
+std::optional<TEscherRecord> ReadEscherRecord(std::span<const uint8_t> bytes, size_t offset) {
+  if (offset > bytes.size() || bytes.size() - offset < escher::HeaderSize) return std::nullopt;
+  const uint8_t* p = bytes.data() + offset;
+  TEscherRecord record;
+  const uint16_t verInst = GetU16(p);
+  record.Ver = verInst & 0xF;
+  record.Inst = verInst >> 4;
+  record.Type = GetU16(p + 2);
+  record.Offset = offset;
+  const size_t remaining = bytes.size() - offset - escher::HeaderSize;
+  size_t length = GetU32(p + 4);
+  if (length > remaining) {
+    if (!record.IsContainer()) return std::nullopt;
+    length = remaining;
+  }
+  record.Body = bytes.subspan(offset + escher::HeaderSize, length);
+  return record;
+}
+
+std::optional<TEscherRecord> FindEscherChild(std::span<const uint8_t> container, uint16_t type) {
+  size_t offset = 0;
+  while (std::optional<TEscherRecord> record = ReadEscherRecord(container, offset)) {
+    if (record->Type == type) return record;
+    offset = record->End();
+  }
+  return std::nullopt;
+}
+
+}  // namespace xls

@@ -1,0 +1,38 @@
+// TGridExcelIO: the grid's .xls import (xls/grid_excel_import.cpp) and export
+// (xls/grid_excel_export.cpp). Each call opens its own TXLSFile and frees it
+// before returning, also after an error; failures raise core::EVarnelError
+// with the engine's messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/grid.h"
+
+namespace xls {
+
+class TGridExcelIO {
+ public:
+  explicit TGridExcelIO(core::Grid* targetGrid = nullptr) : TargetGrid(targetGrid) {}
+
+  // Fills the grid from sheet 1 of the workbook, whichever sheet the file
+  // marks as active: sizes, texts rendered by their number formats, merged
+  // cells, pictures and the print orientation.
+  void XLSImport(const std::string& fileName);
+
+  // Writes the grid as sheet sheetName: a new workbook, or, with
+  // insertInSheet, a sheet added at sheetPos of the existing file;
+  // selectSheet makes it the sheet shown on opening.
+  void XLSExport(const std::string& fileName, std::u16string_view sheetName = {}, int sheetPos = 1,
+                 bool selectSheet = true, bool insertInSheet = false);
+
+  core::Grid* TargetGrid;
+  // The names of every sheet of the last workbook imported, in workbook order.
+  std::vector<std::u16string> SheetNames;
+  // The sheet imported and the number of sheets imported by the last call.
+  int WorkSheet = 0;
+  int WorkSheetNum = 0;
+};
+
+}  // namespace xls
