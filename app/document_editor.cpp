@@ -1,6 +1,7 @@
 #include "app/document_editor.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "core/row_sort.h"
@@ -27,6 +28,32 @@ struct TSavedRow {
   std::vector<std::u16string> Cells;  // from column 1, up to the last non-empty one
   std::vector<std::pair<int, std::shared_ptr<core::TCellObject>>> Objects;
   int Height = Grid::DefaultRowHeight;
+};
+
+// The objects of the merge bases whose spans a change at `row` (rows) or
+// `col` (columns) alters: their spans come back with them on undo.
+struct TSavedSpans {
+  std::vector<std::tuple<int, int, std::shared_ptr<core::TCellObject>>> Objects;
+
+  template <class Pred>
+  static TSavedSpans Where(const Grid& grid, Pred reaches) {
+    TSavedSpans saved;
+    if (grid.MergeBaseCount() == 0) return saved;
+    for (const TGridRect& base : grid.MergeBases())
+      if (reaches(base))
+        saved.Objects.emplace_back(base.Left, base.Top, grid.CellObject(base.Left, base.Top));
+    return saved;
+  }
+  static TSavedSpans ReachingRow(const Grid& grid, int row) {
+    return Where(grid, [&](const TGridRect& b) { return b.Top < row && b.Bottom >= row; });
+  }
+  static TSavedSpans ReachingCol(const Grid& grid, int col) {
+    return Where(grid, [&](const TGridRect& b) { return b.Left < col && b.Right >= col; });
+  }
+  void Restore(Grid& grid) const {
+    for (const auto& [c, r, object] : Objects) grid.SetCellObject(c, r, object);
+  }
+  size_t Bytes() const { return Objects.size() * sizeof(Objects[0]); }
 };
 
 }  // namespace
@@ -74,10 +101,15 @@ struct TCellsStep : TStep {
 
 struct TRowsInsertedStep : TStep {
   int Row, Count;
-  TRowsInsertedStep(int row, int count) : Row(row), Count(count) {}
-  void Undo(Grid& grid) override { grid.RemoveRows(Row, Count); }
+  TSavedSpans Spans;
+  TRowsInsertedStep(const Grid& grid, int row, int count)
+      : Row(row), Count(count), Spans(TSavedSpans::ReachingRow(grid, row)) {}
+  void Undo(Grid& grid) override {
+    grid.RemoveRows(Row, Count);
+    Spans.Restore(grid);
+  }
   void Redo(Grid& grid) override { grid.InsertRows(Row, Count); }
-  size_t Bytes() const override { return sizeof(*this); }
+  size_t Bytes() const override { return sizeof(*this) + Spans.Bytes(); }
   std::optional<TGridRect> Area(const Grid& grid) const override {
     return TGridRect{1, Row, LastCol(grid), Row + Count - 1};
   }
@@ -86,8 +118,10 @@ struct TRowsInsertedStep : TStep {
 struct TRowsRemovedStep : TStep {
   int Row, Count;
   std::vector<TSavedRow> Saved;  // only the rows that are not empty
+  TSavedSpans Spans;
 
-  TRowsRemovedStep(const Grid& grid, int row, int count) : Row(row), Count(count) {
+  TRowsRemovedStep(const Grid& grid, int row, int count)
+      : Row(row), Count(count), Spans(TSavedSpans::ReachingRow(grid, row)) {
     for (int r = row; r < row + count; ++r) {
       TSavedRow saved;
       saved.Offset = r - row;
@@ -128,10 +162,11 @@ struct TRowsRemovedStep : TStep {
       for (const auto& [c, object] : saved.Objects) grid.SetCellObject(c, r, object);
       grid.SetRowHeight(r, saved.Height);
     }
+    Spans.Restore(grid);
   }
   void Redo(Grid& grid) override { grid.RemoveRows(Row, Count); }
   size_t Bytes() const override {
-    size_t bytes = sizeof(*this) + Saved.size() * sizeof(TSavedRow);
+    size_t bytes = sizeof(*this) + Saved.size() * sizeof(TSavedRow) + Spans.Bytes();
     for (const TSavedRow& saved : Saved)
       for (const auto& text : saved.Cells) bytes += TextBytes(text);
     return bytes;
@@ -169,16 +204,21 @@ struct TSortStep : TStep {
 struct TColsTrimmedStep : TStep {
   int After;
   std::vector<int> Widths;  // of the cut columns
-  TColsTrimmedStep(const Grid& grid, int after) : After(after) {
+  TSavedSpans Spans;        // areas reaching into them
+  TColsTrimmedStep(const Grid& grid, int after)
+      : After(after), Spans(TSavedSpans::ReachingCol(grid, after)) {
     for (int c = after; c < grid.ColCount(); ++c) Widths.push_back(grid.ColWidth(c));
   }
   void Undo(Grid& grid) override {
     grid.SetColCount(After + static_cast<int>(Widths.size()));
     for (size_t k = 0; k < Widths.size(); ++k)
       grid.SetColWidth(After + static_cast<int>(k), Widths[k]);
+    Spans.Restore(grid);
   }
   void Redo(Grid& grid) override { grid.SetColCount(After); }
-  size_t Bytes() const override { return sizeof(*this) + Widths.size() * sizeof(int); }
+  size_t Bytes() const override {
+    return sizeof(*this) + Widths.size() * sizeof(int) + Spans.Bytes();
+  }
   std::optional<TGridRect> Area(const Grid&) const override { return std::nullopt; }
 };
 
@@ -239,8 +279,9 @@ bool TDocumentEditor::ClearCells(const TGridRect& rect) {
 }
 
 void TDocumentEditor::InsertRows(int row, int count) {
+  auto step = std::make_unique<TRowsInsertedStep>(grid_, row, count);
   grid_.InsertRows(row, count);
-  Record(std::make_unique<TRowsInsertedStep>(row, count), true, false);
+  Record(std::move(step), true, false);
 }
 
 void TDocumentEditor::RemoveRows(int row, int count) {
@@ -255,8 +296,9 @@ void TDocumentEditor::RemoveRows(int row, int count) {
 
 void TDocumentEditor::AppendRow() {
   const int row = grid_.RowCount();
+  auto step = std::make_unique<TRowsInsertedStep>(grid_, row, 1);
   grid_.InsertRows(row, 1);
-  Record(std::make_unique<TRowsInsertedStep>(row, 1), false, false);
+  Record(std::move(step), false, false);
 }
 
 void TDocumentEditor::MoveColumn(int from, int to) {

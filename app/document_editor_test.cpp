@@ -183,5 +183,53 @@ TEST(DocumentEditorMemory, SortIsRecordedAsTheOrderOfItsRows) {
   EXPECT_FALSE(grid.FGridModified);
 }
 
+// Merged areas and pictures come back with the rows and columns undo restores,
+// spans that the changes lengthened or shortened included.
+TEST(DocumentEditorMerges, UndoAndRedoRestoreAreasAndPictures) {
+  core::Grid grid(5, 10);
+  Fill(grid, {{u"f"}, {u"e"}, {u"d"}, {u"c"}, {u"b"}, {u"a"}});
+  auto picture = std::make_shared<core::TCellObject>();
+  picture->PictureFormat = "png";
+  grid.SetCellObject(2, 2, picture);
+  grid.MergeCells(2, 2, 2, 3);  // the picture over B2:C4
+  grid.MergeCells(1, 5, 4, 4);  // A5:D8, beyond the used rows and columns
+  TDocumentEditor editor(grid);
+  using TState = std::pair<TCells, std::vector<core::TGridRect>>;
+  std::vector<TState> states;
+  auto done = [&] { states.emplace_back(DataCells(grid), grid.MergedAreas()); };
+  done();
+
+  editor.RemoveRows(3, 1);  // shortens B2, moves A5 up
+  done();
+  editor.InsertRows(3, 2);  // lengthens B2, moves A4 down
+  done();
+  editor.AppendRow();
+  done();
+  editor.MoveColumn(1, 3);
+  done();
+  std::vector<int32_t> order{0, 6, 5, 4, 3, 2, 1, 7, 8, 9, 10, 11};
+  core::MoveRows(grid, order);
+  editor.RecordSort(order);
+  done();
+  editor.RemoveRows(5, 1);  // the picture's base row
+  done();
+  editor.SetCells(1, 1, {{u"z"}});
+  editor.TrimRows();
+  editor.TrimCols();
+  done();
+  EXPECT_EQ(states[1].second, (std::vector<core::TGridRect>{{2, 2, 3, 3}, {1, 4, 4, 7}}));
+  EXPECT_EQ(states[2].second, (std::vector<core::TGridRect>{{2, 2, 3, 5}, {1, 6, 4, 9}}));
+
+  for (size_t k = states.size() - 1; k > 0; --k) {
+    ASSERT_TRUE(editor.Undo()) << k;
+    EXPECT_EQ(TState(DataCells(grid), grid.MergedAreas()), states[k - 1]) << k;
+  }
+  EXPECT_EQ(grid.CellObject(2, 2)->PictureFormat, "png");
+  for (size_t k = 1; k < states.size(); ++k) {
+    ASSERT_TRUE(editor.Redo()) << k;
+    EXPECT_EQ(TState(DataCells(grid), grid.MergedAreas()), states[k]) << k;
+  }
+}
+
 }  // namespace
 }  // namespace app

@@ -299,13 +299,19 @@ TEST_F(Form1Test, FileNamesAreBytes) {
             u"ファイルが見つかりません\r\n" + dir.Name("") + u"\uFFFD.tsv");
 }
 
-TEST_F(Form1Test, SpreadsheetNamesAreRefusedAndEverythingElseReadAsText) {
+TEST_F(Form1Test, SpreadsheetNamesGoToTheImportAndEverythingElseIsReadAsText) {
   // The delimited reader is never tried for a workbook name, even when the
-  // bytes are plain text; names that only look similar are read as text.
+  // bytes are plain text (the import refuses them); names that only look
+  // similar are read as text.
   for (const std::string file : {"data.xls", "data.Xls", "data.XLS"}) {
     dir.Write(file, "a\tb\r\n");
     platform.BusyHistory.clear();
-    EXPECT_THROW(form.OpenFile(dir.Path(file)), core::EVarnelError) << file;
+    try {
+      form.OpenFile(dir.Path(file));
+      ADD_FAILURE() << file;
+    } catch (const core::EVarnelError& e) {
+      EXPECT_STREQ(e.what(), "The file \"\" is invalid") << file;
+    }
     ExpectRestored();
   }
   for (const std::string file : {"data.xlsx", "data.csv", "data"}) {

@@ -2,9 +2,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace core {
+namespace {
+
+int ClampToInt(int64_t value) {
+  return static_cast<int>(std::min<int64_t>(value, std::numeric_limits<int>::max()));
+}
+
+// A span's far edge, kept within int whatever the span.
+int Reach(int from, int span) {
+  return ClampToInt(int64_t(from) + std::max(span, 1) - 1);
+}
+
+struct TSpan {
+  int Col, Row, Cols, Rows;
+};
+
+}  // namespace
 
 Grid::Grid(int colCount, int rowCount) {
   SetColCount(colCount);
@@ -13,22 +30,36 @@ Grid::Grid(int colCount, int rowCount) {
 
 void Grid::SetRowCount(int count) {
   if (count < 0) throw std::out_of_range("negative row count");
+  if (count < RowCount()) NarrowAreas(count, RowCount() - count);
   for (int r = count; r < RowCount(); ++r) ReleaseRow(rows_[r]);
   rows_.resize(count);
+  mergesStale_ = true;
   CompactIfWasteful();
 }
 
 void Grid::SetColCount(int count) {
   if (count < 0) throw std::out_of_range("negative column count");
   int old = ColCount();
+  if (count < old) {
+    // Areas reaching beyond the last column left are clipped to it.
+    std::vector<TSpan> clip;
+    ForEachBase(RowCount(), [&](int col, int r, const TCellObject& o) {
+      if (col < count && Reach(col, o.MergeCols) >= count)
+        clip.push_back({col, r, count - col, o.MergeRows});
+    });
+    for (const TSpan& b : clip) SetSpan(b.Col, b.Row, b.Cols, b.Rows);
+  }
   colWidths_.resize(count, DefaultColWidth);
+  mergesStale_ = true;
   if (old == 0 && count > 0) colWidths_[0] = HeaderColWidth;
   if (count < old) {
     const uint32_t keep = count > 0 ? count - 1 : 0;
     for (TRow& row : rows_) {
       if (row.Count > keep) Shrink(row, keep);
-      if (TRowExtra* extra = Extra(row); extra && extra->Objects.size() > size_t(count))
+      if (TRowExtra* extra = Extra(row); extra && extra->Objects.size() > size_t(count)) {
+        mergeBases_ -= CountBases(extra->Objects, count);
         extra->Objects.resize(count);
+      }
       if (count == 0) SetCellHead(row, {});
     }
     CompactIfWasteful();
@@ -177,6 +208,7 @@ void Grid::Shrink(TRow& row, uint32_t count) {
 void Grid::ReleaseRow(TRow& row) {
   Shrink(row, 0);
   if (TRowExtra* extra = Extra(row)) {
+    mergeBases_ -= CountBases(extra->Objects);
     texts_.Release(extra->Head);
     *extra = TRowExtra();
     freeExtras_.push_back((row.Head >> 1) - 1);
@@ -227,7 +259,105 @@ void Grid::SetCellObject(int col, int row, std::shared_ptr<TCellObject> object) 
     extra = &MakeExtra(rows_[row]);
   }
   if (col >= static_cast<int>(extra->Objects.size())) extra->Objects.resize(col + 1);
-  extra->Objects[col] = std::move(object);
+  std::shared_ptr<TCellObject>& slot = extra->Objects[col];
+  auto isBase = [](const std::shared_ptr<TCellObject>& o) {
+    return o && (o->MergeCols > 1 || o->MergeRows > 1);
+  };
+  if (isBase(slot) || isBase(object)) {
+    mergeBases_ += isBase(object) - isBase(slot);
+    mergesStale_ = true;
+  }
+  slot = std::move(object);
+}
+
+int Grid::CountBases(const std::vector<std::shared_ptr<TCellObject>>& objects, size_t from) {
+  int count = 0;
+  for (size_t c = from; c < objects.size(); ++c)
+    count += objects[c] && (objects[c]->MergeCols > 1 || objects[c]->MergeRows > 1);
+  return count;
+}
+
+template <class Visit>
+void Grid::ForEachBase(int end, Visit&& visit) const {
+  int left = mergeBases_;
+  for (int r = 1; r < end && left > 0; ++r) {
+    const TRowExtra* extra = Extra(rows_[r]);
+    if (!extra) continue;
+    for (size_t c = 0; c < extra->Objects.size(); ++c) {
+      const TCellObject* o = extra->Objects[c].get();
+      if (o && (o->MergeCols > 1 || o->MergeRows > 1)) {
+        --left;
+        visit(static_cast<int>(c), r, *o);
+      }
+    }
+  }
+}
+
+std::vector<TGridRect> Grid::MergeBases() const {
+  std::vector<TGridRect> bases;
+  ForEachBase(RowCount(), [&](int col, int row, const TCellObject& o) {
+    bases.push_back({col, row, Reach(col, o.MergeCols), Reach(row, o.MergeRows)});
+  });
+  return bases;
+}
+
+const TMergedAreas& Grid::Merges() const {
+  if (mergesStale_) {
+    merges_.Build(MergeBases(), ColCount(), RowCount());
+    mergesStale_ = false;
+  }
+  return merges_;
+}
+
+TGridRect Grid::MergedArea(int col, int row) const {
+  if (mergeBases_ > 0)
+    if (const TGridRect* area = Merges().Find(col, row)) return *area;
+  return {col, row, col, row};
+}
+
+const std::vector<TGridRect>& Grid::MergedAreas() const {
+  static const std::vector<TGridRect> none;
+  return mergeBases_ > 0 ? Merges().Areas() : none;
+}
+
+// Sets a copy of the cell's object with the new span: the old object may be
+// held by the undo history.
+void Grid::SetSpan(int col, int row, int colCount, int rowCount) {
+  std::shared_ptr<TCellObject> old = CellObject(col, row);
+  if (!old && colCount == 1 && rowCount == 1) return;
+  auto object = old ? std::make_shared<TCellObject>(*old) : std::make_shared<TCellObject>();
+  object->MergeCols = colCount;
+  object->MergeRows = rowCount;
+  SetCellObject(col, row, std::move(object));
+}
+
+// Areas whose base lies above `row` lose the rows row .. row + count - 1 they
+// cover, before those rows are removed.
+void Grid::NarrowAreas(int row, int count) {
+  std::vector<TSpan> narrow;
+  ForEachBase(row, [&](int col, int r, const TCellObject& o) {
+    const int lost = std::min(Reach(r, o.MergeRows), row + count - 1) - row + 1;
+    if (lost > 0) narrow.push_back({col, r, o.MergeCols, o.MergeRows - lost});
+  });
+  for (const TSpan& b : narrow) SetSpan(b.Col, b.Row, b.Cols, b.Rows);
+}
+
+void Grid::MergeCells(int col, int row, int colCount, int rowCount) {
+  if (col < 1 || row < 1 || col >= ColCount() || row >= RowCount())
+    throw std::out_of_range("merge outside the data area");
+  if (colCount < 1 || rowCount < 1) throw std::out_of_range("empty merge");
+  colCount = std::min(colCount, ColCount() - col);
+  rowCount = std::min(rowCount, RowCount() - row);
+  const TGridRect area{col, row, col + colCount - 1, row + rowCount - 1};
+  std::vector<TGridRect> met;
+  for (const TGridRect& base : MergeBases()) {
+    const TGridRect other = MergedArea(base.Left, base.Top);
+    if ((base.Left != col || base.Top != row) && other.Left <= area.Right &&
+        area.Left <= other.Right && other.Top <= area.Bottom && area.Top <= other.Bottom)
+      met.push_back(base);
+  }
+  for (const TGridRect& base : met) SetSpan(base.Left, base.Top, 1, 1);
+  SetSpan(col, row, colCount, rowCount);
 }
 
 int Grid::RowHeight(int row) const {
@@ -244,6 +374,8 @@ void Grid::SetRowHeight(int row, int height) {
 
 void Grid::Clear() {
   // Only the heights stay: the texts, slots and objects go in a few frees.
+  mergeBases_ = 0;
+  mergesStale_ = true;
   std::vector<TRowExtra> kept;
   for (TRow& row : rows_) {
     const TRowExtra* extra = Extra(row);
@@ -320,10 +452,21 @@ void Grid::TrimCols() {
 
 void Grid::SwapRows(int a, int b) {
   std::swap(rows_.at(a), rows_.at(b));
+  mergesStale_ = true;
 }
 
 void Grid::InsertRows(int row, int count) {
   if (row < 0 || row > RowCount() || count < 0) throw std::out_of_range("row outside the grid");
+  // Areas whose base lies above and that reach this row (within the grid) lengthen.
+  if (count > 0 && row < RowCount()) {
+    std::vector<TSpan> widen;
+    ForEachBase(row, [&](int col, int r, const TCellObject& o) {
+      if (Reach(r, o.MergeRows) >= row)
+        widen.push_back({col, r, o.MergeCols, ClampToInt(int64_t(o.MergeRows) + count)});
+    });
+    for (const TSpan& b : widen) SetSpan(b.Col, b.Row, b.Cols, b.Rows);
+  }
+  mergesStale_ = true;
   std::vector<TRow> fresh(count);
   rows_.insert(rows_.begin() + row, std::make_move_iterator(fresh.begin()),
                std::make_move_iterator(fresh.end()));
@@ -332,6 +475,8 @@ void Grid::InsertRows(int row, int count) {
 void Grid::RemoveRows(int row, int count) {
   if (row < 0 || count < 0 || row + count > RowCount())
     throw std::out_of_range("row outside the grid");
+  NarrowAreas(row, count);
+  mergesStale_ = true;
   for (int r = row; r < row + count; ++r) ReleaseRow(rows_[r]);
   rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
   CompactIfWasteful();
@@ -341,6 +486,7 @@ void Grid::MoveColumn(int from, int to) {
   if (from < 1 || to < 1 || from >= ColCount() || to >= ColCount())
     throw std::out_of_range("column outside the grid");
   if (from == to) return;
+  mergesStale_ = true;
   // Rotates the span of columns in a list whose entry `first` is column `col0`.
   auto rotate = [&](auto first, int col0) {
     const int a = std::min(from, to) - col0, b = std::max(from, to) - col0;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/grid_rect.h"
+#include "core/merged_areas.h"
 #include "core/sort_settings.h"
 #include "core/text_arena.h"
 
@@ -32,12 +34,15 @@ struct TCellObject {
   int HAlign = -1;            // -1 default, 0 left, 1 centre, 2 right
   std::string PictureFormat;  // "png", "jpeg", "bmp", "emf", "wmf" …; empty: none
   std::vector<uint8_t> PictureData;
+  int PictureWidth = 0, PictureHeight = 0;  // pixels the picture is drawn stretched to
+  // The span of a merged area, held by its base (top-left) cell; 1 x 1 is no
+  // merge. Set through Grid::MergeCells, which keeps the grid's merges in step.
+  int MergeCols = 1, MergeRows = 1;
 };
 
-struct TGridRect {
-  int Left = 1, Top = 1, Right = 1, Bottom = 1;  // inclusive
-  bool operator==(const TGridRect&) const = default;
-};
+// The grid-wide vertical alignment of every cell's text.
+enum class TVAlignment { Top, Center, Bottom };
+enum class TPrintOrientation { Portrait, Landscape };
 
 // A row: a fixed 16-byte record. Rows are sorted, inserted and deleted by
 // moving records; the texts stay where they are in the grid's arena. Moving a
@@ -81,6 +86,9 @@ class Grid {
   static constexpr int HeaderColWidth = 45;
   static constexpr int FixedRows = 1;
   static constexpr int FixedCols = 1;
+  // The margin in pixels between a cell's edge and its text; sizes read from
+  // a workbook have it added, sizes written to one have it taken off.
+  static constexpr int XYOffsetX = 2, XYOffsetY = 2;
 
   Grid(int colCount = 101, int rowCount = 101);
 
@@ -103,15 +111,44 @@ class Grid {
   // texts) and raises ColCount to hold them: the readers' way to fill a row.
   void SetRowCells(int row, std::span<const std::u16string_view> texts);
 
+  // A cell's object is shared (undo and copies hold the same one): it is never
+  // changed in place once set; a change sets a changed copy.
   std::shared_ptr<TCellObject> CellObject(int col, int row) const;
   void SetCellObject(int col, int row, std::shared_ptr<TCellObject> object);
+
+  // Merged areas. A span belongs to its base cell (the object's MergeCols and
+  // MergeRows) and travels with the base when rows are sorted or columns
+  // moved; the cells it covers stay where they are. Inserting rows inside an
+  // area (below its base row, within the grid) lengthens it by those rows;
+  // removing rows it covers, or cutting the row or column count below its
+  // reach, shortens it; removing its base row removes it. What a span asks for
+  // after rows or columns moved is cut to an area that stays in the data area
+  // and overlaps no other area (core/merged_areas.h has the rules); MergedArea
+  // and MergedAreas give the areas so cut.
+  //
+  // Makes (col, row), a data cell, the base of an area of colCount x rowCount
+  // cells, clipped to the grid; 1 x 1 removes its merge. Merges whose areas the
+  // new one meets are removed: the last merge wins.
+  void MergeCells(int col, int row, int colCount, int rowCount);
+  // The merged area holding the cell, or the cell itself. Cheap without merges;
+  // with merges, the first call after a change works the areas out again (so
+  // not to be called from two threads at once), the others look them up.
+  TGridRect MergedArea(int col, int row) const;
+  // The areas of more than one cell, top to bottom, left to right.
+  const std::vector<TGridRect>& MergedAreas() const;
+  // The base cells asking for a span, with the rectangle each asks for (Right
+  // and Bottom may lie beyond the grid), top to bottom, left to right.
+  std::vector<TGridRect> MergeBases() const;
+  // How many cells ask for a span: 0 means no cell of the grid is merged.
+  int MergeBaseCount() const { return mergeBases_; }
 
   int RowHeight(int row) const;
   void SetRowHeight(int row, int height);
   int ColWidth(int col) const { return colWidths_.at(col); }
   void SetColWidth(int col, int width) { colWidths_.at(col) = width; }
 
-  // Empties every cell's text and object, header cells included; counts stay.
+  // Empties every cell's text and object (merges and pictures with them),
+  // header cells included; counts stay.
   void Clear();
 
   void RenumberRows();
@@ -123,7 +160,10 @@ class Grid {
   void TrimCols();
 
   // Row-level access for the sort engine and row editing.
-  TRow& Row(int row) { return rows_.at(row); }
+  TRow& Row(int row) {
+    mergesStale_ = true;  // the row may be moved away
+    return rows_.at(row);
+  }
   const TRow& Row(int row) const { return rows_.at(row); }
   void SwapRows(int a, int b);
   // Inserts `count` empty rows before `row` (row may equal RowCount: appends).
@@ -140,6 +180,8 @@ class Grid {
   bool FGridModified = false;
   char16_t Delimiter = u'\t';
   bool Editing = false;  // the grid's editing option: the program's edit mode
+  TVAlignment VAlignment = TVAlignment::Center;
+  TPrintOrientation PrintOrientation = TPrintOrientation::Portrait;
 
   // Raised by the delimited reader and writer with a whole percentage.
   std::function<void(int progress)> OnFileProgress;
@@ -181,6 +223,14 @@ class Grid {
   void Shrink(TRow& row, uint32_t count);
   void ReleaseRow(TRow& row);
   void CompactIfWasteful();
+  // Counts the bases among the objects of a row or of its columns from `from` on.
+  static int CountBases(const std::vector<std::shared_ptr<TCellObject>>& objects, size_t from = 0);
+  void SetSpan(int col, int row, int colCount, int rowCount);
+  void NarrowAreas(int row, int count);
+  // Calls visit(col, row, object) for the bases in rows 1 .. end - 1.
+  template <class Visit>
+  void ForEachBase(int end, Visit&& visit) const;
+  const TMergedAreas& Merges() const;
 
   std::vector<TRow> rows_;
   std::vector<int> colWidths_;
@@ -192,6 +242,10 @@ class Grid {
   // Row number texts, made on first reading in blocks of NumberBlock numbers.
   static constexpr uint32_t NumberBlock = 1024, NumberUnits = 10;
   mutable std::vector<std::unique_ptr<char16_t[]>> numberBlocks_;
+  int mergeBases_ = 0;
+  // The merged areas as last worked out; stale once rows, columns or objects change.
+  mutable bool mergesStale_ = true;
+  mutable TMergedAreas merges_;
 };
 
 }  // namespace core

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "core/row_sort.h"
 
 namespace core {
 namespace {
@@ -249,6 +252,211 @@ TEST(Grid, RowNumbersAcrossTheirBlocks) {
   g.SwapRows(1, 2999);
   EXPECT_EQ(g.Cell(0, 1), u"2999");  // numbers travel with their rows until renumbered
   EXPECT_EQ(g.Cell(0, 0), u"");
+}
+
+// ---- Merged areas ------------------------------------------------------------
+
+using TAreas = std::vector<TGridRect>;
+
+TEST(GridMerge, AnAreaIsFoundFromEveryCellItCovers) {
+  Grid g(6, 6);
+  EXPECT_EQ(g.MergedArea(2, 2), (TGridRect{2, 2, 2, 2}));
+  g.MergeCells(2, 2, 2, 3);
+  for (int r = 0; r < 7; ++r)
+    for (int c = 0; c < 7; ++c) {
+      const bool inside = c >= 2 && c <= 3 && r >= 2 && r <= 4;
+      const TGridRect want = inside ? TGridRect{2, 2, 3, 4} : TGridRect{c, r, c, r};
+      EXPECT_EQ(g.MergedArea(c, r), want) << c << "," << r;
+    }
+  EXPECT_EQ(g.CellObject(2, 2)->MergeCols, 2);
+  EXPECT_EQ(g.CellObject(2, 2)->MergeRows, 3);
+  EXPECT_EQ(g.MergeBaseCount(), 1);
+}
+
+TEST(GridMerge, MergingClipsToTheGridAndTheLastMergeWins) {
+  struct Case {
+    const char* what;
+    std::vector<TGridRect> merges;  // Left, Top, column count, row count
+    TAreas want;
+  };
+  const Case cases[] = {
+      {"clipped at the edges", {{4, 4, 9, 9}}, {{4, 4, 5, 5}}},
+      {"1 x 1 removes", {{2, 2, 2, 2}, {2, 2, 1, 1}}, {}},
+      {"a later area over an earlier base", {{2, 2, 2, 2}, {1, 1, 2, 2}}, {{1, 1, 2, 2}}},
+      {"a later base inside an earlier area", {{1, 1, 3, 3}, {3, 3, 2, 1}}, {{3, 3, 4, 3}}},
+      {"apart, both stay", {{1, 1, 2, 1}, {1, 2, 2, 1}}, {{1, 1, 2, 1}, {1, 2, 2, 2}}},
+      {"a base merged again", {{1, 1, 2, 2}, {1, 1, 3, 1}}, {{1, 1, 3, 1}}},
+  };
+  for (const Case& c : cases) {
+    Grid g(6, 6);
+    for (const TGridRect& m : c.merges) g.MergeCells(m.Left, m.Top, m.Right, m.Bottom);
+    EXPECT_EQ(g.MergedAreas(), c.want) << c.what;
+    EXPECT_EQ(g.MergeBaseCount(), static_cast<int>(c.want.size())) << c.what;
+  }
+  Grid g(6, 6);
+  EXPECT_THROW(g.MergeCells(0, 1, 2, 2), std::out_of_range);  // the headers never merge
+  EXPECT_THROW(g.MergeCells(1, 6, 1, 1), std::out_of_range);
+  EXPECT_THROW(g.MergeCells(1, 1, 0, 1), std::out_of_range);
+}
+
+// A span change sets a copy: an object the undo history holds keeps its span,
+// and the picture stays with the cell.
+TEST(GridMerge, MergingKeepsThePictureAndLeavesTheOldObjectAlone) {
+  Grid g(4, 4);
+  auto picture = std::make_shared<TCellObject>();
+  picture->PictureFormat = "png";
+  picture->PictureData = {1, 2, 3};
+  g.SetCellObject(1, 1, picture);
+  g.MergeCells(1, 1, 2, 2);
+  EXPECT_EQ(g.CellObject(1, 1)->PictureData, picture->PictureData);
+  EXPECT_EQ(picture->MergeCols, 1);
+  g.RemoveRows(2, 1);
+  EXPECT_EQ(g.MergedArea(1, 1), (TGridRect{1, 1, 2, 1}));
+  g.SetCellObject(1, 1, picture);  // what undo does: the old object, its old span
+  EXPECT_EQ(g.MergeBaseCount(), 0);
+  EXPECT_EQ(g.MergedAreas(), TAreas{});
+}
+
+// One area, B2:C4 of a 7-row grid, through each row change.
+TEST(GridMerge, RowChangesMoveLengthenShortenAndRemoveAreas) {
+  struct Case {
+    const char* what;
+    std::function<void(Grid&)> change;
+    TAreas want;
+  };
+  const Case cases[] = {
+      {"insert inside", [](Grid& g) { g.InsertRows(3, 2); }, {{2, 2, 3, 6}}},
+      {"insert at the last row", [](Grid& g) { g.InsertRows(4, 1); }, {{2, 2, 3, 5}}},
+      {"insert below", [](Grid& g) { g.InsertRows(5, 1); }, {{2, 2, 3, 4}}},
+      {"insert at the base moves it", [](Grid& g) { g.InsertRows(2, 1); }, {{2, 3, 3, 5}}},
+      {"insert above moves it", [](Grid& g) { g.InsertRows(1, 2); }, {{2, 4, 3, 6}}},
+      {"append", [](Grid& g) { g.InsertRows(8, 3); }, {{2, 2, 3, 4}}},
+      {"remove inside", [](Grid& g) { g.RemoveRows(3, 1); }, {{2, 2, 3, 3}}},
+      {"remove all but the base row", [](Grid& g) { g.RemoveRows(3, 2); }, {{2, 2, 3, 2}}},
+      {"remove across the bottom", [](Grid& g) { g.RemoveRows(4, 3); }, {{2, 2, 3, 3}}},
+      {"remove the base", [](Grid& g) { g.RemoveRows(2, 1); }, {}},
+      {"remove above", [](Grid& g) { g.RemoveRows(1, 1); }, {{2, 1, 3, 3}}},
+      {"fewer rows", [](Grid& g) { g.SetRowCount(4); }, {{2, 2, 3, 3}}},
+      {"fewer rows and more again",
+       [](Grid& g) {
+         g.SetRowCount(4);
+         g.SetRowCount(8);
+       },
+       {{2, 2, 3, 3}}},
+      {"fewer columns", [](Grid& g) { g.SetColCount(3); }, {{2, 2, 2, 4}}},
+      {"fewer columns and more again",
+       [](Grid& g) {
+         g.SetColCount(3);
+         g.SetColCount(5);
+       },
+       {{2, 2, 2, 4}}},
+      {"no column left beside the base", [](Grid& g) { g.SetColCount(2); }, {}},
+      {"the base's column moves", [](Grid& g) { g.MoveColumn(2, 4); }, {{4, 2, 4, 4}}},
+      {"a column moves under the area", [](Grid& g) { g.MoveColumn(4, 1); }, {{3, 2, 4, 4}}},
+      {"swap the base down", [](Grid& g) { g.SwapRows(2, 6); }, {{2, 6, 3, 7}}},
+      {"clear", [](Grid& g) { g.Clear(); }, {}},
+  };
+  for (const Case& c : cases) {
+    Grid g(5, 8);
+    g.MergeCells(2, 2, 2, 3);
+    c.change(g);
+    EXPECT_EQ(g.MergedAreas(), c.want) << c.what;
+    for (const TGridRect& a : c.want) EXPECT_EQ(g.MergedArea(a.Right, a.Bottom), a) << c.what;
+  }
+}
+
+// Rows sorted by column 1: each area goes with its base row; an area that
+// would reach a base below stops above it, one that would leave the grid is
+// cut at its last row. The spans asked for stay, so putting the rows back
+// (as undo does) brings the areas back.
+TEST(GridMerge, SortCarriesAreasWithTheirBaseRows) {
+  Grid g(4, 7);
+  const std::u16string keys[] = {u"f", u"b", u"e", u"a", u"d", u"c"};
+  for (int r = 1; r <= 6; ++r) g.SetCell(1, r, keys[r - 1]);
+  g.MergeCells(2, 1, 2, 2);  // "f": B1:C2
+  g.MergeCells(2, 3, 1, 3);  // "e": B3:B5
+  g.MergeCells(3, 4, 1, 2);  // "a": C4:C5
+  const TAreas before = g.MergedAreas();
+  const std::vector<int32_t> order = Sort(g, 1, TSortDirection::Ascending);
+  EXPECT_EQ(g.Cell(1, 1), u"a");
+  EXPECT_EQ(g.Cell(1, 5), u"e");
+  EXPECT_EQ(g.Cell(1, 6), u"f");
+  // "a" C1:C2. "e" B5 asks for B5:B7 but f's base is B6: one cell, no area.
+  // "f" B6 asks for B6:C7, the grid ends at row 6.
+  EXPECT_EQ(g.MergedAreas(), (TAreas{{3, 1, 3, 2}, {2, 6, 3, 6}}));
+  Sort(g, 1, TSortDirection::Descending);  // f e d c b a
+  // "f" B1 stops above e's base B2; "e" B2:B4; "a" C6 asks for C6:C7: one cell.
+  EXPECT_EQ(g.MergedAreas(), (TAreas{{2, 1, 3, 1}, {2, 2, 2, 4}}));
+  Sort(g, 1, TSortDirection::Ascending);
+  std::vector<int32_t> back(order.size());
+  for (size_t at = 0; at < order.size(); ++at) back[order[at]] = static_cast<int32_t>(at);
+  MoveRows(g, back);
+  EXPECT_EQ(g.Cell(1, 1), u"f");
+  EXPECT_EQ(g.MergedAreas(), before);
+}
+
+// Random merges and row and column changes: whatever they do, the areas stay
+// in the data area, never overlap, never hide a base cell, and MergedArea finds
+// for every cell what a plain scan of the areas finds.
+TEST(GridMerge, AreasStaySoundThroughRandomChanges) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return n > 0 ? static_cast<int>(rng() % n) : 0; };
+  Grid g(8, 30);
+  for (int step = 0; step < 3000; ++step) {
+    const int rows = g.RowCount(), cols = g.ColCount();
+    switch (pick(9)) {
+      case 0:
+        g.InsertRows(pick(rows + 1), pick(3));
+        break;
+      case 1:
+        if (rows > 1) {
+          const int at = 1 + pick(rows - 1);
+          g.RemoveRows(at, std::min(pick(3), rows - at));
+        }
+        break;
+      case 2:
+        if (rows > 2) g.SwapRows(1 + pick(rows - 1), 1 + pick(rows - 1));
+        break;
+      case 3:
+        if (cols > 1) g.MoveColumn(1 + pick(cols - 1), 1 + pick(cols - 1));
+        break;
+      case 4:
+        g.SetRowCount(2 + pick(40));
+        break;
+      case 5:
+        g.SetColCount(2 + pick(9));
+        break;
+      default:
+        if (cols > 1 && rows > 1)
+          g.MergeCells(1 + pick(cols - 1), 1 + pick(rows - 1), 1 + pick(4), 1 + pick(6));
+    }
+    std::vector<int> owner(g.RowCount() * g.ColCount(), -1);
+    const TAreas& areas = g.MergedAreas();
+    for (int k = 0; k < static_cast<int>(areas.size()); ++k) {
+      const TGridRect& a = areas[k];
+      ASSERT_TRUE(a.Left >= 1 && a.Top >= 1 && a.Right < g.ColCount() && a.Bottom < g.RowCount() &&
+                  a.Left <= a.Right && a.Top <= a.Bottom && (a.Left < a.Right || a.Top < a.Bottom))
+          << step;
+      for (int r = a.Top; r <= a.Bottom; ++r)
+        for (int c = a.Left; c <= a.Right; ++c) {
+          ASSERT_EQ(owner[r * g.ColCount() + c], -1) << "overlap at step " << step;
+          owner[r * g.ColCount() + c] = k;
+        }
+    }
+    int bases = 0;
+    for (int r = 0; r < g.RowCount(); ++r)
+      for (int c = 0; c < g.ColCount(); ++c) {
+        const int k = owner[r * g.ColCount() + c];
+        const TGridRect want = k < 0 ? TGridRect{c, r, c, r} : areas[k];
+        ASSERT_EQ(g.MergedArea(c, r), want) << step;
+        auto o = g.CellObject(c, r);
+        if (o && (o->MergeCols > 1 || o->MergeRows > 1)) {
+          ++bases;
+          ASSERT_TRUE(k < 0 || (areas[k].Left == c && areas[k].Top == r)) << "hidden base " << step;
+        }
+      }
+    ASSERT_EQ(g.MergeBaseCount(), bases) << step;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/python3
+# Prints what xlrd reads from the first sheet of each .xls file given, one
+# line per item, tab-separated, each line starting with the file name:
+#   size  nrows ncols last-row-info+1 biff-version   (cell extent with blanks;
+#         last-row-info+1: one more than the last row with a ROW record)
+#   text  row col UTF-16BE-hex format-code-UTF-16BE-hex     (text cells)
+#   number row col hex-of-double format-code-UTF-16BE-hex
+#   error <message>                      (xlrd could not read the file)
+import struct
+import sys
+
+import xlrd
+
+
+def hexu(value):
+    return value.encode("utf-16-be").hex()
+
+
+def dump(path):
+    book = xlrd.open_workbook(path, formatting_info=True)
+    sheet = book.sheet_by_index(0)
+    last_info = max(sheet.rowinfo_map.keys(), default=-1) + 1
+    print(f"{path}\tsize\t{sheet.nrows}\t{sheet.ncols}\t{last_info}\t{book.biff_version}")
+    for r in range(sheet.nrows):
+        for c in range(sheet.row_len(r)):
+            cell = sheet.cell(r, c)
+            key = book.xf_list[cell.xf_index].format_key
+            code = book.format_map[key].format_str or ""
+            if cell.ctype == xlrd.XL_CELL_TEXT:
+                print(f"{path}\ttext\t{r}\t{c}\t{hexu(cell.value)}\t{hexu(code)}")
+            elif cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                number = struct.pack(">d", float(cell.value)).hex()
+                print(f"{path}\tnumber\t{r}\t{c}\t{number}\t{hexu(code)}")
+
+
+for path in sys.argv[1:]:
+    try:
+        dump(path)
+    except Exception as e:  # noqa: BLE001 - reported per file
+        print(f"{path}\terror\t{type(e).__name__}: {e}".replace("\n", " "))
