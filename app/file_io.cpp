@@ -1,7 +1,6 @@
 #include "app/file_io.h"
 
 #include "core/error.h"
-#include "core/utf8.h"
 #include "text/delimited_reader.h"
 #include "text/delimited_writer.h"
 #include "xls/grid_excel_io.h"
@@ -27,8 +26,11 @@ void ReadGridFile(core::Grid& grid, const std::string& name) {
 }
 
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode) {
-  if (IsSpreadsheetName(name))
-    throw core::EVarnelError(".xls files cannot be written yet: " + core::ValidUtf8(name));
+  if (IsSpreadsheetName(name)) {
+    // The export only reads the grid it is given.
+    xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);
+    return;
+  }
   text::SaveToCSV(grid, name, unicode);
 }
 

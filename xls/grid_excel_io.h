@@ -27,11 +27,16 @@ class TGridExcelIO {
   // The same from a compound document held in memory.
   void XLSImportBytes(std::span<const uint8_t> document);
 
-  // Writes the grid as sheet sheetName: a new workbook, or, with
-  // insertInSheet, a sheet added at sheetPos of the existing file;
-  // selectSheet makes it the sheet shown on opening.
-  void XLSExport(const std::string& fileName, std::u16string_view sheetName = {}, int sheetPos = 1,
-                 bool selectSheet = true, bool insertInSheet = false);
+  // Writes the grid's data area as a worksheet. A new file starts from the
+  // built-in empty workbook; an existing .xls keeps its sheets: a sheet
+  // named sheetName (compared upper-cased) is cleared and written, else a new
+  // sheet goes in at sheetPos (-1 or out of range: after the last one).
+  // Sheet selectSheet (1-based) is the one shown when the file is opened.
+  // More than 256 data columns or 65,536 data rows, and a formula the parser
+  // refuses, raise before anything is written; the file is replaced in one
+  // step, so a failed save leaves an existing file as it was.
+  void XLSExport(const std::string& fileName, std::u16string_view sheetName = {}, int sheetPos = -1,
+                 int selectSheet = 1);
 
   core::Grid* TargetGrid;
   // The names of every sheet of the last workbook imported, in workbook order.

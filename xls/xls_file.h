@@ -108,9 +108,14 @@ class TXLSFile {
   // sheets before sheet 2.
   void NewFile(int sheetCount);
   // Writes the workbook with the kept other streams to fileName; refuses an
-  // existing file unless AllowOverwritingFiles.
+  // existing file unless AllowOverwritingFiles. The whole document is built
+  // in memory first and then replaces the file in one step
+  // (core::WriteFileSafely), so a failure leaves an existing file as it was.
   void Save(const std::string& fileName);
-  // Inserts count sheets before insertBefore; copyFrom -1 inserts empty ones.
+  // The compound document Save writes.
+  std::vector<uint8_t> SaveToBytes();
+  // Inserts count empty worksheets before insertBefore (SheetCount() + 1
+  // appends), named "SheetN"; copyFrom must be -1 (copying is not built).
   void InsertAndCopySheets(int copyFrom, int insertBefore, int count);
   // Empties the active sheet and selects it.
   void ClearSheet();
@@ -124,10 +129,12 @@ class TXLSFile {
   // Parses a formula text ("=...") into the cell; a text the parser refuses
   // raises and leaves the cell unchanged.
   void SetCellFormula(int row, int col, std::u16string_view text);
-  // Writes a text as its typed value with the given XF and date and time
-  // formats for recognised dates and times.
-  void SetCellString(int row, int col, std::u16string_view text, int xf,
-                     std::u16string_view dateFormat, std::u16string_view timeFormat);
+  // Writes a text as its typed value (a number, Boolean, date/time or the
+  // text itself, by the locale) with the format, whose number format the
+  // conversion may replace; dateFormat and timeFormat are the number formats
+  // of recognised dates and times, empty for the locale's short ones.
+  void SetCellString(int row, int col, std::u16string_view text, const TTabulonFormat& format,
+                     std::u16string_view dateFormat = {}, std::u16string_view timeFormat = {});
   // Changes an existing cell's XF, or makes an empty cell carrying it.
   void SetCellFormat(int row, int col, int xf);
   // The XF index of an equal format, a new XF when there is none.
@@ -154,6 +161,9 @@ class TXLSFile {
   void Load(TStream& document);
   // The active sheet when it is a worksheet, else nullptr.
   TWorkSheet* ActiveWorkSheet() const;
+  // The active worksheet for a change, which marks the file modified; nullptr
+  // (and no change) when the active sheet is not a worksheet.
+  TWorkSheet* ChangedSheet();
 
   // The active sheet's pictures, read for sheet FPicturesSheet (0: none read).
   const std::vector<TDrawingPicture>& Pictures();

@@ -66,8 +66,8 @@ void TSheetNameList::Clear() {
   lastNumber_.clear();
 }
 
-std::u16string TSheetNameList::GetUniqueName(const std::u16string& name) {
-  if (!names_.contains(name)) return name;
+std::u16string TSheetNameList::GetUniqueName(const std::u16string& name, bool alwaysNumbered) {
+  if (!alwaysNumbered && !names_.contains(name)) return name;
   int& last = lastNumber_[name];
   std::u16string candidate;
   do {
@@ -81,6 +81,11 @@ std::u16string TSheetNameList::GetUniqueName(const std::u16string& name) {
 void TBoundSheetList::Add(std::unique_ptr<TBoundSheetRecord> record) {
   names_.Add(record->SheetName());
   sheets_.Add(std::move(record));
+}
+
+void TBoundSheetList::Insert(size_t index, std::unique_ptr<TBoundSheetRecord> record) {
+  names_.Add(record->SheetName());
+  sheets_.Insert(index, std::move(record));
 }
 
 std::u16string TBoundSheetList::ValidSheetName(std::u16string_view name) {

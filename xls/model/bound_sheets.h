@@ -48,10 +48,10 @@ class TSheetNameList {
   void Rename(const std::u16string& oldName, const std::u16string& newName);
   bool Contains(const std::u16string& name) const { return names_.contains(name); }
   void Clear();
-  // A name for an inserted sheet: the name itself when free, else the name
-  // followed by the next number after the last one given to that name that
-  // is not taken.
-  std::u16string GetUniqueName(const std::u16string& name);
+  // A name for an inserted sheet: the name itself when free (unless
+  // alwaysNumbered), else the name followed by the next number after the last
+  // one given to that name that is not taken.
+  std::u16string GetUniqueName(const std::u16string& name, bool alwaysNumbered = false);
 
  private:
   struct TOrder {
@@ -69,6 +69,7 @@ class TBoundSheetList {
   TBoundSheetRecord* operator[](size_t index) const { return sheets_[index]; }
   // Appends a sheet's record, its name to the name list.
   void Add(std::unique_ptr<TBoundSheetRecord> record);
+  void Insert(size_t index, std::unique_ptr<TBoundSheetRecord> record);
   // Renames a sheet after making the name valid: at most 31 characters,
   // each of / \ ? [ ] * becomes _ and : becomes ".".
   void SetSheetName(size_t index, std::u16string_view name);

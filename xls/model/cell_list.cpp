@@ -4,8 +4,10 @@
 
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/record_ids.h"
+#include "xls/model/formula_value.h"
 #include "xls/model/label_record.h"
 #include "xls/model/label_sst_record.h"
+#include "xls/model/record_classes.h"
 #include "xls/model/sheet_errors.h"
 
 namespace xls {
@@ -199,16 +201,37 @@ void TCellList::SetValueX2(int64_t row, int64_t column, const TXlsCellValue& val
   CheckRowCol(row, column);
   const auto r = static_cast<uint16_t>(row);
   const auto c = static_cast<uint16_t>(column);
-  TRowRecord* rowRecord = &EnsureRowRecord(r);
   const uint16_t defaultXF = DefaultFormat(r, c);
+  const TCellRecord* old = Cell(r, c);
+  const uint16_t xf = value.XF >= 0 ? static_cast<uint16_t>(value.XF) : old ? old->XF() : defaultXF;
+  PutCell(r, c, MakeRecord(value.Value, r, c, xf, defaultXF, runs));
+}
+
+void TCellList::SetFormula(int64_t row, int64_t column, std::span<const uint8_t> tokens) {
+  CheckRowCol(row, column);
+  const auto r = static_cast<uint16_t>(row);
+  const auto c = static_cast<uint16_t>(column);
+  const TCellRecord* old = Cell(r, c);
+  // Row, column, XF, an 8-byte result, options (calculate on load), 4
+  // reserved bytes, the token list's length and the tokens.
+  std::vector<uint8_t> data(22 + tokens.size());
+  SetU16(data.data(), r);
+  SetU16(data.data() + 2, c);
+  SetU16(data.data() + 4, old ? old->XF() : DefaultFormat(r, c));
+  SetU16(data.data() + 14, 0x0002);
+  SetU16(data.data() + 20, static_cast<uint16_t>(tokens.size()));
+  std::copy(tokens.begin(), tokens.end(), data.begin() + 22);
+  ResetFormulaResult(data);
+  std::unique_ptr<TBaseRecord> record = CreateRecord(rid::Formula, std::move(data));
+  PutCell(r, c, std::unique_ptr<TCellRecord>(static_cast<TCellRecord*>(record.release())));
+}
+
+void TCellList::PutCell(uint16_t r, uint16_t c, std::unique_ptr<TCellRecord> record) {
+  TRowRecord* rowRecord = &EnsureRowRecord(r);
   TCellRecordList& cells = rows_[r].Cells;
   bool found;
   const size_t index = cells.Find(c, found);
-  const uint16_t xf = value.XF >= 0 ? static_cast<uint16_t>(value.XF)
-                      : found       ? cells[index]->XF()
-                                    : defaultXF;
-
-  std::unique_ptr<TCellRecord> record = MakeRecord(value.Value, r, c, xf, defaultXF, runs);
+  const int64_t row = r;
   if (found) cells.Delete(index);
   if (found && !record) {
     if (!cells.Empty())

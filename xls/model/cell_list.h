@@ -76,6 +76,9 @@ class TCellList {
   TXlsCellValue GetValueX2(int64_t row, int64_t column, std::vector<TRTFRun>* runs = nullptr) const;
   void SetValueX2(int64_t row, int64_t column, const TXlsCellValue& value,
                   std::span<const TRTFRun> runs = {});
+  // Puts a formula (its token list) into the cell, to be calculated when the
+  // file is opened; it keeps the cell's XF, else takes the position's default.
+  void SetFormula(int64_t row, int64_t column, std::span<const uint8_t> tokens);
   // Changes the XF of an existing cell, or writes an empty value with it.
   void SetFormat(int64_t row, int64_t column, uint16_t xf);
   // The row's XF when it has its own format, else that of the column's
@@ -97,6 +100,9 @@ class TCellList {
     TCellRecordList Cells;
   };
   TRowEntry& Entry(size_t row);
+  // Replaces the cell at (row, column) with record (none: removes it),
+  // keeping the row's record and the list's tail in step.
+  void PutCell(uint16_t row, uint16_t column, std::unique_ptr<TCellRecord> record);
   // Drops row entries above keepRow that say nothing: no cells and no
   // modified ROW record.
   void TrimTail(int64_t keepRow);

@@ -84,6 +84,21 @@ int64_t TReferences::TotalSize() const {
   return supBooks_.TotalSize() + ExternSheetSize();
 }
 
+void TReferences::InsertSheets(uint16_t position, uint16_t count) {
+  if (localSupBook_ < 0) return;
+  TSupBookRecord* own = supBooks_[static_cast<size_t>(localSupBook_)];
+  SetU16(own->Data.data(), static_cast<uint16_t>(GetU16(own->Data.data()) + count));
+  // 0xFFFE (the workbook) and 0xFFFF (a deleted sheet) name no sheet.
+  auto shift = [&](uint16_t& sheet) {
+    if (sheet >= position && sheet < 0xFFFE) sheet = static_cast<uint16_t>(sheet + count);
+  };
+  for (TExternSheetEntry& entry : externSheets_) {
+    if (entry.SupBook != localSupBook_) continue;
+    shift(entry.FirstSheet);
+    shift(entry.LastSheet);
+  }
+}
+
 void TReferences::SaveToStream(TRecordWriter& writer) const {
   supBooks_.SaveToStream(writer);
   if (externSheets_.empty()) return;

@@ -49,6 +49,10 @@ class TReferences {
   // The EXTERNSHEET index of a sheet range of this workbook, adding the own
   // SUPBOOK (for sheetCount sheets) and the entry when they are missing.
   uint16_t AddSheet(uint16_t sheetCount, uint16_t firstSheet, uint16_t lastSheet);
+  // Sheets inserted at position: the own SUPBOOK counts them, and the
+  // entries of this workbook that name a sheet at or after position move
+  // with it.
+  void InsertSheets(uint16_t position, uint16_t count);
 
   int LocalSupBook() const { return localSupBook_; }
   size_t SupBookCount() const { return supBooks_.Count(); }

@@ -9,6 +9,7 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_reader.h"
 #include "xls/model/record_classes.h"
+#include "xls/model/worksheet.h"
 
 namespace xls {
 
@@ -143,6 +144,17 @@ void TWorkbook::SetActiveSheet(size_t index) {
   for (const auto& sheet : FSheets) sheet->SetSelected(false);
   FGlobals.SetActiveSheet(index);
   FSheets[index]->SetSelected(true);
+}
+
+void TWorkbook::InsertEmptySheets(size_t before, size_t count, std::span<const uint8_t> section) {
+  CheckSheetIndex(before, FSheets.size() + 1);
+  for (size_t i = 0; i < count; ++i) {
+    auto sheet = std::make_unique<TWorkSheet>();
+    sheet->LoadFromSection(section, FGlobals.SST());
+    sheet->SetSelected(false);
+    FGlobals.InsertSheet(before + i);
+    FSheets.insert(FSheets.begin() + static_cast<std::ptrdiff_t>(before + i), std::move(sheet));
+  }
 }
 
 void TWorkbook::SaveToWriter(TRecordWriter& writer, bool needsRecalc) {

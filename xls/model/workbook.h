@@ -33,6 +33,10 @@ class TWorkbook {
   size_t GetActiveSheet() const { return FGlobals.ActiveSheet(); }
   // Selects sheet index alone and makes it the active one.
   void SetActiveSheet(size_t index);
+  // Inserts count empty worksheets before sheet `before` (SheetCount()
+  // appends), each loaded from `section` — the records of an empty worksheet
+  // from its BOF to its EOF — not selected, and named "SheetN".
+  void InsertEmptySheets(size_t before, size_t count, std::span<const uint8_t> section);
 
  private:
   void Clear();

@@ -196,6 +196,22 @@ void TWorkbookGlobals::SheetSetOffset(size_t index, uint32_t offset) {
   FBoundSheets[index]->SetOffset(offset);
 }
 
+void TWorkbookGlobals::InsertSheet(size_t index) {
+  CheckSheetIndex(index, SheetCount() + 1);
+  const std::u16string name = FBoundSheets.SheetNames().GetUniqueName(u"Sheet", true);
+  FBoundSheets.Insert(index, TBoundSheetRecord::Create(0, name));
+  FReferences.InsertSheets(static_cast<uint16_t>(index), 1);
+  // A name local to a sheet holds the sheet's number (1-based) at offset 8.
+  for (size_t i = 0; i < FNames.Count(); ++i) {
+    TBaseRecord& name = *FNames[i];
+    if (name.DataSize() < 10) continue;
+    const uint16_t sheet = GetU16(name.Data.data() + 8);
+    if (sheet > index) SetU16(name.Data.data() + 8, static_cast<uint16_t>(sheet + 1));
+  }
+  if (FWindow1 && FWindow1->DataSize() >= Window1Size && ActiveSheet() >= index)
+    SetU16(FWindow1->Data.data() + OfsActiveSheet, static_cast<uint16_t>(ActiveSheet() + 1));
+}
+
 size_t TWorkbookGlobals::ActiveSheet() const {
   if (!FWindow1 || FWindow1->DataSize() < Window1Size) return 0;
   return GetU16(FWindow1->Data.data() + OfsActiveSheet);

@@ -50,6 +50,11 @@ class TWorkbookGlobals {
   void SetSheetVisible(size_t index, TSheetVisible value);
   uint16_t SheetOptionFlags(size_t index) const;
   void SheetSetOffset(size_t index, uint32_t offset);
+  // Inserts a visible worksheet named "SheetN" (the first free N after the
+  // last one given) before sheet index (SheetCount() appends); external
+  // references, the sheet scopes of names and WINDOW1's active sheet keep
+  // naming the sheets they named.
+  void InsertSheet(size_t index);
   // WINDOW1's active sheet; 0 when there is no WINDOW1.
   size_t ActiveSheet() const;
   // Makes sheet index WINDOW1's active sheet, first visible tab 0, one selected tab.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "xls/model/worksheet.h"
 #include "xls/testing/workbook_builder.h"
 #include "xls/testing/workbook_io.h"
 
@@ -261,6 +262,71 @@ TEST(WorkbookSave, MacroWorkbooksGiveEverySheetACodeName) {
   TWorkbook again;
   again.LoadFromBytes(SaveStream(workbook));
   EXPECT_EQ(again.Sheet(0).CodeName(), u"Sheet3");
+}
+
+// An empty worksheet section as the access layer hands it over.
+Bytes EmptySection() {
+  return TStreamBuilder().Sheet(true, {{rid::DefColWidth, U16(8)}});
+}
+
+TEST(WorkbookInsert, EmptySheetsKeepReferencesAndNamesOnTheirSheets) {
+  const Bytes localName =
+      Cat({U16(0), Bytes{0, 1}, U16(0), U16(0), U16(2), Bytes(4), Narrow("x", 1)});
+  TWorkbook workbook;
+  Load(workbook, Globals({{"Sheet1", 0}, {"Data", 0}}, {"abc"})
+                     .Add(rid::SupBook, Cat({U16(2), Bytes{0x01, 0x04}}))
+                     .Add(rid::ExternSheet, Cat({U16(3), U16(0), U16(0), U16(0), U16(0), U16(1),
+                                                 U16(1), U16(0), U16(0), U16(0xFFFE)}))
+                     .Add(rid::Name, localName)
+                     .Eof()
+                     .Sheet(true)
+                     .Sheet(false, {LabelSst(0, 0, 0)}));
+  workbook.InsertEmptySheets(1, 2, EmptySection());
+  workbook.InsertEmptySheets(4, 1, EmptySection());
+
+  TWorkbook again;
+  again.LoadFromBytes(SaveStream(workbook));
+  TWorkbookGlobals& globals = again.Globals();
+  ASSERT_EQ(again.SheetCount(), 5u);
+  std::vector<std::u16string> names;
+  for (size_t i = 0; i < 5; ++i) names.push_back(globals.SheetName(i));
+  EXPECT_EQ(names,
+            (std::vector<std::u16string>{u"Sheet1", u"Sheet2", u"Sheet3", u"Data", u"Sheet4"}));
+  EXPECT_EQ(globals.References().ExternSheets(),
+            (std::vector<TExternSheetEntry>{{0, 0, 0}, {0, 3, 3}, {0, 0, 0xFFFE}}));
+  EXPECT_EQ(globals.References().SupBook(0)->Data, Cat({U16(5), Bytes{0x01, 0x04}}));
+  EXPECT_EQ(GetU16(globals.Names()[0]->Data.data() + 8), 4);  // still the sheet "Data"
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(again.Sheet(i).Selected(), i == 0) << i;
+  EXPECT_EQ(again.Sheet(1).IsWorksheet(), true);
+  EXPECT_NE(static_cast<TWorkSheet&>(again.Sheet(3)).Cells().Cell(0, 0), nullptr);
+  EXPECT_EQ(static_cast<TWorkSheet&>(again.Sheet(4)).Cells().RowCount(), 0u);
+
+  try {
+    workbook.InsertEmptySheets(6, 1, EmptySection());
+    ADD_FAILURE();
+  } catch (const core::EVarnelError& e) {
+    EXPECT_EQ(std::string(e.what()), "Sheet number \"6\" invalid. Must be between 0 and 5");
+  }
+}
+
+TEST(WorkbookInsert, ClearValuesEmptiesASheetButKeepsItsCodeName) {
+  TWorkbook workbook;
+  Load(workbook,
+       Globals({{"Data", 0}}, {"abc"})
+           .Eof()
+           .Sheet(true, {{rid::CodeName, Narrow("Tabelle1")},
+                         {rid::DefColWidth, U16(20)},
+                         LabelSst(3, 2, 0),
+                         {rid::MergedCells, Cat({U16(1), U16(0), U16(1), U16(0), U16(1)})}}));
+  auto& sheet = static_cast<TWorkSheet&>(workbook.Sheet(0));
+  sheet.ClearValues(EmptySection(), workbook.Globals().SST());
+  EXPECT_EQ(sheet.Cells().RowCount(), 0u);
+  EXPECT_TRUE(sheet.MergedRanges().empty());
+  EXPECT_EQ(sheet.DefColWidth(), 8 * 293);
+  EXPECT_EQ(sheet.CodeName(), u"Tabelle1");
+  TWorkbook again;
+  again.LoadFromBytes(SaveStream(workbook));  // the string went out of the table
+  EXPECT_EQ(again.Globals().SST().Count(), 0u);
 }
 
 }  // namespace

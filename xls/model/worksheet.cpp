@@ -6,6 +6,7 @@
 #include "xls/model/formula_record.h"
 #include "xls/model/formula_value.h"
 #include "xls/model/label_sst_record.h"
+#include "xls/model/record_classes.h"
 #include "xls/model/shared_formula.h"
 #include "xls/model/sheet_errors.h"
 
@@ -191,6 +192,21 @@ void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
   ExpandSharedFormulas(shared);
   FCells.SortRows();
   FCells.FixRows();
+}
+
+void TWorkSheet::LoadFromSection(std::span<const uint8_t> section, TSST& sst) {
+  TRecordReader reader(section, CreateRecord);
+  TRecordHeader header;
+  reader.ReadHeader(header);
+  std::unique_ptr<TBaseRecord> bof = reader.LoadRecord(header);
+  if (bof->Id != rid::Bof) RaiseRecordsInvalid();
+  LoadFromStream(reader, header, std::move(bof), sst);
+}
+
+void TWorkSheet::ClearValues(std::span<const uint8_t> section, TSST& sst) {
+  std::unique_ptr<TBaseRecord> codeName = std::move(FCodeName);
+  LoadFromSection(section, sst);
+  FCodeName = std::move(codeName);
 }
 
 void TWorkSheet::LoadEmbeddedSection(TRecordReader& reader, TRecordHeader& header,

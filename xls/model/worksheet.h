@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,13 @@ class TWorkSheet : public TSheet {
   int64_t FixTotalSize(bool needsRecalc) override;
   void SaveToStream(TRecordWriter& writer) const override;
   void SetCodeName(std::u16string_view name) override;
+  // Loads the sheet from `section`, the records of a worksheet from its BOF
+  // to its EOF held in memory.
+  void LoadFromSection(std::span<const uint8_t> section, TSST& sst);
+  // Makes the sheet a copy of an empty one (`section` as for
+  // LoadFromSection): cells, sizes, merges, drawings and settings go; the
+  // code name, which ties the sheet to its macros, stays.
+  void ClearValues(std::span<const uint8_t> section, TSST& sst);
 
   TCellList& Cells() { return FCells; }
   const TCellList& Cells() const { return FCells; }

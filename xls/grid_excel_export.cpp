@@ -1,0 +1,270 @@
+// The .xls export: the grid's data area into a worksheet, grid cell (c, r)
+// into sheet cell (row r, column c), each text as its typed value or formula
+// with a cell format made from the grid's look of the cell.
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+
+#include <cmath>
+#include <map>
+
+#include "core/error.h"
+#include "xls/grid_excel_io.h"
+#include "xls/xls_file.h"
+
+namespace xls {
+
+namespace {
+
+// Twips per pixel of row height; width units (1/256 of a character) per pixel.
+constexpr double RowUnit = 15;
+constexpr double ColUnit = 256.0 / 7;
+constexpr int MaxSheetColumns = 256;
+constexpr int MaxSheetRows = 65536;
+// The grid's font: Tahoma with a character height of 11 pixels at 96 pixels
+// per inch, in twentieths of a point: trunc(11 * 72 * 20 / 96).
+constexpr char16_t GridFontName[] = u"Tahoma";
+constexpr int GridFontSize20 = 165;
+constexpr uint32_t GridFontColor = 0x000000;
+constexpr uint32_t GridColor = 0xFFFFFF;
+
+int Nearest(double x) {
+  return static_cast<int>(std::nearbyint(x));
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat st;
+  return ::stat(fileName.c_str(), &st) == 0;
+}
+
+std::u16string UpperCase(std::u16string_view text) {
+  std::u16string upper(text);
+  for (char16_t& c : upper) c = static_cast<char16_t>(u_toupper(c));
+  return upper;
+}
+
+// Every CR LF and every other CR made LF.
+void MakeLf(std::u16string& text) {
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      text[out++] = u'\n';
+    } else {
+      text[out++] = text[i];
+    }
+  }
+  text.resize(out);
+}
+
+// "B3" for row 3, column 2.
+std::string CellName(int row, int col) {
+  std::string letters;
+  for (int c = col; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+  return letters + std::to_string(row);
+}
+
+// The palette entry 1-55 nearest to a colour (entry 56 is never chosen): an
+// exact match at once, else the first with the smallest squared distance.
+class TNearestColor {
+ public:
+  explicit TNearestColor(const TXLSFile& xls) : xls_(xls) {}
+  int operator()(uint32_t rgb) {
+    auto [it, added] = known_.try_emplace(rgb, 1);
+    if (!added) return it->second;
+    int64_t best = -1;
+    for (int i = 1; i <= 55; ++i) {
+      const uint32_t entry = xls_.GetColorPalette(i);
+      int64_t distance = 0;
+      for (int shift : {16, 8, 0}) {
+        const int64_t d = int64_t((entry >> shift) & 0xFF) - int64_t((rgb >> shift) & 0xFF);
+        distance += d * d;
+      }
+      if (best < 0 || distance < best) {
+        best = distance;
+        it->second = i;
+      }
+      if (distance == 0) break;
+    }
+    return it->second;
+  }
+
+ private:
+  const TXLSFile& xls_;
+  std::map<uint32_t, int> known_;
+};
+
+// Builds each cell's format from its sheet cell's current one and the grid's
+// look of the cell.
+class TCellFormats {
+ public:
+  TCellFormats(TXLSFile& xls, const core::Grid& grid) : xls_(xls), grid_(grid), nearest_(xls) {}
+
+  TTabulonFormat Format(int row, int col, const core::TCellObject* object, bool wrap) {
+    TTabulonFormat format = Start(row, col);
+    TTabulonFont& font = format.Font;
+    font.Name = object && !object->FontName.empty() ? object->FontName : GridFontName;
+    font.Size20 = object && object->FontSize > 0 ? object->FontSize * 20 : GridFontSize20;
+    font.ColorIndex =
+        nearest_(object && object->FontColor >= 0 ? static_cast<uint32_t>(object->FontColor)
+                                                  : GridFontColor);
+    font.Style = 0;
+    if (object && object->Bold) font.Style |= static_cast<uint8_t>(TFontStyle::Bold);
+    if (object && object->Italic) font.Style |= static_cast<uint8_t>(TFontStyle::Italic);
+    font.Underline = object && object->Underline ? TUnderline::Single : TUnderline::None;
+    const uint32_t background =
+        object && object->BrushColor >= 0 ? static_cast<uint32_t>(object->BrushColor) : GridColor;
+    if (background == 0xFFFFFF) {
+      format.FillPattern.Pattern = 1;
+    } else {
+      format.FillPattern.Pattern = 2;
+      format.FillPattern.FgColorIndex = nearest_(background);
+    }
+    if (wrap) format.WrapText = true;
+    // The program aligns every data cell left; the vertical alignment is the grid's.
+    format.HAlignment = THAlignment::Left;
+    switch (grid_.VAlignment) {
+      case core::TVAlignment::Top:
+        format.VAlignment = TVAlignment::Top;
+        break;
+      case core::TVAlignment::Center:
+        format.VAlignment = TVAlignment::Center;
+        break;
+      case core::TVAlignment::Bottom:
+        format.VAlignment = TVAlignment::Bottom;
+        break;
+    }
+    return format;
+  }
+
+ private:
+  // The sheet cell's effective format: its XF, else the row's if it has one,
+  // else the column's, else XF 15.
+  const TTabulonFormat& Start(int row, int col) {
+    int xf = xls_.GetCellFormat(row, col);
+    if (xf < 0) {
+      const int rowFormat = xls_.GetRowFormat(row);
+      xf = rowFormat > 0 ? rowFormat : xls_.GetColumnFormat(col);
+    }
+    if (xf < 0) xf = 15;
+    auto [it, added] = starts_.try_emplace(xf);
+    if (added) it->second = xls_.GetFormatList(xf);
+    return it->second;
+  }
+
+  TXLSFile& xls_;
+  const core::Grid& grid_;
+  TNearestColor nearest_;
+  std::map<int, TTabulonFormat> starts_;
+};
+
+void WriteSizes(TXLSFile& xls, const core::Grid& grid) {
+  for (int g = 1; g < grid.RowCount(); ++g) {
+    const int h = Nearest((grid.RowHeight(g) - core::Grid::XYOffsetY) * RowUnit);
+    xls.SetRowHeight(g, h < 1 ? 0 : h);
+  }
+  for (int g = 1; g < grid.ColCount(); ++g) {
+    const int w = Nearest((grid.ColWidth(g) - core::Grid::XYOffsetX) * ColUnit);
+    xls.SetColumnWidth(g, w < 1 ? 0 : w);
+  }
+}
+
+void WriteCells(TXLSFile& xls, const core::Grid& grid) {
+  TCellFormats formats(xls, grid);
+  const bool merged = grid.MergeBaseCount() > 0;
+  std::u16string text;
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    for (int c = 1; c < grid.ColCount(); ++c) {
+      core::TGridRect area{c, r, c, r};
+      if (merged) {
+        area = grid.MergedArea(c, r);
+        // Cells under a merged area take the base cell's format, below.
+        if (area.Left != c || area.Top != r) continue;
+        if (area.Right > c || area.Bottom > r) xls.MergeCells(r, c, area.Bottom, area.Right);
+      }
+      text.assign(grid.Cell(c, r));
+      MakeLf(text);
+      const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
+      const TTabulonFormat format =
+          formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
+      if (!text.empty() && text[0] == u'=') {
+        try {
+          xls.SetCellFormula(r, c, text);
+        } catch (const core::EVarnelError& e) {
+          throw core::EVarnelError("The formula in cell " + CellName(r, c) + " (row " +
+                                   std::to_string(r) + ", column " + std::to_string(c) +
+                                   ") cannot be saved: " + e.what());
+        }
+        xls.SetCellFormat(r, c, xls.AddFormat(format));
+      } else {
+        xls.SetCellString(r, c, text, format);
+      }
+      if (area.Right > c || area.Bottom > r) {
+        const int xf = xls.AddFormat(format);
+        for (int ar = area.Top; ar <= area.Bottom; ++ar)
+          for (int ac = area.Left; ac <= area.Right; ++ac)
+            if (ar != r || ac != c) xls.SetCellFormat(ar, ac, xf);
+      }
+    }
+  }
+}
+
+// The grid into the active sheet: page settings, sizes and cells.
+void WriteGrid(TXLSFile& xls, const core::Grid& grid) {
+  xls.SetPrintScale(100);
+  int options = xls.GetPrintOptions() & ~4;  // printer settings present
+  options = grid.PrintOrientation == core::TPrintOrientation::Portrait ? options | 2 : options & ~2;
+  xls.SetPrintOptions(options);
+  xls.SetOutlineSummaryRowsBelowDetail(false);
+  xls.SetOutlineSummaryColsRightOfDetail(false);
+  xls.SetShowGridLines(true);
+  WriteSizes(xls, grid);
+  WriteCells(xls, grid);
+}
+
+}  // namespace
+
+void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sheetName,
+                             int sheetPos, int selectSheet) {
+  if (!TargetGrid) throw core::EVarnelError("There is no grid assigned to this component");
+  const core::Grid& grid = *TargetGrid;
+  const int dataCols = grid.ColCount() - core::Grid::FixedCols;
+  const int dataRows = grid.RowCount() - core::Grid::FixedRows;
+  if (dataCols > MaxSheetColumns)
+    throw core::EVarnelError("The grid has " + std::to_string(dataCols) +
+                             " columns; an Excel 97-2003 sheet holds at most 256 columns");
+  if (dataRows > MaxSheetRows)
+    throw core::EVarnelError("The grid has " + std::to_string(dataRows) +
+                             " rows; an Excel 97-2003 sheet holds at most 65536 rows");
+
+  TXLSFile xls;
+  xls.Connect();
+  if (FileExists(fileName)) {
+    xls.OpenFile(fileName);
+    const int count = xls.SheetCount();
+    int found = 0;
+    for (int i = 1; i <= count && !found && !sheetName.empty(); ++i) {
+      xls.SetActiveSheet(i);
+      if (UpperCase(xls.GetActiveSheetName()) == UpperCase(sheetName)) found = i;
+    }
+    if (found) {
+      xls.SetActiveSheet(found);
+      xls.ClearSheet();
+    } else {
+      const int position = sheetPos >= 1 && sheetPos <= count ? sheetPos : count + 1;
+      xls.InsertAndCopySheets(-1, position, 1);
+      xls.SetActiveSheet(position);
+    }
+  } else {
+    xls.NewFile(1);
+  }
+  WorkSheet = WorkSheetNum = 1;
+  WriteGrid(xls, grid);
+  if (!sheetName.empty()) xls.SetActiveSheetName(sheetName);
+  xls.SelectSheet(selectSheet);
+  // The existing file was read above; Save replaces it in one step.
+  xls.AllowOverwritingFiles = true;
+  xls.Save(fileName);
+}
+
+}  // namespace xls

@@ -1,0 +1,237 @@
+// TXLSFile's writing operations: a new workbook from the built-in empty one,
+// sheets, cells (values, formulas, typed texts), formats, sizes, merges, page
+// and window settings, and Save.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "core/error.h"
+#include "core/safe_file.h"
+#include "xls/biff/biff_errors.h"
+#include "xls/coding.h"
+#include "xls/empty_workbook.h"
+#include "xls/formula/parse_string.h"
+#include "xls/model/sheet_errors.h"
+#include "xls/model/workbook.h"
+#include "xls/ole2/ole2_file.h"
+#include "xls/typed_text/typed_text.h"
+#include "xls/xls_file.h"
+
+namespace xls {
+
+namespace {
+
+// What the formula parser needs of the workbook: its sheets and the
+// EXTERNSHEET entries that references to them go through.
+class TWorkbookSheets : public TFormulaSheets {
+ public:
+  explicit TWorkbookSheets(TWorkbookGlobals& globals) : globals_(globals) {}
+  int SheetCount() const override { return static_cast<int>(globals_.SheetCount()); }
+  std::u16string SheetName(int index) const override {
+    return globals_.SheetName(static_cast<size_t>(index));
+  }
+  uint16_t AddExternSheet(int firstSheet, int lastSheet) override {
+    return globals_.References().AddSheet(static_cast<uint16_t>(globals_.SheetCount()),
+                                          static_cast<uint16_t>(firstSheet),
+                                          static_cast<uint16_t>(lastSheet));
+  }
+
+ private:
+  TWorkbookGlobals& globals_;
+};
+
+// The records of the built-in workbook's empty sheet, from its BOF to its
+// EOF: every inserted or cleared sheet starts as a copy of it.
+std::span<const uint8_t> EmptySheetSection() {
+  static const std::vector<uint8_t> section = [] {
+    const std::span<const uint8_t> document = EmptyWorkbook();
+    TMemoryStream input(std::vector<uint8_t>(document.begin(), document.end()));
+    TOle2File container(input);
+    container.SelectStream(u"Workbook");
+    std::vector<uint8_t> stream(static_cast<size_t>(container.Length()));
+    container.Read(stream);
+    // The sheet is the second section: from the second BOF to the EOF after it.
+    size_t begin = 0, bofs = 0;
+    for (size_t at = 0; at + 4 <= stream.size(); at += 4 + GetU16(&stream[at + 2])) {
+      const uint16_t id = GetU16(&stream[at]);
+      if (id == 0x0809 && ++bofs == 2) begin = at;
+      if (id == 0x000A && bofs == 2)
+        return std::vector<uint8_t>(stream.begin() + begin, stream.begin() + at + 4);
+    }
+    RaiseInternal("the built-in workbook has no sheet");
+  }();
+  return section;
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat st;
+  return ::lstat(fileName.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+TWorkSheet* TXLSFile::ChangedSheet() {
+  TWorkSheet* sheet = ActiveWorkSheet();
+  if (sheet) IsFileModified = true;
+  return sheet;
+}
+
+void TXLSFile::NewFile(int sheetCount) {
+  OpenBytes(EmptyWorkbook());
+  if (sheetCount > 1) InsertAndCopySheets(-1, 2, sheetCount - 1);
+}
+
+void TXLSFile::InsertAndCopySheets(int copyFrom, int insertBefore, int count) {
+  if (!FWorkbook) return;
+  const int sheets = SheetCount();
+  if (copyFrom != -1) throw core::EVarnelError("Copying sheets is not supported");
+  if (insertBefore < 1 || insertBefore > sheets + 1)
+    throw core::EVarnelError("Sheet number \"" + std::to_string(insertBefore) +
+                             "\" invalid. Must be between 1 and " + std::to_string(sheets + 1));
+  if (count <= 0) return;
+  FWorkbook->InsertEmptySheets(static_cast<size_t>(insertBefore - 1), static_cast<size_t>(count),
+                               EmptySheetSection());
+  IsFileModified = true;
+}
+
+void TXLSFile::ClearSheet() {
+  TWorkSheet* sheet = ChangedSheet();
+  if (!sheet) return;
+  sheet->ClearValues(EmptySheetSection(), FWorkbook->Globals().SST());
+  SelectSheet(FActiveSheet);
+}
+
+void TXLSFile::SelectSheet(int sheet) {
+  if (!FWorkbook) return;
+  FWorkbook->SetActiveSheet(static_cast<size_t>(sheet - 1));
+  IsFileModified = true;
+}
+
+void TXLSFile::SetActiveSheetName(std::u16string_view name) {
+  if (!FWorkbook) return;
+  FWorkbook->Globals().SetSheetName(static_cast<size_t>(FActiveSheet - 1), name);
+  IsFileModified = true;
+}
+
+void TXLSFile::SetCellValue(int row, int col, const TCellVariant& value) {
+  SetCellValueX(row, col, TXlsCellValue{value, -1, false});
+}
+
+void TXLSFile::SetCellValueX(int row, int col, const TXlsCellValue& value) {
+  if (TWorkSheet* sheet = ChangedSheet()) sheet->Cells().SetValueX2(row - 1, col - 1, value);
+}
+
+void TXLSFile::SetCellFormula(int row, int col, std::u16string_view text) {
+  TWorkSheet* sheet = ChangedSheet();
+  if (!sheet) return;
+  CheckRowCol(row - 1, col - 1);
+  TWorkbookSheets sheets(FWorkbook->Globals());
+  TParseString parser(text, &sheets);
+  parser.Parse();
+  sheet->Cells().SetFormula(row - 1, col - 1, parser.Tokens());
+}
+
+void TXLSFile::SetCellString(int row, int col, std::u16string_view text,
+                             const TTabulonFormat& format, std::u16string_view dateFormat,
+                             std::u16string_view timeFormat) {
+  TWorkSheet* sheet = ChangedSheet();
+  if (!sheet) return;
+  CheckRowCol(row - 1, col - 1);
+  const TTypedText typed = ConvertTypedText(text, DefaultLocale(), dateFormat, timeFormat);
+  TXlsCellValue value;
+  switch (typed.Kind) {
+    case TTypedText::TKind::String:
+      value.Value = std::u16string(text);
+      break;
+    case TTypedText::TKind::Boolean:
+      value.Value = typed.Boolean;
+      break;
+    case TTypedText::TKind::Number:
+    case TTypedText::TKind::DateTime:
+      value.Value = typed.Number;
+      break;
+  }
+  if (typed.Format && *typed.Format != format.Format) {
+    TTabulonFormat withFormat = format;
+    withFormat.Format = *typed.Format;
+    value.XF = AddFormat(withFormat);
+  } else {
+    value.XF = AddFormat(format);
+  }
+  sheet->Cells().SetValueX2(row - 1, col - 1, value);
+}
+
+void TXLSFile::SetCellFormat(int row, int col, int xf) {
+  if (TWorkSheet* sheet = ChangedSheet())
+    sheet->Cells().SetFormat(row - 1, col - 1, static_cast<uint16_t>(xf));
+}
+
+int TXLSFile::AddFormat(const TTabulonFormat& format) {
+  if (!FWorkbook) return 0;
+  IsFileModified = true;
+  TWorkbookGlobals& globals = FWorkbook->Globals();
+  return AddXF(format, globals.XF(), globals.Fonts(), globals.Formats());
+}
+
+void TXLSFile::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol) {
+  if (TWorkSheet* sheet = ChangedSheet())
+    sheet->MergeCells({firstCol - 1, firstRow - 1, lastCol - 1, lastRow - 1});
+}
+
+void TXLSFile::SetRowHeight(int row, int twips) {
+  TWorkSheet* sheet = ChangedSheet();
+  if (!sheet) return;
+  CheckRowCol(row - 1, 0);
+  sheet->SetRowHeight(static_cast<uint16_t>(row - 1),
+                      static_cast<uint16_t>(std::clamp(twips, 0, 0x7FFF)));
+}
+
+void TXLSFile::SetColumnWidth(int col, int width) {
+  TWorkSheet* sheet = ChangedSheet();
+  if (!sheet) return;
+  CheckRowCol(0, col - 1);
+  sheet->SetColWidth(static_cast<uint16_t>(col - 1),
+                     static_cast<uint16_t>(std::clamp(width, 0, 0xFFFF)));
+}
+
+void TXLSFile::SetPrintScale(int percent) {
+  if (TWorkSheet* sheet = ChangedSheet()) sheet->SetPrintScale(static_cast<uint16_t>(percent));
+}
+
+void TXLSFile::SetPrintOptions(int options) {
+  if (TWorkSheet* sheet = ChangedSheet()) sheet->SetPrintOptions(static_cast<uint16_t>(options));
+}
+
+void TXLSFile::SetShowGridLines(bool on) {
+  if (TWorkSheet* sheet = ChangedSheet()) sheet->SetShowGridLines(on);
+}
+
+void TXLSFile::SetOutlineSummaryRowsBelowDetail(bool on) {
+  if (TWorkSheet* sheet = ChangedSheet()) sheet->SetOutlineSummaryRowsBelowDetail(on);
+}
+
+void TXLSFile::SetOutlineSummaryColsRightOfDetail(bool on) {
+  if (TWorkSheet* sheet = ChangedSheet()) sheet->SetOutlineSummaryColsRightOfDetail(on);
+}
+
+std::vector<uint8_t> TXLSFile::SaveToBytes() {
+  if (!FWorkbook || FOtherStreams.empty()) RaiseInternal("no workbook to save");
+  TMemoryStream others(FOtherStreams), output;
+  TOle2File container(others);
+  container.PrepareForWrite(output, u"Workbook");
+  FWorkbook->SaveToStream(container, IsFileModified);
+  container.Close();
+  return output.TakeBytes();
+}
+
+void TXLSFile::Save(const std::string& fileName) {
+  if (!AllowOverwritingFiles && FileExists(fileName))
+    throw core::EVarnelError("Can't write to file \"" + fileName +
+                             "\". Check it is not in use by another user");
+  const std::vector<uint8_t> document = SaveToBytes();
+  core::WriteFileSafely(
+      fileName, std::string_view(reinterpret_cast<const char*>(document.data()), document.size()));
+}
+
+}  // namespace xls
