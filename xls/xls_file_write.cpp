@@ -220,7 +220,11 @@ std::vector<uint8_t> TXLSFile::SaveToBytes() {
   TMemoryStream others(FOtherStreams), output;
   TOle2File container(others);
   container.PrepareForWrite(output, u"Workbook");
-  FWorkbook->SaveToStream(container, IsFileModified);
+  // Formula results are kept: every formula read is already marked for
+  // calculation when the file is opened, and clearing the stored results
+  // would take from readers that show them (our import among them) the
+  // values of sheets the save did not touch.
+  FWorkbook->SaveToStream(container, false);
   container.Close();
   return output.TakeBytes();
 }
