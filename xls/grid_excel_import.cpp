@@ -7,7 +7,9 @@
 
 #include "core/error.h"
 #include "xls/grid_excel_io.h"
+#include "xls/model/sheet_errors.h"
 #include "xls/numfmt/number_format_cache.h"
+#include "xls/picture_dimensions.h"
 #include "xls/xls_file.h"
 
 namespace xls {
@@ -17,8 +19,6 @@ namespace {
 // Twips per pixel of row height; width units (1/256 of a character) per pixel.
 constexpr double RowUnit = 15;
 constexpr double ColUnit = 256.0 / 7;
-// The grid's cell text margin.
-constexpr int XYOffsetX = 2, XYOffsetY = 2;
 
 // Nearest integer, halves to even.
 int Nearest(double x) {
@@ -26,10 +26,10 @@ int Nearest(double x) {
 }
 
 int RowPixels(int twips, double scale) {
-  return Nearest(twips / RowUnit * scale) + XYOffsetY;
+  return Nearest(twips / RowUnit * scale) + core::Grid::XYOffsetY;
 }
 int ColPixels(int width, double scale) {
-  return Nearest(width / ColUnit * scale) + XYOffsetX;
+  return Nearest(width / ColUnit * scale) + core::Grid::XYOffsetX;
 }
 
 // Every line break (CR LF, a lone LF or a lone CR) made CR LF.
@@ -114,6 +114,69 @@ class TFormatCodes {
   std::vector<std::u16string> codes_;
 };
 
+// Pictures a decoder may be handed: at most this many pixels a side and
+// this many bytes of data.
+constexpr int64_t MaxPictureSide = 16384;
+constexpr size_t MaxPictureBytes = size_t{256} << 20;
+
+// The grid's name of a picture type the view decodes, and whether the data
+// declares dimensions a decoder can take. Metafiles have no decoder here.
+const char* DecodableFormat(TBlipType type, std::span<const uint8_t> data) {
+  if (data.size() > MaxPictureBytes) return nullptr;
+  const std::optional<TPictureDimensions> size = ReadPictureDimensions(type, data);
+  if (!size || size->Width < 1 || size->Height < 1 || size->Width > MaxPictureSide ||
+      size->Height > MaxPictureSide)
+    return nullptr;
+  switch (type) {
+    case TBlipType::Png:
+      return "png";
+    case TBlipType::Jpeg:
+      return "jpeg";
+    case TBlipType::Dib:
+      return "bmp";
+    default:
+      return nullptr;
+  }
+}
+
+// Places each picture of the sheet into the grid cell its anchor starts in
+// (the next column when it starts in the right half of Col1, the next row
+// when it starts at or below the middle of Row1), merged over the cells it
+// covers and drawn stretched to its size on the sheet. An anchor beyond the
+// sheet or reversed is left out; a picture that cannot be decoded leaves the
+// merged cell without a picture.
+void ImportPictures(TXLSFile& xls, core::Grid& grid, double scale) {
+  const int count = xls.GetPicturesCount(-1);
+  std::vector<uint8_t> data;
+  for (int k = 0; k < count; ++k) {
+    TBlipType type;
+    TClientAnchor anchor;
+    xls.GetPicture(-1, k, data, type, anchor);
+    if (anchor.Col1 < 1 || anchor.Row1 < 1 || anchor.Col2 > MaxColumn + 1 ||
+        anchor.Row2 > MaxRow + 1 || anchor.Col2 < anchor.Col1 || anchor.Row2 < anchor.Row1)
+      continue;
+    const int col = anchor.Dx1 > 512 ? anchor.Col1 + 1 : anchor.Col1;
+    const int row = anchor.Dy1 > 127 ? anchor.Row1 + 1 : anchor.Row1;
+    const int colSpan = std::max(anchor.Col2 - col + 1, 1);
+    const int rowSpan = std::max(anchor.Row2 - row + 1, 1);
+    if (grid.ColCount() < anchor.Col2 + 2) grid.SetColCount(anchor.Col2 + 2);
+    if (grid.RowCount() < anchor.Row2 + 2) grid.SetRowCount(anchor.Row2 + 2);
+    grid.MergeCells(col, row, colSpan, rowSpan);
+    const char* format = DecodableFormat(type, data);
+    if (!format) continue;
+    const TPictureSize size = xls.GetPictureSize(anchor);
+    std::shared_ptr<const core::TCellObject> merged = grid.CellObject(col, row);
+    auto object = merged ? std::make_shared<core::TCellObject>(*merged)
+                         : std::make_shared<core::TCellObject>();
+    object->PictureFormat = format;
+    object->PictureData = std::move(data);
+    object->PictureWidth = Nearest(scale * size.Width);
+    object->PictureHeight = Nearest(scale * size.Height);
+    grid.SetCellObject(col, row, std::move(object));
+    data = {};
+  }
+}
+
 TFormatValue AsFormatValue(const TCellVariant& value) {
   if (const double* number = std::get_if<double>(&value)) return TFormatValue::FromNumber(*number);
   if (const std::u16string* text = std::get_if<std::u16string>(&value))
@@ -126,9 +189,17 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   const double scale = xls.GetSheetZoom() / 100.0;
   grid.Clear();
 
+  // Printer settings present: portrait or landscape.
+  const int printOptions = xls.GetPrintOptions();
+  if (!(printOptions & 4))
+    grid.PrintOrientation =
+        printOptions & 2 ? core::TPrintOrientation::Portrait : core::TPrintOrientation::Landscape;
+
   const int maxRow = xls.MaxRow(), maxCol = xls.MaxCol();
   if (core::Grid::FixedRows < maxRow + 1) grid.SetRowCount(maxRow + 1);
   if (core::Grid::FixedCols < maxCol + 1) grid.SetColCount(maxCol + 1);
+
+  ImportPictures(xls, grid, scale);
 
   // The sheet's defaults stand for every row and column, the headers
   // included, until the rows and columns read below get their own.
@@ -160,7 +231,8 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
       if (const TXlsCellRange* range = merges.At(c)) {
         // Only the top-left cell of a merged range is written.
         if (range->Top != r || range->Left != c) continue;
-        // TODO grid merge
+        if (range->Right > range->Left || range->Bottom > range->Top)
+          grid.MergeCells(c, r, range->Right - range->Left + 1, range->Bottom - range->Top + 1);
       }
       int xf = xls.GetCellFormat(r, c);
       if (xf < 0) xf = rowFormat > 0 ? rowFormat : xls.GetColumnFormat(c);
@@ -198,6 +270,7 @@ void TGridExcelIO::XLSImport(const std::string& fileName) {
         std::to_string(count));
   xls.SetActiveSheet(1);
   ImportCells(xls, *TargetGrid);
+  TargetGrid->VAlignment = core::TVAlignment::Bottom;
 }
 
 }  // namespace xls

@@ -116,15 +116,29 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
     ++imported;
     // Rows up to the last with cells or a ROW record, columns up to the last
     // with a cell; an empty sheet leaves the counts as they were. Pictures
-    // may add rows and columns.
+    // (and the previews of embedded objects) may add rows and columns.
     const int rows = std::max(std::stoi(items[0][1]), std::stoi(items[0][3]));
     const int cols = std::stoi(items[0][2]);
+    const bool drawings = file.filename() == "SimpleWithImages.xls" ||
+                          file.filename() == "SimpleWithImages-mac.xls" ||
+                          file.filename() == "picture.xls" ||
+                          file.filename() == "WithEmbeddedObjects.xls";
     EXPECT_GE(grid.RowCount(), rows > 0 ? rows + 1 : 101);
     EXPECT_GE(grid.ColCount(), cols > 0 ? cols + 1 : 2);
-    if (file.filename() != "SimpleWithImages.xls" && file.filename() != "picture.xls") {
+    if (!drawings) {
       EXPECT_EQ(grid.RowCount(), rows > 0 ? rows + 1 : 101);
       EXPECT_EQ(grid.ColCount(), cols > 0 ? cols + 1 : 2);
     }
+    int pictures = 0;
+    for (int r = 1; r < grid.RowCount(); ++r)
+      for (int c = 1; c < grid.ColCount(); ++c)
+        if (auto object = grid.CellObject(c, r); object && !object->PictureData.empty()) ++pictures;
+    const std::map<std::string, int> picturesOfFirstSheets = {{"SimpleWithImages.xls", 2},
+                                                              {"SimpleWithImages-mac.xls", 2},
+                                                              {"picture.xls", 1},
+                                                              {"57231_MixedGasReport.xls", 1}};
+    const auto known = picturesOfFirstSheets.find(file.filename().string());
+    EXPECT_EQ(pictures, known == picturesOfFirstSheets.end() ? 0 : known->second);
     for (size_t i = 1; i < items.size(); ++i) {
       const std::vector<std::string>& item = items[i];
       const int row = std::stoi(item[1]) + 1, col = std::stoi(item[2]) + 1;
@@ -214,7 +228,8 @@ struct TSheetFixture {
   std::vector<testing::TRecord> Records;
 };
 
-Bytes Book(const std::vector<TSheetFixture>& sheets, uint16_t activeSheet = 0) {
+Bytes Book(const std::vector<TSheetFixture>& sheets, uint16_t activeSheet = 0,
+           const std::vector<testing::TRecord>& moreGlobals = {}) {
   TStreamBuilder b;
   b.Bof(0x0005);
   b.Add(rid::Window1, Cat({U16(0), U16(0), U16(1000), U16(800), U16(0x38), U16(activeSheet), U16(0),
@@ -233,6 +248,7 @@ Bytes Book(const std::vector<TSheetFixture>& sheets, uint16_t activeSheet = 0) {
   xf(164, false);
   xf(2, false);
   for (const TSheetFixture& sheet : sheets) b.BoundSheet(sheet.Name);
+  for (const testing::TRecord& r : moreGlobals) b.Add(r.Id, r.Data);
   b.Eof();
   for (size_t i = 0; i < sheets.size(); ++i) b.Sheet(i == activeSheet, sheets[i].Records);
   return testing::TOle2Builder::Flat({{u"Workbook", Bytes(b)}}).Build().Bytes;
@@ -336,6 +352,192 @@ TEST_F(GridExcelImportFixture, SizesFollowTheSheetAndItsZoom) {
     EXPECT_EQ(grid.ColWidth(0), c.DefaultWidth);
     EXPECT_EQ(grid.ColWidth(1), c.DefaultWidth);
     EXPECT_EQ(grid.ColWidth(2), c.ColWidthPx);
+  }
+}
+
+TEST_F(GridExcelImportFixture, MergedRangesBecomeOneGridAreaWrittenFromTheirTopLeftCell) {
+  // C2 holds a value Excel would hide under the merge: it is not written.
+  Import(Book(
+      {{"S", {Label(1, 1, "x"), Label(1, 2, "hidden"), Label(3, 3, "d4"), Merged(1, 2, 1, 2)}}}));
+  EXPECT_EQ(grid.MergedArea(2, 2), (core::TGridRect{2, 2, 3, 3}));
+  EXPECT_EQ(grid.MergedArea(3, 3), (core::TGridRect{2, 2, 3, 3}));
+  EXPECT_EQ(grid.MergedAreas().size(), 1u);
+  EXPECT_EQ(grid.Cell(2, 2), u"x");
+  EXPECT_EQ(grid.Cell(3, 2), u"");
+  EXPECT_EQ(grid.Cell(4, 4), u"d4");
+  EXPECT_EQ(grid.VAlignment, core::TVAlignment::Bottom);
+}
+
+TEST_F(GridExcelImportFixture, PrintOrientationComesFromThePageSetupWithPrinterSettings) {
+  auto setup = [](uint16_t options) {
+    return testing::TRecord{rid::Setup, Cat({Bytes(10), U16(options), Bytes(22)})};
+  };
+  struct Case {
+    std::vector<testing::TRecord> Records;
+    core::TPrintOrientation Before, After;
+  } cases[] = {
+      {{setup(2)}, core::TPrintOrientation::Landscape, core::TPrintOrientation::Portrait},
+      {{setup(0)}, core::TPrintOrientation::Portrait, core::TPrintOrientation::Landscape},
+      {{setup(4)}, core::TPrintOrientation::Landscape, core::TPrintOrientation::Landscape},
+      {{setup(4 | 2)}, core::TPrintOrientation::Landscape, core::TPrintOrientation::Landscape},
+      {{}, core::TPrintOrientation::Landscape, core::TPrintOrientation::Landscape},
+  };
+  for (const Case& c : cases) {
+    grid.PrintOrientation = c.Before;
+    Import(Book({{"S", c.Records}}));
+    EXPECT_EQ(grid.PrintOrientation, c.After);
+  }
+}
+
+// Drawing records: the globals' picture store with one PNG, JPEG or EMF blip,
+// and a sheet drawing with one picture frame anchored as given.
+Bytes Escher(uint16_t verInst, uint16_t type, const Bytes& body) {
+  return Cat({U16(verInst), U16(type), U32(uint32_t(body.size())), body});
+}
+Bytes Png(uint32_t width, uint32_t height) {
+  const auto be32 = [](uint32_t v) {
+    return Bytes{uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+  };
+  return Cat({Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, be32(13),
+              Bytes{'I', 'H', 'D', 'R'}, be32(width), be32(height), Bytes{8, 6, 0, 0, 0}});
+}
+Bytes Jpeg(uint16_t width, uint16_t height) {
+  return Cat({Bytes{0xFF, 0xD8, 0xFF, 0xE0}, U16(0x0400), Bytes{0, 0, 0xFF, 0xC0, 0, 11, 8},
+              Bytes{uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width)},
+              Bytes{1, 1, 0x11, 0, 0xFF, 0xD9}});
+}
+enum class TKind { Png, Jpeg, Emf };
+std::vector<testing::TRecord> PictureRecords(TKind kind, const Bytes& data,
+                                             const std::vector<uint16_t>& anchor) {
+  const uint16_t blipType = kind == TKind::Png ? 0xF01E : kind == TKind::Jpeg ? 0xF01D : 0xF01A;
+  const uint16_t inst = kind == TKind::Png ? 0x6E0 : kind == TKind::Jpeg ? 0x46A : 0x3D4;
+  // A metafile blip: UID, 34-byte header (uncompressed size, bounds, size,
+  // saved size, compression 0xFE = none, filter).
+  const Bytes blipBody = kind == TKind::Emf
+                             ? Cat({Bytes(16, 0xAB), U32(uint32_t(data.size())), Bytes(24),
+                                    U32(uint32_t(data.size())), Bytes{0xFE, 0xFE}, data})
+                             : Cat({Bytes(16, 0xAB), Bytes{0xFF}, data});
+  const uint8_t storeType = kind == TKind::Png ? 6 : kind == TKind::Jpeg ? 5 : 2;
+  const Bytes bse = Escher(uint16_t(2 | storeType << 4), 0xF007,
+                           Cat({Bytes{storeType, storeType}, Bytes(34),
+                                Escher(uint16_t(inst << 4), blipType, blipBody)}));
+  const Bytes group =
+      Escher(0xF, 0xF000, Cat({Escher(0, 0xF006, Bytes(16)), Escher(0x1F, 0xF001, bse)}));
+  Bytes anchorBody;
+  for (uint16_t v : anchor) anchorBody = Cat({anchorBody, U16(v)});
+  const Bytes shape = Escher(0xF, 0xF004,
+                             Cat({Escher(0x4B2, 0xF00A, Cat({U32(1025), U32(0x0A00)})),
+                                  Escher(0x13, 0xF00B, Cat({U16(0x4104), U32(1)})),
+                                  Escher(0, 0xF010, anchorBody), Escher(0, 0xF011, {})}));
+  const Bytes groupShape =
+      Escher(0xF, 0xF004, Cat({Escher(1, 0xF009, Bytes(16)), Escher(2, 0xF00A, Bytes(8))}));
+  const Bytes sheet =
+      Escher(0xF, 0xF002,
+             Cat({Escher(0x10, 0xF008, Bytes(8)), Escher(0xF, 0xF003, Cat({groupShape, shape}))}));
+  return {{rid::MsoDrawingGroup, group}, {rid::MsoDrawing, sheet}};
+}
+
+Bytes PictureBook(TKind kind, const Bytes& data, const std::vector<uint16_t>& anchor) {
+  const std::vector<testing::TRecord> records = PictureRecords(kind, data, anchor);
+  return Book({{"S", {Label(0, 0, "a1"), records[1]}}}, 0, {records[0]});
+}
+
+TEST_F(GridExcelImportFixture, PicturesStartInTheCellTheirAnchorMostlyCovers) {
+  // Anchor B3 to D6 (0-based columns 1-3, rows 2-5); the offsets choose the start.
+  struct Case {
+    uint16_t Dx1, Dy1;
+    int Col, Row, Width, Height;
+  } cases[] = {
+      // Columns of 2930 units are 80.117 pixels, rows of 255 twips 17 pixels:
+      // width 2 x 80.117 - 80.117 x Dx1 / 1024, height 3 x 17 - 17 x Dy1 / 255.
+      {512, 127, 2, 3, 120, 43},
+      {513, 127, 3, 3, 120, 43},
+      {512, 128, 2, 4, 120, 42},
+      {0, 0, 2, 3, 160, 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Dx1) + " " + std::to_string(c.Dy1));
+    const Bytes png = Png(40, 30);
+    Import(PictureBook(TKind::Png, png, {0, 1, c.Dx1, 2, c.Dy1, 3, 0, 5, 0}));
+    EXPECT_EQ(grid.Cell(1, 1), u"a1");
+    EXPECT_GE(grid.ColCount(), 6);
+    EXPECT_GE(grid.RowCount(), 8);
+    const std::shared_ptr<core::TCellObject> object = grid.CellObject(c.Col, c.Row);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->PictureFormat, "png");
+    EXPECT_EQ(object->PictureData, png);
+    EXPECT_EQ(object->PictureWidth, c.Width);
+    EXPECT_EQ(object->PictureHeight, c.Height);
+    EXPECT_EQ(grid.MergedArea(c.Col, c.Row), (core::TGridRect{c.Col, c.Row, 4, 6}));
+  }
+}
+
+TEST_F(GridExcelImportFixture, PicturesBeyondReasonAreLeftOut) {
+  struct Case {
+    const char* Name;
+    TKind Kind;
+    Bytes Data;
+    std::vector<uint16_t> Anchor;
+    bool Merged, Picture;
+  } cases[] = {
+      {"a JPEG", TKind::Jpeg, Jpeg(64, 48), {0, 1, 0, 1, 0, 2, 0, 2, 0}, true, true},
+      {"a PNG wider than a decoder should take",
+       TKind::Png,
+       Png(100000, 10),
+       {0, 1, 0, 1, 0, 2, 0, 2, 0},
+       true,
+       false},
+      {"a JPEG taller than that",
+       TKind::Jpeg,
+       Jpeg(10, 60000),
+       {0, 1, 0, 1, 0, 2, 0, 2, 0},
+       true,
+       false},
+      {"a PNG of no size", TKind::Png, Png(0, 0), {0, 1, 0, 1, 0, 2, 0, 2, 0}, true, false},
+      {"a PNG cut short",
+       TKind::Png,
+       Bytes{0x89, 'P', 'N', 'G'},
+       {0, 1, 0, 1, 0, 2, 0, 2, 0},
+       true,
+       false},
+      {"a metafile, which nothing here decodes",
+       TKind::Emf,
+       Bytes(64, 1),
+       {0, 1, 0, 1, 0, 2, 0, 2, 0},
+       true,
+       false},
+      {"an anchor beyond the last column",
+       TKind::Png,
+       Png(4, 4),
+       {0, 1, 0, 1, 0, 300, 0, 2, 0},
+       false,
+       false},
+      {"an anchor beyond the last row",
+       TKind::Png,
+       Png(4, 4),
+       {0, 1, 0, 1, 0, 2, 0, 65535, 0},
+       false,
+       false},
+      {"an anchor ending before it starts",
+       TKind::Png,
+       Png(4, 4),
+       {0, 5, 0, 1, 0, 2, 0, 2, 0},
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    grid.Clear();  // pictures and merges of the case before go
+    grid.SetRowCount(101);
+    Import(PictureBook(c.Kind, c.Data, c.Anchor));
+    EXPECT_EQ(grid.Cell(1, 1), u"a1");
+    const std::shared_ptr<core::TCellObject> object = grid.CellObject(2, 2);
+    EXPECT_EQ(object && !object->PictureData.empty(), c.Picture);
+    const core::TGridRect area{2, 2, c.Merged ? 3 : 2, c.Merged ? 3 : 2};
+    EXPECT_EQ(grid.MergedArea(2, 2), area);
+    if (!c.Merged) {
+      EXPECT_EQ(grid.ColCount(), 2);
+    }
   }
 }
 

@@ -36,6 +36,8 @@ void TXLSFile::Connect() {
 void TXLSFile::Disconnect() {
   FWorkbook.reset();
   FOtherStreams.clear();
+  FPictures.clear();
+  FPicturesSheet = 0;
 }
 
 void TXLSFile::OpenFile(const std::string& fileName) {
@@ -67,6 +69,8 @@ void TXLSFile::Load(TStream& document) {
   }
   FOtherStreams = others.TakeBytes();
   FActiveSheet = static_cast<int>(FWorkbook->GetActiveSheet()) + 1;
+  FPictures.clear();
+  FPicturesSheet = 0;
   IsFileModified = false;
 }
 
@@ -211,6 +215,44 @@ int TXLSFile::GetDefaultColWidth() const {
 int TXLSFile::GetPrintOptions() const {
   const TWorkSheet* sheet = ActiveWorkSheet();
   return sheet ? sheet->GetPrintOptions() : 0;
+}
+
+const std::vector<TDrawingPicture>& TXLSFile::Pictures() {
+  if (FPicturesSheet != FActiveSheet) {
+    const TWorkSheet* sheet = ActiveWorkSheet();
+    FPictures =
+        sheet ? ReadSheetPictures(FWorkbook->Globals().DrawingGroupBytes(), sheet->DrawingBytes())
+              : std::vector<TDrawingPicture>();
+    FPicturesSheet = FActiveSheet;
+  }
+  return FPictures;
+}
+
+int TXLSFile::GetPicturesCount(int row) {
+  return static_cast<int>(Pictures().size());
+}
+
+void TXLSFile::GetPicture(int row, int k, std::vector<uint8_t>& data, TBlipType& type,
+                          TClientAnchor& anchor) {
+  const TDrawingPicture& picture = Pictures().at(static_cast<size_t>(k));
+  data = picture.Data;
+  type = picture.Type;
+  anchor = picture.Anchor;
+  anchor.Col1 += 1;
+  anchor.Col2 += 1;
+  anchor.Row1 += 1;
+  anchor.Row2 += 1;
+}
+
+TPictureSize TXLSFile::GetPictureSize(const TClientAnchor& anchor) const {
+  auto colPixels = [&](int col) { return GetColumnWidthHiddenIsZero(col) / (256.0 / 7); };
+  auto rowPixels = [&](int row) { return GetRowHeight(row) / 15.0; };
+  double width = 0, height = 0;
+  for (int c = anchor.Col1; c < anchor.Col2; ++c) width += colPixels(c);
+  width += -colPixels(anchor.Col1) * anchor.Dx1 / 1024 + colPixels(anchor.Col2) * anchor.Dx2 / 1024;
+  for (int r = anchor.Row1; r < anchor.Row2; ++r) height += rowPixels(r);
+  height += -rowPixels(anchor.Row1) * anchor.Dy1 / 255 + rowPixels(anchor.Row2) * anchor.Dy2 / 255;
+  return {static_cast<int>(std::nearbyint(width)), static_cast<int>(std::nearbyint(height))};
 }
 
 }  // namespace xls

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xls/drawing/sheet_pictures.h"
 #include "xls/model/cell_value.h"
 #include "xls/model/tabulon_format.h"
 #include "xls/model/worksheet.h"
@@ -24,9 +25,6 @@
 namespace xls {
 
 class TWorkbook;
-// The drawing layer's picture type and anchor (xls/drawing).
-enum class TBlipType;
-struct TClientAnchor;
 
 // A picture's size in screen pixels, as its anchor spans the sheet.
 struct TPictureSize {
@@ -95,8 +93,9 @@ class TXLSFile {
   // Page setup option flags: bit 2 portrait, bit 4 no printer settings [0].
   int GetPrintOptions() const;
 
-  // Pictures of the active sheet [0]. GetPicture gives picture k (0-based)
-  // with its type and its anchor, columns and rows made 1-based.
+  // Pictures of the active sheet [0], read from its drawing when first asked
+  // for; row -1 asks for the whole sheet. GetPicture gives picture k
+  // (0-based) with its type and its anchor, columns and rows made 1-based.
   int GetPicturesCount(int row = -1);
   void GetPicture(int row, int k, std::vector<uint8_t>& data, TBlipType& type,
                   TClientAnchor& anchor);
@@ -166,9 +165,14 @@ class TXLSFile {
   // (and no change) when the active sheet is not a worksheet.
   TWorkSheet* ChangedSheet();
 
+  // The active sheet's pictures, read for sheet FPicturesSheet (0: none read).
+  const std::vector<TDrawingPicture>& Pictures();
+
   int FActiveSheet = 0;
   std::unique_ptr<TWorkbook> FWorkbook;
   std::vector<uint8_t> FOtherStreams;
+  std::vector<TDrawingPicture> FPictures;
+  int FPicturesSheet = 0;
 };
 
 }  // namespace xls

@@ -1,6 +1,7 @@
 #include "app/qt/grid_delegate.h"
 
 #include <QAbstractItemView>
+#include <QImage>
 #include <QPainter>
 
 namespace app {
@@ -25,6 +26,9 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   } else if (QVariant brush = index.data(Qt::BackgroundRole); brush.canConvert<QBrush>()) {
     painter->fillRect(option.rect, brush.value<QBrush>());
   }
+  // A cell's picture fills the cell, or the merged area it is the base of.
+  if (QVariant picture = index.data(Qt::DecorationRole); picture.canConvert<QImage>())
+    painter->drawImage(option.rect, picture.value<QImage>());
 
   QFont font = option.font;
   if (QVariant cellFont = index.data(Qt::FontRole); cellFont.canConvert<QFont>()) {

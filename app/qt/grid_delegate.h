@@ -1,5 +1,7 @@
 // Draws the grid's data cells (plain text, several lines where the text has
-// line breaks, the current cell in bold) and provides the in-place editor.
+// line breaks, the current cell in bold, a cell's picture stretched to fill
+// it) and provides the in-place editor. A merged area is drawn and edited as
+// one cell: the view hands over the area's rectangle.
 #pragma once
 
 #include <QStyledItemDelegate>

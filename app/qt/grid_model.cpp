@@ -13,6 +13,17 @@ QColor ToColor(int64_t rgb) {
   return QColor::fromRgb(static_cast<QRgb>(rgb & 0xFFFFFF));
 }
 
+Qt::Alignment VerticalAlignment(core::TVAlignment alignment) {
+  switch (alignment) {
+    case core::TVAlignment::Top:
+      return Qt::AlignTop;
+    case core::TVAlignment::Bottom:
+      return Qt::AlignBottom;
+    default:
+      return Qt::AlignVCenter;
+  }
+}
+
 }  // namespace
 
 TGridModel::TGridModel(core::Grid& grid, TAlignment alignment, QObject* parent)
@@ -50,9 +61,14 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
       if (object && object->HAlign >= 0) {
         static constexpr Qt::Alignment kByCode[] = {Qt::AlignLeft, Qt::AlignHCenter,
                                                     Qt::AlignRight};
-        return QVariant::fromValue(kByCode[std::min(object->HAlign, 2)] | Qt::AlignVCenter);
+        return QVariant::fromValue(kByCode[std::min(object->HAlign, 2)] |
+                                   VerticalAlignment(grid_.VAlignment));
       }
-      return QVariant::fromValue(alignment_(col, row) | Qt::AlignVCenter);
+      return QVariant::fromValue(alignment_(col, row) | VerticalAlignment(grid_.VAlignment));
+    }
+    case Qt::DecorationRole: {
+      const QImage picture = pictures_.Picture(grid_.CellObject(col, row));
+      return picture.isNull() ? QVariant() : QVariant(picture);
     }
     case Qt::FontRole: {
       auto object = grid_.CellObject(col, row);
@@ -88,7 +104,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
     case Qt::DisplayRole:
       return ToQString(grid_.Cell(col, row));
     case Qt::TextAlignmentRole:
-      return QVariant::fromValue(alignment_(col, row) | Qt::AlignVCenter);
+      return QVariant::fromValue(alignment_(col, row) | VerticalAlignment(grid_.VAlignment));
     default:
       return {};
   }

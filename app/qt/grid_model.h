@@ -1,11 +1,13 @@
 // Table model over the document: the data area (rows and columns from 1) are
 // the model's items, row 0 and column 0 feed the view's headers. The model
-// holds no copy of the cells; it reads core::Grid on every paint request.
+// holds no copy of the cells; it reads core::Grid on every paint request. A
+// cell's picture is its decoration (a QImage), decoded once per cell object.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <functional>
 
+#include "app/qt/picture_cache.h"
 #include "core/grid.h"
 
 namespace app {
@@ -47,6 +49,7 @@ class TGridModel : public QAbstractTableModel {
   int DocumentCols() const;
 
   int rows_ = 0, cols_ = 0;  // the counts the views last heard of
+  mutable TPictureCache pictures_;
 };
 
 }  // namespace app

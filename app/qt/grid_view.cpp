@@ -93,6 +93,7 @@ void TGridView::SyncFromDocument() {
   syncing_ = true;
   model_->Refresh();
   syncing_ = false;
+  ApplySpans();
   ApplySizes();
   SelectionFromDocument();
   if (corner_) corner_->update();
@@ -103,6 +104,7 @@ void TGridView::Repaint() {
       model_->columnCount() != grid_.ColCount() - core::Grid::FixedCols)
     return SyncFromDocument();
   model_->Refresh();
+  ApplySpans();
   ApplySizes();
   if (corner_) corner_->update();
 }
@@ -111,6 +113,7 @@ void TGridView::RowsInserted(int row, int count) {
   syncing_ = true;
   model_->RowsInserted(row - core::Grid::FixedRows, count);
   syncing_ = false;
+  ApplySpans();
   ApplySizes();
 }
 
@@ -118,7 +121,21 @@ void TGridView::RowsRemoved(int row, int count) {
   syncing_ = true;
   model_->RowsRemoved(row - core::Grid::FixedRows, count);
   syncing_ = false;
+  ApplySpans();
   ApplySizes();
+}
+
+// The view's spans are set again from the document's merged areas whenever
+// either has any (the view moves its spans itself when rows come and go, the
+// document by its own rules); a grid without merges costs nothing here.
+void TGridView::ApplySpans() {
+  const std::vector<core::TGridRect>& areas = grid_.MergedAreas();
+  if (areas.empty() && !hasSpans_) return;
+  clearSpans();
+  for (const core::TGridRect& a : areas)
+    setSpan(a.Top - core::Grid::FixedRows, a.Left - core::Grid::FixedCols, a.Bottom - a.Top + 1,
+            a.Right - a.Left + 1);
+  hasSpans_ = !areas.empty();
 }
 
 void TGridView::ApplySizes() {
@@ -265,10 +282,19 @@ void TGridView::OpenEditor() {
 }
 
 bool TGridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  // A cell under a merged area is edited as the area: its base cell's text,
+  // in an editor over the whole area.
+  QModelIndex target = index;
+  if (index.isValid()) {
+    const core::TGridRect area = grid_.MergedArea(index.column() + core::Grid::FixedCols,
+                                                  index.row() + core::Grid::FixedRows);
+    target = IndexOf(area.Left, area.Top);
+    if (target != index && currentIndex() == index) setCurrentIndex(target);
+  }
   // A key that opens the editor replaces the cell's text, as it does in a
   // spreadsheet; a double click or F2 keeps the text to change it.
   delegate_->SetReplaceOnOpen(trigger == QAbstractItemView::AnyKeyPressed);
-  const bool opened = QTableView::edit(index, trigger, event);
+  const bool opened = QTableView::edit(target, trigger, event);
   delegate_->SetReplaceOnOpen(false);
   return opened;
 }
@@ -314,13 +340,15 @@ void TGridView::keyPressEvent(QKeyEvent* event) {
 void TGridView::MoveOn(TEditEnd how) {
   const int lastCol = grid_.ColCount() - 1, lastRow = grid_.RowCount() - 1;
   if (lastCol < 1 || lastRow < 1) return;
+  // Moving on from a merged area leaves the whole area.
+  const core::TGridRect area = grid_.MergedArea(grid_.Col, grid_.RowIndex);
   int col = grid_.Col, row = grid_.RowIndex;
   switch (how) {
     case TEditEnd::Advance:
       // Past the last cell of the last row a new row is appended in edit
       // mode; advancing never wraps to the first cell.
-      if (col < lastCol) {
-        ++col;
+      if (area.Right < lastCol) {
+        col = area.Right + 1;
       } else if (row < lastRow || grid_.Editing) {
         if (row == lastRow) AppendRow();
         col = 1;
@@ -328,23 +356,23 @@ void TGridView::MoveOn(TEditEnd how) {
       }
       break;
     case TEditEnd::Back:
-      if (col > 1) {
-        --col;
+      if (area.Left > 1) {
+        col = area.Left - 1;
       } else if (row > 1) {
         col = lastCol;
         --row;
       }
       break;
     case TEditEnd::Down:
-      if (row < lastRow) {
-        ++row;
+      if (area.Bottom < lastRow) {
+        row = area.Bottom + 1;
       } else if (grid_.Editing && appendOnArrowDown_ && appendOnArrowDown_()) {
         AppendRow();
-        ++row;
+        row = area.Bottom + 1;
       }
       break;
     case TEditEnd::Up:
-      if (row > 1) --row;
+      if (area.Top > 1) row = area.Top - 1;
       break;
     case TEditEnd::Revert:
       return;

@@ -3,7 +3,9 @@
 // the document's current cell, selection, column widths and row heights in
 // step with what the user does, and follows the document when the program
 // changes it. Row heights stay uniform except for rows whose height differs,
-// so a grid of a million rows scrolls without measuring anything.
+// so a grid of a million rows scrolls without measuring anything. The
+// document's merged areas are the view's spans: an area is drawn and edited
+// as one cell, its base cell.
 #pragma once
 
 #include <QPixmap>
@@ -95,6 +97,7 @@ class TGridView : public QTableView {
   void SelectionToDocument();
   void ReportCurrentCell();
   void ApplySizes();
+  void ApplySpans();
   void OnSectionResized(Qt::Orientation orientation, int logical, int newSize);
   void OnSectionMoved(int oldVisual, int newVisual);
   void MoveOn(TEditEnd how);
@@ -111,6 +114,7 @@ class TGridView : public QTableView {
   std::unique_ptr<TTextMeasure> dataMeasure_, headerMeasure_;
   std::vector<int> tallRows_;  // rows (grid coordinates) whose height is not the default
   bool syncing_ = false;       // the view is being set from the document
+  bool hasSpans_ = false;      // the view was given spans
   bool inKeyDown_ = false, editRequested_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -185,6 +186,112 @@ TEST_F(GridViewTest, ClipboardCopiesAndPassesCutAndPasteOn) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\tb");
   EXPECT_EQ(cut.size(), 1);
   EXPECT_EQ(grid_.CellString(1, 1), u"a");  // emptied by the program, not by the view
+}
+
+// A picture cell object holding `image` encoded as `format`.
+std::shared_ptr<core::TCellObject> PictureObject(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  auto object = std::make_shared<core::TCellObject>();
+  object->PictureFormat = QByteArray(format).toLower().toStdString();
+  object->PictureData.assign(bytes.begin(), bytes.end());
+  return object;
+}
+
+TEST_F(GridViewTest, MergedAreasAreSpansThatFollowTheDocument) {
+  grid_.MergeCells(2, 2, 2, 3);
+  view_->SyncFromDocument();
+  EXPECT_EQ(view_->rowSpan(1, 1), 3);
+  EXPECT_EQ(view_->columnSpan(1, 1), 2);
+  EXPECT_EQ(view_->visualRect(view_->IndexOf(3, 4)), view_->visualRect(view_->IndexOf(2, 2)));
+
+  grid_.InsertRows(3, 1);  // inside the area: it grows
+  view_->RowsInserted(3, 1);
+  EXPECT_EQ(view_->rowSpan(1, 1), 4);
+  grid_.InsertRows(1, 1);  // above it: it moves down
+  view_->RowsInserted(1, 1);
+  EXPECT_EQ(view_->rowSpan(1, 1), 1);
+  EXPECT_EQ(view_->rowSpan(2, 1), 4);
+  grid_.RemoveRows(3, 1);  // its base row: it goes
+  view_->RowsRemoved(3, 1);
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(view_->rowSpan(row, 1), 1) << row;
+
+  grid_.MergeCells(1, 1, 4, 1);
+  view_->Repaint();
+  EXPECT_EQ(view_->columnSpan(0, 0), 4);
+  grid_.Clear();
+  view_->Repaint();
+  EXPECT_EQ(view_->columnSpan(0, 0), 1);
+}
+
+// Typing into any cell of a merged area writes its base cell, in an editor
+// over the whole area.
+TEST_F(GridViewTest, AMergedAreaIsEditedAsItsBaseCell) {
+  grid_.Editing = true;
+  grid_.MergeCells(2, 2, 2, 2);
+  view_->SyncFromDocument();
+  QSignalSpy edited(view_->Model(), &TGridModel::CellEdited);
+  view_->setCurrentIndex(view_->IndexOf(3, 3));
+  view_->edit(view_->IndexOf(3, 3));
+  auto* editor = view_->findChild<TCellEditor*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->geometry().topLeft(), view_->visualRect(view_->IndexOf(2, 2)).topLeft());
+  EXPECT_GT(editor->width(), core::Grid::DefaultColWidth);  // both columns
+  EXPECT_EQ(view_->currentIndex(), view_->IndexOf(2, 2));
+  editor->setPlainText(QStringLiteral("base"));
+  view_->CommitEditor();
+  ASSERT_EQ(edited.size(), 1);
+  EXPECT_EQ(edited[0][0].toInt(), 2);
+  EXPECT_EQ(edited[0][1].toInt(), 2);
+}
+
+TEST_F(GridViewTest, VerticalAlignmentIsTheGrids) {
+  const std::pair<core::TVAlignment, Qt::Alignment> cases[] = {
+      {core::TVAlignment::Top, Qt::AlignTop},
+      {core::TVAlignment::Center, Qt::AlignVCenter},
+      {core::TVAlignment::Bottom, Qt::AlignBottom},
+  };
+  for (const auto& [alignment, want] : cases) {
+    grid_.VAlignment = alignment;
+    const QVariant align = view_->Model()->data(view_->IndexOf(1, 1), Qt::TextAlignmentRole);
+    EXPECT_EQ(align.value<Qt::Alignment>() & Qt::AlignVertical_Mask, want);
+  }
+}
+
+// The view rendered into an image: a picture fills its merged area, stretched;
+// a picture that cannot be decoded leaves the cell as it is, without a crash.
+TEST_F(GridViewTest, APicturePaintsStretchedOverItsAreaAndBrokenOnesPaintNothing) {
+  QImage red(4, 4, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  grid_.SetCellObject(2, 2, PictureObject(red, "PNG"));
+  grid_.MergeCells(2, 2, 2, 2);
+  auto garbage = std::make_shared<core::TCellObject>();
+  garbage->PictureFormat = "png";
+  garbage->PictureData = {0x89, 'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  grid_.SetCellObject(4, 2, garbage);
+  auto metafile = std::make_shared<core::TCellObject>();
+  metafile->PictureFormat = "emf";
+  metafile->PictureData.assign(200, 0x01);
+  grid_.SetCellObject(4, 4, metafile);
+  auto truncated = PictureObject(red, "PNG");
+  truncated->PictureData.resize(truncated->PictureData.size() / 2);
+  grid_.SetCellObject(1, 5, truncated);
+  view_->SyncFromDocument();
+
+  QImage shot(view_->viewport()->size(), QImage::Format_RGB32);
+  view_->viewport()->render(&shot);
+  const QRect area = view_->visualRect(view_->IndexOf(2, 2));
+  ASSERT_GT(area.width(), core::Grid::DefaultColWidth);  // the whole area
+  ASSERT_GT(area.height(), core::Grid::DefaultRowHeight);
+  for (QPoint p : {area.topLeft() + QPoint(2, 2), area.center(), area.bottomRight() - QPoint(2, 2)})
+    EXPECT_EQ(shot.pixel(p), QColor(Qt::red).rgb()) << p.x() << "," << p.y();
+  const QColor background = view_->palette().color(QPalette::Base);
+  for (auto [col, row] : {std::pair{4, 2}, {4, 4}, {1, 5}}) {
+    const QPoint p = view_->visualRect(view_->IndexOf(col, row)).center();
+    EXPECT_EQ(shot.pixel(p), background.rgb()) << col << "," << row;
+  }
 }
 
 }  // namespace

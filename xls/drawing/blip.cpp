@@ -115,9 +115,21 @@ void AppendHeader(std::vector<uint8_t>& out, uint16_t ver, uint16_t inst, uint16
   out.insert(out.end(), header, header + escher::HeaderSize);
 }
 
-// The metafile header's bounds (a RECT) and size in EMUs for an EMF (from
-// its EMR_HEADER) or a WMF (from its placeable header, which Office does not
-// store: it is dropped from data).
+// A zlib stream of data, as Office stores metafiles.
+std::vector<uint8_t> Deflate(std::span<const uint8_t> data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
+    return {};
+  out.resize(size);
+  return out;
+}
+
+// The metafile header (deflated size and data filled in by the caller): the
+// bounds (a RECT) and the size in EMUs of an EMF (from its EMR_HEADER) or a
+// WMF (from its placeable header, which Office does not store: it is dropped
+// from data).
 std::array<uint8_t, MetafileHeaderSize> MetafileHeader(TBlipType type,
                                                        std::span<const uint8_t>& data) {
   std::array<uint8_t, MetafileHeaderSize> header{};
@@ -142,8 +154,7 @@ std::array<uint8_t, MetafileHeaderSize> MetafileHeader(TBlipType type,
   for (int i = 0; i < 4; ++i) SetU32(header.data() + 4 + 4 * i, static_cast<uint32_t>(bounds[i]));
   SetU32(header.data() + 20, static_cast<uint32_t>(std::clamp<int64_t>(width, 0, INT32_MAX)));
   SetU32(header.data() + 24, static_cast<uint32_t>(std::clamp<int64_t>(height, 0, INT32_MAX)));
-  SetU32(header.data() + 28, static_cast<uint32_t>(data.size()));
-  header[32] = CompressionNone;
+  header[32] = CompressionDeflate;
   header[33] = CompressionNone;  // filter: none
   return header;
 }
@@ -231,19 +242,23 @@ std::vector<uint8_t> EncodeBlip(TBlipType type, std::span<const uint8_t> data,
   if (!kind || type == TBlipType::Other || type == TBlipType::Pict) return {};
   std::vector<uint8_t> out;
   if (kind->Metafile) {
-    const auto header = MetafileHeader(type, data);
+    auto header = MetafileHeader(type, data);
+    const std::vector<uint8_t> deflated = Deflate(data);
+    if (deflated.empty()) return {};
+    SetU32(header.data() + 28, static_cast<uint32_t>(deflated.size()));
     AppendHeader(out, 0, kind->Inst, kind->Type,
-                 static_cast<uint32_t>(UidSize + MetafileHeaderSize + data.size()));
+                 static_cast<uint32_t>(UidSize + MetafileHeaderSize + deflated.size()));
     out.insert(out.end(), uid.begin(), uid.end());
     out.insert(out.end(), header.begin(), header.end());
-  } else {
-    if (type == TBlipType::Dib && data.size() >= BmpFileHeaderSize && data[0] == 'B' &&
-        data[1] == 'M')
-      data = data.subspan(BmpFileHeaderSize);
-    AppendHeader(out, 0, kind->Inst, kind->Type, static_cast<uint32_t>(UidSize + 1 + data.size()));
-    out.insert(out.end(), uid.begin(), uid.end());
-    out.push_back(BitmapTag);
+    out.insert(out.end(), deflated.begin(), deflated.end());
+    return out;
   }
+  if (type == TBlipType::Dib && data.size() >= BmpFileHeaderSize && data[0] == 'B' &&
+      data[1] == 'M')
+    data = data.subspan(BmpFileHeaderSize);
+  AppendHeader(out, 0, kind->Inst, kind->Type, static_cast<uint32_t>(UidSize + 1 + data.size()));
+  out.insert(out.end(), uid.begin(), uid.end());
+  out.push_back(BitmapTag);
   out.insert(out.end(), data.begin(), data.end());
   return out;
 }

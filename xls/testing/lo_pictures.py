@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-# Lists the pictures LibreOffice sees in a spreadsheet it converted to flat
-# XML (.fods): one line "sheet<TAB>column<TAB>row<TAB>kind<TAB>size<TAB>sha1"
-# per picture frame, column and row 0-based of the cell the frame is anchored
-# to, kind "ole" for an embedded object's replacement picture, "image" else.
-# Frames of charts are left out. The sha1 is that of the frame's first image;
+# Lists the pictures and comments LibreOffice sees in a spreadsheet it
+# converted to flat XML (.fods): one line
+# "sheet<TAB>column<TAB>row<TAB>kind<TAB>size<TAB>sha1" per picture frame or
+# comment, column and row 0-based of the cell it is anchored to, kind "ole"
+# for an embedded object's replacement picture, "image" for another picture,
+# "note" for a comment (size and sha1 of its text). Frames of charts are left
+# out. The sha1 is that of the frame's first image;
 # LibreOffice hands out a JPEG picture with as many bytes as the whole blip
 # record body, 17 more than the picture, so a JPEG is cut after its last end
 # of image marker.
@@ -16,6 +18,7 @@ NS = {
     "draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
     "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
     "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
+    "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
 }
 
 
@@ -38,16 +41,32 @@ def frames(sheet, element, row, column):
         print("\t".join([sheet, str(column), str(row), kind, str(len(blob)), hashlib.sha1(blob).hexdigest()]))
 
 
+def notes(sheet, cell, row, column):
+    for note in cell.findall("office:annotation", NS):
+        text = "\n".join("".join(p.itertext()) for p in note.iter("{%s}p" % NS["text"])).encode()
+        print("\t".join([sheet, str(column), str(row), "note", str(len(text)), hashlib.sha1(text).hexdigest()]))
+
+
+def rows(element):
+    """The sheet's own rows, in order: not those of a chart's table inside a frame."""
+    for child in element:
+        if child.tag == "{%s}table-row" % NS["table"]:
+            yield child
+        elif not child.tag.startswith("{%s}" % NS["draw"]):
+            yield from rows(child)
+
+
 def main(path):
     body = ET.parse(path).getroot().find("office:body/office:spreadsheet", NS)
     for table in body.findall("table:table", NS):
         sheet = attr(table, "table", "name")
         row = 0
-        for row_element in table.iter("{%s}table-row" % NS["table"]):
+        for row_element in rows(table):
             column = 0
             for cell in row_element:
                 if cell.tag in ("{%s}table-cell" % NS["table"], "{%s}covered-table-cell" % NS["table"]):
                     frames(sheet, cell, row, column)
+                    notes(sheet, cell, row, column)
                     column += int(attr(cell, "table", "number-columns-repeated") or 1)
             row += int(attr(row_element, "table", "number-rows-repeated") or 1)
 

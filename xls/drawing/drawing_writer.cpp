@@ -1,0 +1,252 @@
+#include "xls/drawing/drawing_writer.h"
+
+#include <algorithm>
+
+#include "core/error.h"
+#include "xls/coding.h"
+#include "xls/drawing/blip_store.h"
+
+namespace xls {
+
+namespace {
+
+constexpr uint32_t ClusterSize = 1024;
+constexpr size_t DggFixedSize = 16;  // spidMax, cidcl, cspSaved, cdgSaved
+constexpr uint16_t ShapeTypePictureFrame = 75;
+constexpr uint32_t SpGroupPatriarch = 0x0005;  // fGroup | fPatriarch
+constexpr uint32_t SpHaveAnchorSpt = 0x0A00;   // fHaveAnchor | fHaveSpt
+constexpr uint16_t PropPibBlipId = 0x4104;     // pib, a blip id
+constexpr uint16_t ObjTypePicture = 8;
+constexpr uint16_t CmoLockedPrintAutoFillLine = 0x6011;
+constexpr uint16_t CfEmf = 0x0002, CfBitmap = 0x0009, CfOther = 0xFFFF;
+
+using TBytes = std::vector<uint8_t>;
+
+void Append(TBytes& out, std::span<const uint8_t> bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+void AppendU16(TBytes& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void AppendU32(TBytes& out, uint32_t v) {
+  AppendU16(out, static_cast<uint16_t>(v));
+  AppendU16(out, static_cast<uint16_t>(v >> 16));
+}
+void AppendHeader(TBytes& out, uint16_t ver, uint16_t inst, uint16_t type, size_t length) {
+  AppendU16(out, static_cast<uint16_t>(ver | inst << 4));
+  AppendU16(out, type);
+  AppendU32(out, static_cast<uint32_t>(length));
+}
+TBytes Record(uint16_t ver, uint16_t inst, uint16_t type, std::span<const uint8_t> body) {
+  TBytes out;
+  AppendHeader(out, ver, inst, type, body.size());
+  Append(out, body);
+  return out;
+}
+
+[[noreturn]] void RaiseBadGroup() {
+  throw core::EVarnelError("The workbook's drawing group cannot be read");
+}
+
+// The drawing options and menu colours Excel gives a new drawing group.
+TBytes DefaultGroupOptions() {
+  TBytes props;
+  for (auto [id, value] : {std::pair<uint16_t, uint32_t>{0x00BF, 0x00080008},
+                           {0x0181, 0x08000041},
+                           {0x01C0, 0x08000040}}) {
+    AppendU16(props, id);
+    AppendU32(props, value);
+  }
+  return Record(3, 3, escher::Opt, props);
+}
+TBytes DefaultSplitMenuColors() {
+  TBytes colors;
+  for (uint32_t c : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u}) AppendU32(colors, c);
+  return Record(0, 4, escher::SplitMenuColors, colors);
+}
+
+}  // namespace
+
+TDrawingGroupWriter::TDrawingGroupWriter(std::span<const uint8_t> group) {
+  if (group.empty()) {
+    children_ = {TBytes{}, TBytes{}, DefaultGroupOptions(), DefaultSplitMenuColors()};
+    dggIndex_ = 0;
+    storeIndex_ = 1;
+    return;
+  }
+  std::optional<TEscherRecord> dgg = ReadEscherRecord(group, 0);
+  if (!dgg || dgg->Type != escher::DggContainer || !dgg->IsContainer()) RaiseBadGroup();
+  trailing_.assign(group.begin() + static_cast<std::ptrdiff_t>(dgg->End()), group.end());
+  bool haveDgg = false, haveStore = false;
+  ForEachEscherRecord(dgg->Body, [&](const TEscherRecord& child) {
+    const uint8_t* begin = dgg->Body.data() + child.Offset;
+    if (child.Type == escher::Dgg && !haveDgg && child.Body.size() >= DggFixedSize) {
+      haveDgg = true;
+      dggIndex_ = children_.size();
+      const uint8_t* p = child.Body.data();
+      spidMax_ = GetU32(p);
+      shapesSaved_ = GetU32(p + 8);
+      drawingsSaved_ = GetU32(p + 12);
+      const size_t count = std::min<size_t>(GetU32(p + 4) > 0 ? GetU32(p + 4) - 1 : 0,
+                                            (child.Body.size() - DggFixedSize) / 8);
+      for (size_t i = 0; i < count; ++i)
+        clusters_.emplace_back(GetU32(p + DggFixedSize + 8 * i),
+                               GetU32(p + DggFixedSize + 8 * i + 4));
+    } else if (child.Type == escher::BStoreContainer && !haveStore && child.IsContainer()) {
+      haveStore = true;
+      storeIndex_ = children_.size();
+      ForEachEscherRecord(child.Body, [&](const TEscherRecord& entry) {
+        const uint8_t* start = child.Body.data() + entry.Offset;
+        store_.emplace_back(start, start + escher::HeaderSize + entry.Body.size());
+      });
+    }
+    children_.emplace_back(begin, begin + escher::HeaderSize + child.Body.size());
+  });
+  if (!haveDgg) RaiseBadGroup();
+  if (!haveStore) {
+    storeIndex_ = dggIndex_ + 1;
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(storeIndex_), TBytes{});
+  }
+}
+
+uint32_t TDrawingGroupWriter::AddBlip(TBlipType type, std::span<const uint8_t> data) {
+  const std::array<uint8_t, 16> uid = BlipUid(data);
+  for (size_t i = 0; i < store_.size(); ++i) {
+    TBytes& entry = store_[i];
+    if (GetU16(entry.data() + 2) != escher::Bse ||
+        entry.size() < escher::HeaderSize + bse::FixedSize ||
+        !std::equal(uid.begin(), uid.end(), entry.begin() + escher::HeaderSize + bse::Uid) ||
+        entry[escher::HeaderSize] != BlipStoreType(type))
+      continue;
+    uint8_t* ref = entry.data() + escher::HeaderSize + bse::Ref;
+    SetU32(ref, GetU32(ref) + 1);
+    return static_cast<uint32_t>(i + 1);
+  }
+  const TBytes blip = data.empty() ? TBytes{} : EncodeBlip(type, data, uid);
+  if (blip.empty()) throw core::EVarnelError("Invalid picture data");
+  const uint8_t storeType = BlipStoreType(type);
+  TBytes body{storeType, storeType};
+  Append(body, uid);
+  AppendU16(body, 0x00FF);  // tag
+  AppendU32(body, static_cast<uint32_t>(blip.size()));
+  AppendU32(body, 1);  // references
+  AppendU32(body, 0);  // foDelay
+  AppendU32(body, 0);  // unused, name length 0, unused
+  Append(body, blip);
+  store_.push_back(Record(2, storeType, escher::Bse, body));
+  return static_cast<uint32_t>(store_.size());
+}
+
+uint32_t TDrawingGroupWriter::NewDrawing() {
+  uint32_t id = drawingsSaved_;
+  for (const auto& cluster : clusters_) id = std::max(id, cluster.first);
+  ++drawingsSaved_;
+  return id + 1;
+}
+
+uint32_t TDrawingGroupWriter::NextShapeId(uint32_t drawingId, uint32_t lastShapeId) {
+  uint32_t next = lastShapeId + 1;
+  size_t cluster = next / ClusterSize;  // cluster i holds the ids (i+1)*1024 on
+  if (lastShapeId == 0 || next % ClusterSize == 0 || cluster == 0 || cluster > clusters_.size() ||
+      clusters_[cluster - 1].first != drawingId) {
+    clusters_.emplace_back(drawingId, 0);
+    cluster = clusters_.size();
+    next = static_cast<uint32_t>(cluster * ClusterSize);
+  }
+  auto& used = clusters_[cluster - 1].second;
+  used = std::max(used, next % ClusterSize + 1);
+  spidMax_ = std::max(spidMax_, next + 1);
+  ++shapesSaved_;
+  return next;
+}
+
+std::vector<uint8_t> TDrawingGroupWriter::Bytes() const {
+  std::vector<uint8_t> dgg;
+  AppendU32(dgg, spidMax_);
+  AppendU32(dgg, static_cast<uint32_t>(clusters_.size() + 1));
+  AppendU32(dgg, shapesSaved_);
+  AppendU32(dgg, drawingsSaved_);
+  for (const auto& [drawing, used] : clusters_) {
+    AppendU32(dgg, drawing);
+    AppendU32(dgg, used);
+  }
+  std::vector<uint8_t> store;
+  for (const std::vector<uint8_t>& entry : store_) Append(store, entry);
+
+  std::vector<uint8_t> body;
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (i == dggIndex_)
+      Append(body, Record(0, 0, escher::Dgg, dgg));
+    else if (i == storeIndex_)
+      Append(body, Record(escher::ContainerVersion, static_cast<uint16_t>(store_.size()),
+                          escher::BStoreContainer, store));
+    else
+      Append(body, children_[i]);
+  }
+  std::vector<uint8_t> out = Record(escher::ContainerVersion, 0, escher::DggContainer, body);
+  Append(out, trailing_);
+  return out;
+}
+
+std::vector<uint8_t> NewSheetDrawing(uint32_t drawingId, uint32_t groupShapeId,
+                                     uint32_t lastShapeId, uint32_t shapeCount,
+                                     std::span<const uint8_t> shapes) {
+  TBytes groupShape;
+  AppendHeader(groupShape, 1, 0, escher::Spgr, 16);
+  groupShape.resize(groupShape.size() + 16);  // the group's own coordinates: none
+  AppendHeader(groupShape, 2, 0, escher::Sp, 8);
+  AppendU32(groupShape, groupShapeId);
+  AppendU32(groupShape, SpGroupPatriarch);
+
+  TBytes group;
+  AppendHeader(group, escher::ContainerVersion, 0, escher::SpContainer, groupShape.size());
+  Append(group, groupShape);
+  Append(group, shapes);
+
+  TBytes dg;
+  AppendHeader(dg, 0, static_cast<uint16_t>(drawingId), escher::Dg, 8);
+  AppendU32(dg, shapeCount + 1);
+  AppendU32(dg, lastShapeId);
+  AppendHeader(dg, escher::ContainerVersion, 0, escher::SpgrContainer, group.size());
+  Append(dg, group);
+  return Record(escher::ContainerVersion, 0, escher::DgContainer, dg);
+}
+
+std::vector<uint8_t> PictureShape(uint32_t shapeId, uint32_t pib, const TClientAnchor& anchor) {
+  TBytes body;
+  AppendHeader(body, 2, ShapeTypePictureFrame, escher::Sp, 8);
+  AppendU32(body, shapeId);
+  AppendU32(body, SpHaveAnchorSpt);
+  AppendHeader(body, 3, 1, escher::Opt, 6);
+  AppendU16(body, PropPibBlipId);
+  AppendU32(body, pib);
+  AppendHeader(body, 0, 0, escher::ClientAnchor, 18);
+  for (uint16_t v : {anchor.Flag, anchor.Col1, anchor.Dx1, anchor.Row1, anchor.Dy1, anchor.Col2,
+                     anchor.Dx2, anchor.Row2, anchor.Dy2})
+    AppendU16(body, v);
+  AppendHeader(body, 0, 0, escher::ClientData, 0);
+  return Record(escher::ContainerVersion, 0, escher::SpContainer, body);
+}
+
+std::vector<uint8_t> PictureObjData(uint16_t objectId, TBlipType type) {
+  TBytes obj;
+  AppendU16(obj, 0x0015);  // ftCmo
+  AppendU16(obj, 18);
+  AppendU16(obj, ObjTypePicture);
+  AppendU16(obj, objectId);
+  AppendU16(obj, CmoLockedPrintAutoFillLine);
+  obj.resize(obj.size() + 12);
+  AppendU16(obj, 0x0007);  // ftCf: the clipboard format of the picture
+  AppendU16(obj, 2);
+  AppendU16(obj, type == TBlipType::Emf || type == TBlipType::Wmf ? CfEmf
+                 : type == TBlipType::Dib                         ? CfBitmap
+                                                                  : CfOther);
+  AppendU16(obj, 0x0008);  // ftPioGrbit: no picture options
+  AppendU16(obj, 2);
+  AppendU16(obj, 0);
+  AppendU32(obj, 0);  // ftEnd
+  return obj;
+}
+
+}  // namespace xls
