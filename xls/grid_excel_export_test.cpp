@@ -150,6 +150,69 @@ TEST_F(GridExcelExport, LibreOfficeCalculatesTheFormulasAndShowsTheCells) {
             "10.5,,,,2468,ab,yes,\n");
 }
 
+TEST_F(GridExcelExport, CellLooksGiveFontsFillsAndPictures) {
+  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  // A 4 x 3 PNG made by Python's zlib, and a 2 x 2 .bmp file.
+  RunCommand(
+      "/usr/bin/python3 -c \"import struct, zlib, sys\n"
+      "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', "
+      "zlib.crc32(t + d))\n"
+      "raw = b''.join(b'\\\\0' + bytes([200, 30, 30] * 4) for _ in range(3))\n"
+      "sys.stdout.buffer.write(b'\\\\x89PNG\\\\r\\\\n\\\\x1a\\\\n' + chunk(b'IHDR', "
+      "struct.pack('>IIBBBBB', 4, 3, 8, 2, 0, 0, 0)) + chunk(b'IDAT', zlib.compress(raw)) + "
+      "chunk(b'IEND', b''))\" > '" +
+      temp_.Path("red.png") + "'");
+  const std::string pngText = temp_.Read("red.png");
+  ASSERT_TRUE(pngText.starts_with("\x89PNG"));
+  std::vector<uint8_t> bmp(54 + 16);
+  bmp[0] = 'B', bmp[1] = 'M', bmp[2] = 70, bmp[10] = 54, bmp[14] = 40, bmp[18] = 2, bmp[22] = 2;
+  bmp[26] = 1, bmp[28] = 24, bmp[34] = 16;
+
+  core::Grid grid = MakeGrid({{u"plain", u"", u"bold"}, {u"", u"grey"}});
+  auto picture = std::make_shared<core::TCellObject>();
+  picture->PictureFormat = "png";
+  picture->PictureData.assign(pngText.begin(), pngText.end());
+  grid.SetCellObject(2, 1, picture);
+  auto bitmap = std::make_shared<core::TCellObject>();
+  bitmap->PictureFormat = "bmp";
+  bitmap->PictureData = bmp;
+  grid.SetCellObject(1, 2, bitmap);
+  auto bold = std::make_shared<core::TCellObject>();
+  bold->FontName = u"MS Gothic";
+  bold->FontSize = 12;
+  bold->Bold = true;
+  grid.SetCellObject(3, 1, bold);
+  auto grey = std::make_shared<core::TCellObject>();
+  grey->BrushColor = 0xD0D0D0;  // nearest palette colour: entry 15, 0xC0C0C0
+  grid.SetCellObject(2, 2, grey);
+  grid.VAlignment = core::TVAlignment::Bottom;
+  const std::string file = Save(grid, "looks.xls");
+
+  const std::string out = Xlrd(file);
+  EXPECT_NE(out.find("0 0 text 'plain' 'General' Tahoma 165 1 2 0 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("0 2 text 'bold' 'General' MS Gothic 240 1 2 0 0\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("1 1 text 'grey' 'General' Tahoma 165 1 2 0 1\n"), std::string::npos) << out;
+  const std::string colour =
+      RunCommand("/usr/bin/python3 -c \"import xlrd; b = xlrd.open_workbook('" + file +
+                 "', formatting_info=True); c = b.sheet_by_index(0).cell(1, 1); "
+                 "print(b.xf_list[c.xf_index].background.pattern_colour_index)\"");
+  EXPECT_EQ(colour, "22\n");  // engine colour 15 + 7
+
+  if (!HaveLibreOffice()) return;
+  RunCommand("cd '" + temp_.Root().string() + "' && soffice -env:UserInstallation=file://" +
+             temp_.Path("profile") + " --headless --convert-to fods looks.xls >/dev/null 2>&1");
+  const std::string objects =
+      RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/lo_pictures.py' '" +
+                 temp_.Path("looks.fods") + "' | cut -f1-4 | sort");
+  EXPECT_EQ(objects, "Sheet1\t0\t1\timage\nSheet1\t1\t0\timage\n");
+  const std::string sha1 = RunCommand("sha1sum '" + temp_.Path("red.png") + "' | cut -c1-40");
+  EXPECT_NE(RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/lo_pictures.py' '" +
+                       temp_.Path("looks.fods") + "'")
+                .find(sha1.substr(0, 40)),
+            std::string::npos);
+}
+
 TEST_F(GridExcelExport, SavingAgainAddsTheGridAsANewLastSheetAndSelectsTheFirst) {
   if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
   Save(MakeGrid({{u"first"}}), "book.xls");
