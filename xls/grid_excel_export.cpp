@@ -8,6 +8,7 @@
 #include <map>
 
 #include "core/error.h"
+#include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
 #include "xls/xls_file.h"
 
@@ -158,6 +159,25 @@ class TCellFormats {
   std::map<int, TTabulonFormat> starts_;
 };
 
+// The picture a grid cell holds, anchored over the cell (or its merged
+// area) from its top-left to its bottom-right corner. PNG and JPEG stay as
+// they are; a BMP goes into the file as a device-independent bitmap.
+void WritePicture(TXLSFile& xls, const core::TCellObject& object, const core::TGridRect& area) {
+  static const std::map<std::string, TBlipType> types = {
+      {"png", TBlipType::Png}, {"jpeg", TBlipType::Jpeg}, {"jpg", TBlipType::Jpeg},
+      {"bmp", TBlipType::Dib}, {"emf", TBlipType::Emf},   {"wmf", TBlipType::Wmf}};
+  const auto type = types.find(object.PictureFormat);
+  if (type == types.end() || object.PictureData.empty()) return;
+  TClientAnchor anchor;
+  anchor.Col1 = static_cast<uint16_t>(area.Left);
+  anchor.Row1 = static_cast<uint16_t>(area.Top);
+  anchor.Col2 = static_cast<uint16_t>(area.Right);
+  anchor.Dx2 = 1023;
+  anchor.Row2 = static_cast<uint16_t>(area.Bottom);
+  anchor.Dy2 = 255;
+  xls.AddImage(object.PictureData, type->second, anchor);
+}
+
 void WriteSizes(TXLSFile& xls, const core::Grid& grid) {
   for (int g = 1; g < grid.RowCount(); ++g) {
     const int h = Nearest((grid.RowHeight(g) - core::Grid::XYOffsetY) * RowUnit);
@@ -205,6 +225,7 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
           for (int ac = area.Left; ac <= area.Right; ++ac)
             if (ar != r || ac != c) xls.SetCellFormat(ar, ac, xf);
       }
+      if (object && !object->PictureFormat.empty()) WritePicture(xls, *object, area);
     }
   }
 }

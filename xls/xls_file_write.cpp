@@ -12,6 +12,7 @@
 #include "xls/coding.h"
 #include "xls/empty_workbook.h"
 #include "xls/formula/parse_string.h"
+#include "xls/model/sheet_drawing.h"
 #include "xls/model/sheet_errors.h"
 #include "xls/model/workbook.h"
 #include "xls/ole2/ole2_file.h"
@@ -215,12 +216,25 @@ void TXLSFile::SetOutlineSummaryColsRightOfDetail(bool on) {
   if (TWorkSheet* sheet = ChangedSheet()) sheet->SetOutlineSummaryColsRightOfDetail(on);
 }
 
+void TXLSFile::AddImage(std::span<const uint8_t> data, TBlipType type,
+                        const TClientAnchor& anchor) {
+  if (!ChangedSheet()) return;
+  TClientAnchor sheetAnchor = anchor;
+  for (uint16_t* at : {&sheetAnchor.Col1, &sheetAnchor.Row1, &sheetAnchor.Col2, &sheetAnchor.Row2})
+    *at = static_cast<uint16_t>(*at - 1);
+  xls::AddImage(*FWorkbook, static_cast<size_t>(FActiveSheet - 1), type, data, sheetAnchor);
+}
+
 std::vector<uint8_t> TXLSFile::SaveToBytes() {
   if (!FWorkbook || FOtherStreams.empty()) RaiseInternal("no workbook to save");
   TMemoryStream others(FOtherStreams), output;
   TOle2File container(others);
   container.PrepareForWrite(output, u"Workbook");
-  FWorkbook->SaveToStream(container, IsFileModified);
+  // Formula results are kept: every formula read is already marked for
+  // calculation when the file is opened, and clearing the stored results
+  // would take from readers that show them (our import among them) the
+  // values of sheets the save did not touch.
+  FWorkbook->SaveToStream(container, false);
   container.Close();
   return output.TakeBytes();
 }
