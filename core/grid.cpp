@@ -345,9 +345,8 @@ void Grid::NarrowAreas(int row, int count) {
 void Grid::MergeCells(int col, int row, int colCount, int rowCount) {
   if (col < 1 || row < 1 || col >= ColCount() || row >= RowCount())
     throw std::out_of_range("merge outside the data area");
-  if (colCount < 1 || rowCount < 1) throw std::out_of_range("empty merge");
-  colCount = std::min(colCount, ColCount() - col);
-  rowCount = std::min(rowCount, RowCount() - row);
+  colCount = std::clamp(colCount, 1, ColCount() - col);
+  rowCount = std::clamp(rowCount, 1, RowCount() - row);
   const TGridRect area{col, row, col + colCount - 1, row + rowCount - 1};
   std::vector<TGridRect> met;
   for (const TGridRect& base : MergeBases()) {

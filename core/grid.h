@@ -127,7 +127,7 @@ class Grid {
   // and MergedAreas give the areas so cut.
   //
   // Makes (col, row), a data cell, the base of an area of colCount x rowCount
-  // cells, clipped to the grid; 1 x 1 removes its merge. Merges whose areas the
+  // cells, clipped to the grid; 1 x 1 (or a count below 1) removes its merge. Merges whose areas the
   // new one meets are removed: the last merge wins.
   void MergeCells(int col, int row, int colCount, int rowCount);
   // The merged area holding the cell, or the cell itself. Cheap without merges;

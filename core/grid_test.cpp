@@ -282,6 +282,7 @@ TEST(GridMerge, MergingClipsToTheGridAndTheLastMergeWins) {
   const Case cases[] = {
       {"clipped at the edges", {{4, 4, 9, 9}}, {{4, 4, 5, 5}}},
       {"1 x 1 removes", {{2, 2, 2, 2}, {2, 2, 1, 1}}, {}},
+      {"counts below 1 remove", {{2, 2, 2, 2}, {2, 2, 0, -3}}, {}},
       {"a later area over an earlier base", {{2, 2, 2, 2}, {1, 1, 2, 2}}, {{1, 1, 2, 2}}},
       {"a later base inside an earlier area", {{1, 1, 3, 3}, {3, 3, 2, 1}}, {{3, 3, 4, 3}}},
       {"apart, both stay", {{1, 1, 2, 1}, {1, 2, 2, 1}}, {{1, 1, 2, 1}, {1, 2, 2, 2}}},
@@ -296,7 +297,6 @@ TEST(GridMerge, MergingClipsToTheGridAndTheLastMergeWins) {
   Grid g(6, 6);
   EXPECT_THROW(g.MergeCells(0, 1, 2, 2), std::out_of_range);  // the headers never merge
   EXPECT_THROW(g.MergeCells(1, 6, 1, 1), std::out_of_range);
-  EXPECT_THROW(g.MergeCells(1, 1, 0, 1), std::out_of_range);
 }
 
 // A span change sets a copy: an object the undo history holds keeps its span,
