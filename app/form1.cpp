@@ -273,6 +273,22 @@ void TForm1::SizeColumns() {
       widest = std::max(widest, platform_.TextWidth(Grid.Cell(c, r), r == 0));
     Grid.SetColWidth(c, widest + 4);
   }
+  // A picture is content too: the columns of its cell or merged area are
+  // widened, evenly, until together they are as wide as the picture is drawn.
+  for (int r = 1; r < Grid.RowCount(); ++r) {
+    for (int c = 1; c < Grid.ColCount(); ++c) {
+      const std::shared_ptr<core::TCellObject> object = Grid.CellObject(c, r);
+      if (!object || object->PictureData.empty() || object->PictureWidth <= 0) continue;
+      const core::TGridRect area = Grid.MergedArea(c, r);
+      const int columns = area.Right - area.Left + 1;
+      int width = 0;
+      for (int k = area.Left; k <= area.Right; ++k) width += Grid.ColWidth(k);
+      const int missing = object->PictureWidth - width;
+      if (missing <= 0) continue;
+      for (int k = area.Left; k <= area.Right; ++k)
+        Grid.SetColWidth(k, Grid.ColWidth(k) + (missing + columns - 1) / columns);
+    }
+  }
 }
 
 void TForm1::SaveCommand() {

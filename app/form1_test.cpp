@@ -254,6 +254,30 @@ TEST_F(Form1Test, OpenFillsTheGridAndSizesTheColumns) {
   EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Progress, 100);
 }
 
+TEST_F(Form1Test, OpenWidensTheColumnsOfAPictureToHoldIt) {
+  // A 2 x 2 bitmap over a merged area of two wide, empty columns: after saving
+  // and opening again the texts alone would make both columns narrow.
+  std::vector<uint8_t> bmp(54 + 16);
+  bmp[0] = 'B', bmp[1] = 'M', bmp[2] = 70, bmp[10] = 54, bmp[14] = 40, bmp[18] = 2, bmp[22] = 2;
+  bmp[26] = 1, bmp[28] = 24, bmp[34] = 16;
+  Fill(form.Grid, {{u"a", u"", u""}, {u"b"}});
+  auto picture = std::make_shared<core::TCellObject>();
+  picture->PictureFormat = "bmp";
+  picture->PictureData = bmp;
+  form.Grid.SetCellObject(2, 1, picture);
+  form.Grid.MergeCells(2, 1, 2, 2);
+  form.Grid.SetColWidth(2, 150);
+  form.Grid.SetColWidth(3, 150);
+  Save("picture.xls");
+  Open("picture.xls");
+
+  const std::shared_ptr<core::TCellObject> opened = form.Grid.CellObject(2, 1);
+  ASSERT_TRUE(opened && !opened->PictureData.empty());
+  EXPECT_GT(opened->PictureWidth, 200);
+  EXPECT_GE(form.Grid.ColWidth(2) + form.Grid.ColWidth(3), opened->PictureWidth);
+  EXPECT_LT(form.Grid.ColWidth(1), 50);  // a column without a picture keeps its text's width
+}
+
 TEST_F(Form1Test, OpenUsesTheCurrentDelimiterAndKeepsTheCurrentCellInside) {
   form.Grid.Col = 50;
   form.Grid.RowIndex = 90;

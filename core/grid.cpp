@@ -418,13 +418,17 @@ void Grid::RenumberHeaders() {
 }
 
 int Grid::UsedRowCount() const {
-  for (int r = RowCount() - 1; r >= 1; --r) {
+  int used = 0;
+  for (int r = RowCount() - 1; r >= 1 && !used; --r) {
     const TRow& row = rows_[r];
     const int end = std::min<int>(row.Count, ColCount() - 1);
     for (int c = 1; c <= end; ++c)
-      if (CellRef(row, c).Length) return r;
+      if (CellRef(row, c).Length) {
+        used = r;
+        break;
+      }
   }
-  return 0;
+  return std::max(used, PictureExtent().Bottom);
 }
 
 int Grid::UsedColCount() const {
@@ -438,7 +442,24 @@ int Grid::UsedColCount() const {
         break;
       }
   }
-  return used;
+  return std::max(used, PictureExtent().Right);
+}
+
+TGridRect Grid::PictureExtent() const {
+  TGridRect extent{0, 0, 0, 0};
+  if (extras_.size() == freeExtras_.size()) return extent;
+  for (int r = 1; r < RowCount(); ++r) {
+    const TRowExtra* extra = Extra(rows_[r]);
+    if (!extra) continue;
+    const int end = std::min<int>(extra->Objects.size(), ColCount());
+    for (int c = 1; c < end; ++c) {
+      const TCellObject* object = extra->Objects[c].get();
+      if (!object || object->PictureData.empty()) continue;
+      extent.Right = std::max(extent.Right, std::min(c + object->MergeCols - 1, ColCount() - 1));
+      extent.Bottom = std::max(extent.Bottom, std::min(r + object->MergeRows - 1, RowCount() - 1));
+    }
+  }
+  return extent;
 }
 
 void Grid::TrimRows() {

@@ -154,6 +154,8 @@ class Grid {
   void RenumberRows();
   void RenumberCols();
   void RenumberHeaders();
+  // The used extent: the last row and column holding a text or a picture
+  // (a picture's merged area counts whole), so a trim before saving keeps it.
   int UsedRowCount() const;
   int UsedColCount() const;
   void TrimRows();
@@ -215,6 +217,8 @@ class Grid {
     return row.Head && row.Head % 2 == 0 ? &extras_[(row.Head >> 1) - 1] : nullptr;
   }
   TRowExtra& MakeExtra(TRow& row);
+  // The last column and row that pictures and their merged areas reach; 0 without pictures.
+  TGridRect PictureExtent() const;
   std::u16string_view HeadText(const TRow& row) const;
   void SetCellHead(TRow& row, std::u16string_view text);
   void Store(TTextRef& slot, std::u16string_view text);

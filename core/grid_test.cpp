@@ -46,6 +46,23 @@ TEST(Grid, UsedExtentAndTrim) {
   }
 }
 
+TEST(Grid, PicturesAndTheirAreasAreUsed) {
+  // A picture in an otherwise empty cell is content: trimming before a save
+  // must keep it, and the whole merged area it is drawn into.
+  Grid g;
+  g.SetCell(1, 1, u"a");
+  auto picture = std::make_shared<TCellObject>();
+  picture->PictureFormat = "png";
+  picture->PictureData = {1};
+  g.SetCellObject(4, 2, picture);
+  g.MergeCells(4, 2, 2, 3);
+  auto font = std::make_shared<TCellObject>();
+  font->Bold = true;
+  g.SetCellObject(9, 9, font);  // display properties alone are no content
+  EXPECT_EQ(g.UsedRowCount(), 4);
+  EXPECT_EQ(g.UsedColCount(), 5);
+}
+
 TEST(Grid, RenumberNeverWritesTheCorner) {
   Grid g(4, 3);
   g.SetCell(0, 1, u"7");
