@@ -30,6 +30,11 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   if (QVariant picture = index.data(Qt::DecorationRole); picture.canConvert<QImage>()) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(option.rect, picture.value<QImage>());
+    if (selected) {  // the selection shows through over the picture
+      QColor veil = option.palette.color(QPalette::Highlight);
+      veil.setAlpha(96);
+      painter->fillRect(option.rect, veil);
+    }
   }
 
   QFont font = option.font;

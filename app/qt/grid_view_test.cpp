@@ -250,6 +250,8 @@ TEST_F(GridViewTest, AMergedAreaIsEditedAsItsBaseCell) {
   ASSERT_EQ(edited.size(), 1);
   EXPECT_EQ(edited[0][0].toInt(), 2);
   EXPECT_EQ(edited[0][1].toInt(), 2);
+  QTest::keyClick(view_.get(), Qt::Key_Return);  // moving on leaves the whole area
+  EXPECT_EQ(view_->currentIndex(), view_->IndexOf(4, 2));
 }
 
 TEST_F(GridViewTest, VerticalAlignmentIsTheGrids) {
