@@ -279,6 +279,17 @@ TEST_F(GridExcelImportFixture, ImportsSheetOneWhicheverSheetIsActive) {
   EXPECT_EQ(io.WorkSheetNum, 1);
 }
 
+TEST_F(GridExcelImportFixture, AWorkbookWithoutSheetsIsRefused) {
+  try {
+    Import(Book({}));
+    ADD_FAILURE();
+  } catch (const core::EVarnelError& e) {
+    EXPECT_STREQ(e.what(),
+                 "The index \"1\" of the property \"ActiveSheet\" is not in the range 1-0");
+  }
+  EXPECT_TRUE(io.SheetNames.empty());
+}
+
 TEST_F(GridExcelImportFixture, TheGridTakesTheSheetsExtentAndNothingElse) {
   grid.SetCell(5, 7, u"old");
   Import(Book({{"S", {Label(2, 1, "b3")}}}));
