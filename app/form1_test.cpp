@@ -407,7 +407,8 @@ TEST_F(Form1Test, LossyShiftJisSaveAsksFirst) {
 }
 
 TEST_F(Form1Test, FailedSaveRestoresCursorAndPanelAndKeepsFlagAndCaption) {
-  Fill(form.Grid, {{u"a"}});
+  // Not a formula the .xls export can write; the folder of the text file is missing.
+  Fill(form.Grid, {{u"== total =="}});
   form.Grid.FGridModified = true;
   for (const std::string file : {"book.XLS", "no/such/folder/out.csv"}) {
     platform.BusyHistory.clear();

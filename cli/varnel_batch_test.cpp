@@ -122,6 +122,22 @@ TEST_F(VarnelBatchTest, PrintsTheDataAreaAsJson) {
             "]}\n");
 }
 
+TEST_F(VarnelBatchTest, ReadsTheFirstSheetOfAWorkbookWhateverTheExtensionsCase) {
+  const fs::path sample = fs::path(VARNEL_TESTDATA) / "xls" / "merge_cells.xls";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
+  fs::copy_file(sample, File("BOOK.XLS"));
+  TRun run = Run({File("BOOK.XLS")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  // Of a merged range only the top-left cell holds a text.
+  EXPECT_EQ(run.Out,
+            "{\"rowCount\": 5, \"colCount\": 5, \"cells\": [\n"
+            "  [\"A1:B2\", \"\", \"C1:C2\", \"Separate blocks\"],\n"
+            "  [\"\", \"\", \"\", \"\"],\n"
+            "  [\"A3:B3\", \"\", \"C3\", \"\"],\n"
+            "  [\"… are merged separately\", \"\", \"\", \"\"]\n"
+            "]}\n");
+}
+
 TEST_F(VarnelBatchTest, SortsAndSavesWithTheChosenSettings) {
   WriteAll(File("in.csv"), Bom + "b b,1\r\na,2\r\nc c c,3\r\n");
   struct TCase {

@@ -249,11 +249,28 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
 
 }  // namespace
 
-void TGridExcelIO::XLSImport(const std::string& fileName) {
+core::Grid& TGridExcelIO::Target() const {
   if (!TargetGrid) throw core::EVarnelError("There is no grid assigned to this component");
+  return *TargetGrid;
+}
+
+void TGridExcelIO::XLSImport(const std::string& fileName) {
+  Target();
   TXLSFile xls;
   xls.Connect();
   xls.OpenFile(fileName);
+  ImportOpened(xls);
+}
+
+void TGridExcelIO::XLSImportBytes(std::span<const uint8_t> document) {
+  Target();
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenBytes(document);
+  ImportOpened(xls);
+}
+
+void TGridExcelIO::ImportOpened(TXLSFile& xls) {
   const int count = xls.SheetCount();
   SheetNames.assign(static_cast<size_t>(count), {});
   WorkSheetNum = count;
@@ -269,8 +286,8 @@ void TGridExcelIO::XLSImport(const std::string& fileName) {
         "The index \"1\" of the property \"ActiveSheet\" is not in the range 1-" +
         std::to_string(count));
   xls.SetActiveSheet(1);
-  ImportCells(xls, *TargetGrid);
-  TargetGrid->VAlignment = core::TVAlignment::Bottom;
+  ImportCells(xls, Target());
+  Target().VAlignment = core::TVAlignment::Bottom;
 }
 
 }  // namespace xls

@@ -4,6 +4,8 @@
 // with the engine's messages.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "core/grid.h"
 
 namespace xls {
+
+class TXLSFile;
 
 class TGridExcelIO {
  public:
@@ -20,6 +24,8 @@ class TGridExcelIO {
   // marks as active: sizes, texts rendered by their number formats, merged
   // cells, pictures and the print orientation.
   void XLSImport(const std::string& fileName);
+  // The same from a compound document held in memory.
+  void XLSImportBytes(std::span<const uint8_t> document);
 
   // Writes the grid's data area as a worksheet. A new file starts from the
   // built-in empty workbook; an existing .xls keeps its sheets: a sheet
@@ -38,6 +44,12 @@ class TGridExcelIO {
   // The sheet imported and the number of sheets imported by the last call.
   int WorkSheet = 0;
   int WorkSheetNum = 0;
+
+ private:
+  // The grid, or the error that there is none.
+  core::Grid& Target() const;
+  // Imports sheet 1 of the workbook the access object has opened.
+  void ImportOpened(TXLSFile& xls);
 };
 
 }  // namespace xls

@@ -27,8 +27,10 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->fillRect(option.rect, brush.value<QBrush>());
   }
   // A cell's picture fills the cell, or the merged area it is the base of.
-  if (QVariant picture = index.data(Qt::DecorationRole); picture.canConvert<QImage>())
+  if (QVariant picture = index.data(Qt::DecorationRole); picture.canConvert<QImage>()) {
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(option.rect, picture.value<QImage>());
+  }
 
   QFont font = option.font;
   if (QVariant cellFont = index.data(Qt::FontRole); cellFont.canConvert<QFont>()) {

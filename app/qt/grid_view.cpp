@@ -76,6 +76,7 @@ TGridView::TGridView(core::Grid& grid, TGridModel::TAlignment alignment, QWidget
   horizontalHeader()->viewport()->installEventFilter(this);
   verticalHeader()->viewport()->installEventFilter(this);
 
+  ApplySpans();
   ApplySizes();
   SelectionFromDocument();
 }

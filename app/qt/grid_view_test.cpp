@@ -224,6 +224,11 @@ TEST_F(GridViewTest, MergedAreasAreSpansThatFollowTheDocument) {
   grid_.Clear();
   view_->Repaint();
   EXPECT_EQ(view_->columnSpan(0, 0), 1);
+
+  core::Grid merged(4, 4);  // a view made over a grid that has areas already
+  merged.MergeCells(1, 1, 2, 2);
+  TGridView fresh(merged, AlignLikeTheWindow);
+  EXPECT_EQ(fresh.rowSpan(0, 0), 2);
 }
 
 // Typing into any cell of a merged area writes its base cell, in an editor

@@ -70,12 +70,15 @@ QImage TPictureCache::Decode(const core::TCellObject& object) {
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty() || size.width() > MaxSide || size.height() > MaxSide)
     return {};
-  if (object.PictureWidth > 0 && object.PictureHeight > 0 && object.PictureWidth <= MaxSide &&
-      object.PictureHeight <= MaxSide &&
-      int64_t(object.PictureWidth) * object.PictureHeight < int64_t(size.width()) * size.height())
-    reader.setScaledSize(QSize(object.PictureWidth, object.PictureHeight));
   QImage image;
   if (!reader.read(&image)) return {};
+  // Stretched once, smoothly, to the size the picture is drawn at (line
+  // drawings in one bit a pixel would lose their lines to plain sampling).
+  const QSize drawn(object.PictureWidth, object.PictureHeight);
+  if (!drawn.isEmpty() && drawn.width() <= MaxSide && drawn.height() <= MaxSide &&
+      drawn != image.size())
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return image;
 }
 

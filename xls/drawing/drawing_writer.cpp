@@ -19,6 +19,11 @@ constexpr uint16_t PropPibBlipId = 0x4104;     // pib, a blip id
 constexpr uint16_t ObjTypePicture = 8;
 constexpr uint16_t CmoLockedPrintAutoFillLine = 0x6011;
 constexpr uint16_t CfEmf = 0x0002, CfBitmap = 0x0009, CfOther = 0xFFFF;
+constexpr uint16_t ShapeTypeTextBox = 202;
+constexpr uint16_t ObjTypeComment = 25;
+constexpr uint16_t CmoLockedPrintAutoLine = 0x4011;
+constexpr uint16_t TxoLeftTopLocked = 0x0212;  // left, top, text locked
+constexpr uint16_t RecordIdTxo = 0x01B6, RecordIdContinue = 0x003C;
 
 using TBytes = std::vector<uint8_t>;
 
@@ -227,6 +232,81 @@ std::vector<uint8_t> PictureShape(uint32_t shapeId, uint32_t pib, const TClientA
     AppendU16(body, v);
   AppendHeader(body, 0, 0, escher::ClientData, 0);
   return Record(escher::ContainerVersion, 0, escher::SpContainer, body);
+}
+
+std::vector<uint8_t> CommentShape(uint32_t shapeId, const TClientAnchor& anchor, bool shown) {
+  TBytes props;
+  // Text id, the comment colours (tooltip background and text), the shadow
+  // and, unless shown, the box hidden until the cell is pointed at.
+  for (auto [id, value] : {std::pair<uint16_t, uint32_t>{0x0080, 0},
+                           {0x0181, 0x08000050},
+                           {0x0183, 0x08000050},
+                           {0x01BF, 0x00100010},
+                           {0x01C0, 0x08000051},
+                           {0x023F, 0x00030003},
+                           {0x03BF, shown ? 0x00020000u : 0x00020002u}}) {
+    AppendU16(props, id);
+    AppendU32(props, value);
+  }
+  TBytes body;
+  AppendHeader(body, 2, ShapeTypeTextBox, escher::Sp, 8);
+  AppendU32(body, shapeId);
+  AppendU32(body, SpHaveAnchorSpt);
+  AppendHeader(body, 3, static_cast<uint16_t>(props.size() / 6), escher::Opt, props.size());
+  Append(body, props);
+  AppendHeader(body, 0, 0, escher::ClientAnchor, 18);
+  for (uint16_t v : {anchor.Flag, anchor.Col1, anchor.Dx1, anchor.Row1, anchor.Dy1, anchor.Col2,
+                     anchor.Dx2, anchor.Row2, anchor.Dy2})
+    AppendU16(body, v);
+  AppendHeader(body, 0, 0, escher::ClientData, 0);
+  AppendHeader(body, 0, 0, escher::ClientTextbox, 0);
+  return Record(escher::ContainerVersion, 0, escher::SpContainer, body);
+}
+
+std::vector<uint8_t> CommentObjData(uint16_t objectId, const std::array<uint8_t, 16>& id) {
+  TBytes obj;
+  AppendU16(obj, 0x0015);  // ftCmo
+  AppendU16(obj, 18);
+  AppendU16(obj, ObjTypeComment);
+  AppendU16(obj, objectId);
+  AppendU16(obj, CmoLockedPrintAutoLine);
+  obj.resize(obj.size() + 12);
+  AppendU16(obj, 0x000D);  // ftNts: the comment's id, not shared
+  AppendU16(obj, 22);
+  Append(obj, id);
+  obj.resize(obj.size() + 6);
+  AppendU32(obj, 0);  // ftEnd
+  return obj;
+}
+
+std::unique_ptr<TBaseRecord> CommentTextRecord(std::u16string_view text) {
+  const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
+  TBytes txo;
+  AppendU16(txo, TxoLeftTopLocked);
+  txo.resize(txo.size() + 2 + 6);  // rotation, reserved
+  AppendU16(txo, static_cast<uint16_t>(text.size()));
+  AppendU16(txo, text.empty() ? 0 : 16);  // two formatting runs
+  txo.resize(txo.size() + 4);             // font of an empty text, no formula
+  auto head = std::make_unique<TBaseRecord>(RecordIdTxo, std::move(txo));
+  if (text.empty()) return head;
+  // The text, in pieces that each start with the byte telling their width.
+  TBaseRecord* tail = head.get();
+  const size_t perRecord = (escher::MaxRecordData - 1) / (wide ? 2 : 1);
+  for (size_t at = 0; at < text.size(); at += perRecord) {
+    TBytes piece{static_cast<uint8_t>(wide ? 1 : 0)};
+    for (char16_t c : text.substr(at, perRecord)) {
+      if (wide)
+        AppendU16(piece, c);
+      else
+        piece.push_back(static_cast<uint8_t>(c));
+    }
+    tail->AddContinue(std::make_unique<TBaseRecord>(RecordIdContinue, std::move(piece)));
+    tail = tail->ContinueRecord();
+  }
+  TBytes runs(16);
+  SetU16(&runs[8], static_cast<uint16_t>(text.size()));
+  tail->AddContinue(std::make_unique<TBaseRecord>(RecordIdContinue, std::move(runs)));
+  return head;
 }
 
 std::vector<uint8_t> PictureObjData(uint16_t objectId, TBlipType type) {

@@ -4,9 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "xls/biff/base_record.h"
 
 #include "xls/drawing/blip.h"
 #include "xls/drawing/sheet_pictures.h"
@@ -57,6 +61,21 @@ std::vector<uint8_t> PictureShape(uint32_t shapeId, uint32_t pib, const TClientA
 // The data of the OBJ record that follows a picture shape's ClientData:
 // ftCmo (object type 8, picture), ftCf, ftPioGrbit, ftEnd.
 std::vector<uint8_t> PictureObjData(uint16_t objectId, TBlipType type);
+
+// A comment's text box shape (SpContainer: FSP type 202, FOPT with the
+// comment box's colours, shadow and hidden flag, ClientAnchor, ClientData,
+// ClientTextbox). The ClientTextbox header (its last 8 bytes) goes into an
+// MSODRAWING record of its own, after the OBJ record. A hidden box shows
+// when the cell is pointed at.
+std::vector<uint8_t> CommentShape(uint32_t shapeId, const TClientAnchor& anchor, bool shown);
+
+// The data of a comment's OBJ record: ftCmo (object type 25, comment), ftNts
+// with the comment's 16-byte id, ftEnd.
+std::vector<uint8_t> CommentObjData(uint16_t objectId, const std::array<uint8_t, 16>& id);
+
+// The TXO record of a comment's text, its CONTINUE records holding the text
+// (compressed when every character fits a byte) and the two formatting runs.
+std::unique_ptr<TBaseRecord> CommentTextRecord(std::u16string_view text);
 
 // Drawing record sizes and layouts the sheet glue patches.
 namespace escher {

@@ -1,5 +1,6 @@
 #include "xls/model/record_classes.h"
 
+#include "xls/biff/biff_errors.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_reader.h"
 #include "xls/model/bound_sheets.h"
@@ -31,6 +32,9 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, std::vector<uint8_t> data
     case rid::Row:
       return std::make_unique<TRowRecord>(id, std::move(data));
     case rid::Formula:
+      // Its size depends on its cached result, read from the data: a short
+      // one is refused wherever it stands, in a worksheet or not.
+      if (data.size() < TCellRecord::MinDataSize(id)) RaiseRecordInvalid(id);
       return std::make_unique<TFormulaRecord>(id, std::move(data));
     case rid::HLink:
       return std::make_unique<THLinkRecord>(id, std::move(data));

@@ -1,6 +1,7 @@
 #include "xls/model/sheet_drawing.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "xls/biff/record_ids.h"
 #include "xls/drawing/drawing_writer.h"
 #include "xls/drawing/escher_record.h"
+#include "xls/model/sheet_errors.h"
 #include "xls/model/worksheet.h"
 
 namespace xls {
@@ -15,6 +17,8 @@ namespace xls {
 namespace {
 
 constexpr uint16_t FtCmo = 0x0015;
+constexpr size_t MaxCommentLength = 32767;  // characters, as Excel allows
+constexpr size_t MaxAuthorLength = 255;
 
 [[noreturn]] void RaiseBadDrawing() {
   throw core::EVarnelError("The sheet's drawing cannot be read");
@@ -70,8 +74,8 @@ void PatchU32(const std::vector<TChunk>& chunks, size_t offset, uint32_t value) 
 uint16_t NextObjectId(const TBaseRecordList& drawing) {
   uint16_t last = 0;
   ForEachOwnRecord(drawing, [&](size_t, TBaseRecord* record) {
-    if (record->Id == rid::Obj && record->DataSize() >= 6 && GetU16(record->Data.data()) == FtCmo)
-      last = std::max(last, GetU16(record->Data.data() + 4));
+    if (record->Id == rid::Obj && record->DataSize() >= 8 && GetU16(record->Data.data()) == FtCmo)
+      last = std::max(last, GetU16(record->Data.data() + 6));
   });
   return static_cast<uint16_t>(last + 1);
 }
@@ -97,12 +101,28 @@ size_t StreamOffset(const TEscherRecord& record, std::span<const uint8_t> stream
   return static_cast<size_t>(record.Body.data() - stream.data()) - escher::HeaderSize;
 }
 
-// Adds the picture shape to a sheet whose drawing exists: the shape goes at
-// the end of the top group, whose lengths and the FDG's counts are patched.
-// Its MSODRAWING and OBJ go behind the records of the shape before it; a
-// record that holds more after the group's end is split there.
-void ExtendDrawing(TBaseRecordList& drawing, TDrawingGroupWriter& group, uint32_t pib,
-                   TBlipType type, const TClientAnchor& anchor) {
+// The records of one new shape in the order they are stored: its Escher
+// bytes in MSODRAWING records, and the OBJ and TXO records between them.
+using TShapeRecords = std::vector<std::unique_ptr<TBaseRecord>>;
+using TMakeShape = std::function<TShapeRecords(uint32_t shapeId, uint16_t objectId)>;
+
+std::unique_ptr<TBaseRecord> Make(uint16_t id, std::vector<uint8_t> data) {
+  return std::make_unique<TBaseRecord>(id, std::move(data));
+}
+
+// Adds a shape to the sheet's drawing, first making the drawing (its group
+// and group shape) when there is none. The shape goes at the end of the top
+// group, whose lengths and the FDG's counts are patched; its records go
+// behind those of the shape before (its OBJ, TXO, chart), and a record that
+// holds more Escher bytes after the group's end is split there. The first
+// MSODRAWING joins the record before when nothing lies between them.
+void AddShape(TBaseRecordList& drawing, TDrawingGroupWriter& group, const TMakeShape& make) {
+  if (DrawingChunks(drawing).empty()) {
+    const uint32_t drawingId = group.NewDrawing();
+    const uint32_t groupShapeId = group.NextShapeId(drawingId, 0);
+    drawing.Add(
+        Make(rid::MsoDrawing, NewSheetDrawing(drawingId, groupShapeId, groupShapeId, 0, {})));
+  }
   std::vector<TChunk> chunks = DrawingChunks(drawing);
   std::vector<uint8_t> stream;
   for (const TChunk& c : chunks)
@@ -112,10 +132,6 @@ void ExtendDrawing(TBaseRecordList& drawing, TDrawingGroupWriter& group, uint32_
   std::optional<TEscherRecord> fdg = FindEscherChild(dg->Body, escher::Dg);
   std::optional<TEscherRecord> spgr = FindEscherChild(dg->Body, escher::SpgrContainer);
   if (!fdg || fdg->Body.size() < 8 || !spgr || !spgr->IsContainer()) RaiseBadDrawing();
-
-  const uint32_t shapeId =
-      group.NextShapeId(fdg->Inst, GetU32(fdg->Body.data() + escher::DgSpidCur));
-  const std::vector<uint8_t> shape = PictureShape(shapeId, pib, anchor);
   const size_t end = StreamOffset(*spgr, stream) + escher::HeaderSize + spgr->Body.size();
   auto holder = std::find_if(chunks.begin(), chunks.end(), [&](const TChunk& c) {
     return end > c.Start && end <= c.Start + c.Record->Data.size();
@@ -126,32 +142,41 @@ void ExtendDrawing(TBaseRecordList& drawing, TDrawingGroupWriter& group, uint32_
   if (split && (holder->Record->Id != rid::MsoDrawing || holder->Record->ContinueRecord()))
     RaiseBadDrawing();
 
+  const uint32_t shapeId =
+      group.NextShapeId(fdg->Inst, GetU32(fdg->Body.data() + escher::DgSpidCur));
+  TShapeRecords records = make(shapeId, NextObjectId(drawing));
+  size_t shapeSize = 0;
+  for (const auto& record : records)
+    if (record->Id == rid::MsoDrawing) shapeSize += record->Data.size();
+
   PatchU32(chunks, StreamOffset(*dg, stream) + 4,
-           static_cast<uint32_t>(dg->Body.size() + shape.size()));
+           static_cast<uint32_t>(dg->Body.size() + shapeSize));
   PatchU32(chunks, StreamOffset(*spgr, stream) + 4,
-           static_cast<uint32_t>(spgr->Body.size() + shape.size()));
+           static_cast<uint32_t>(spgr->Body.size() + shapeSize));
   const size_t fdgBody = StreamOffset(*fdg, stream) + escher::HeaderSize;
   PatchU32(chunks, fdgBody + escher::DgCsp, GetU32(fdg->Body.data() + escher::DgCsp) + 1);
   PatchU32(chunks, fdgBody + escher::DgSpidCur, shapeId);
 
-  // Behind the records of the shape before: up to the next MSODRAWING.
   size_t at = drawing.Count();
   ForEachOwnRecord(drawing, [&](size_t index, TBaseRecord* record) {
     if (index > holder->Index && record->Id == rid::MsoDrawing && at == drawing.Count()) at = index;
   });
-  std::unique_ptr<TBaseRecord> rest;
+  TBaseRecord* head = drawing[holder->Index];
+  std::vector<uint8_t>& data = holder->Record->Data;
   if (split) {
-    std::vector<uint8_t>& data = holder->Record->Data;
-    rest = std::make_unique<TBaseRecord>(
-        rid::MsoDrawing,
-        std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(cut), data.end()));
+    records.push_back(
+        Make(rid::MsoDrawing,
+             std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(cut), data.end())));
     drawing.AdjustTotalSize(-static_cast<int64_t>(data.size() - cut));
     data.resize(cut);
+  } else if (at == holder->Index + 1 && head == holder->Record && !head->ContinueRecord() &&
+             data.size() + records.front()->Data.size() <= escher::MaxRecordData) {
+    const std::vector<uint8_t>& first = records.front()->Data;
+    data.insert(data.end(), first.begin(), first.end());
+    drawing.AdjustTotalSize(static_cast<int64_t>(first.size()));
+    records.erase(records.begin());
   }
-  const uint16_t objectId = NextObjectId(drawing);
-  drawing.Insert(at, std::make_unique<TBaseRecord>(rid::MsoDrawing, shape));
-  drawing.Insert(at + 1, std::make_unique<TBaseRecord>(rid::Obj, PictureObjData(objectId, type)));
-  if (rest) drawing.Insert(at + 2, std::move(rest));
+  for (auto& record : records) drawing.Insert(at++, std::move(record));
 }
 
 }  // namespace
@@ -164,19 +189,68 @@ void AddImage(TWorkbook& book, size_t sheetIndex, TBlipType type, std::span<cons
   TWorkbookGlobals& globals = book.Globals();
   TDrawingGroupWriter group(globals.DrawingGroupBytes());
   const uint32_t pib = group.AddBlip(type, data);
-  TBaseRecordList& drawing = sheet.Drawing();
-  if (DrawingChunks(drawing).empty()) {
-    const uint32_t drawingId = group.NewDrawing();
-    const uint32_t groupShapeId = group.NextShapeId(drawingId, 0);
-    const uint32_t shapeId = group.NextShapeId(drawingId, groupShapeId);
-    const std::vector<uint8_t> shape = PictureShape(shapeId, pib, anchor);
-    const uint16_t objectId = NextObjectId(drawing);
-    drawing.Add(std::make_unique<TBaseRecord>(
-        rid::MsoDrawing, NewSheetDrawing(drawingId, groupShapeId, shapeId, 1, shape)));
-    drawing.Add(std::make_unique<TBaseRecord>(rid::Obj, PictureObjData(objectId, type)));
-  } else {
-    ExtendDrawing(drawing, group, pib, type, anchor);
+  AddShape(sheet.Drawing(), group, [&](uint32_t shapeId, uint16_t objectId) {
+    TShapeRecords records;
+    records.push_back(Make(rid::MsoDrawing, PictureShape(shapeId, pib, anchor)));
+    records.push_back(Make(rid::Obj, PictureObjData(objectId, type)));
+    return records;
+  });
+  TBaseRecordList& groupRecords = globals.DrawingGroup();
+  groupRecords.Clear();
+  groupRecords.Add(SplitRecord(rid::MsoDrawingGroup, group.Bytes()));
+}
+
+void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t column,
+                    std::u16string_view text, std::u16string_view author, bool shown) {
+  if (sheetIndex >= book.SheetCount() || !book.IsWorksheet(sheetIndex))
+    throw core::EVarnelError("Comments can only be added to a worksheet");
+  CheckRowCol(row, column);
+  if (text.size() > MaxCommentLength || author.size() > MaxAuthorLength)
+    throw core::EVarnelError("The comment is too long");
+  auto& sheet = static_cast<TWorkSheet&>(book.Sheet(sheetIndex));
+  TWorkbookGlobals& globals = book.Globals();
+  TDrawingGroupWriter group(globals.DrawingGroupBytes());
+  // The box: right of the cell, from the row above, two columns by four rows.
+  const uint16_t top = row > 0 ? static_cast<uint16_t>(row - 1) : 0;
+  const uint16_t left = static_cast<uint16_t>(std::min<int>(column + 1, MaxColumn));
+  const TClientAnchor box{0, left,
+                          0, top,
+                          0, static_cast<uint16_t>(std::min<int>(left + 2, MaxColumn)),
+                          0, static_cast<uint16_t>(std::min<int>(top + 4, MaxRow)),
+                          0};
+  uint16_t objectId = 0;
+  AddShape(sheet.Drawing(), group, [&](uint32_t shapeId, uint16_t id) {
+    objectId = id;
+    std::vector<uint8_t> shape = CommentShape(shapeId, box, shown);
+    const auto textbox = shape.end() - static_cast<std::ptrdiff_t>(escher::HeaderSize);
+    std::vector<uint8_t> noteId(text.size() * 2 + 4);
+    for (size_t i = 0; i < text.size(); ++i) SetU16(&noteId[2 * i], text[i]);
+    SetU16(&noteId[text.size() * 2], row);
+    SetU16(&noteId[text.size() * 2 + 2], column);
+    TShapeRecords records;
+    records.push_back(Make(rid::MsoDrawing, std::vector<uint8_t>(shape.begin(), textbox)));
+    records.push_back(Make(rid::Obj, CommentObjData(id, BlipUid(noteId))));
+    records.push_back(Make(rid::MsoDrawing, std::vector<uint8_t>(textbox, shape.end())));
+    records.push_back(CommentTextRecord(text));
+    return records;
+  });
+  // NOTE: row, column, options (bit 1: shown), the OBJ's id, the author as a
+  // string with a 2-byte count, and a pad byte.
+  const bool wide = std::any_of(author.begin(), author.end(), [](char16_t c) { return c > 0xFF; });
+  std::vector<uint8_t> note(8);
+  SetU16(&note[0], row);
+  SetU16(&note[2], column);
+  SetU16(&note[4], shown ? 0x0002 : 0);
+  SetU16(&note[6], objectId);
+  note.push_back(static_cast<uint8_t>(author.size()));
+  note.push_back(static_cast<uint8_t>(author.size() >> 8));
+  note.push_back(wide ? 1 : 0);
+  for (char16_t c : author) {
+    note.push_back(static_cast<uint8_t>(c));
+    if (wide) note.push_back(static_cast<uint8_t>(c >> 8));
   }
+  note.push_back(0);
+  sheet.Notes().Add(Make(rid::Note, std::move(note)));
   TBaseRecordList& groupRecords = globals.DrawingGroup();
   groupRecords.Clear();
   groupRecords.Add(SplitRecord(rid::MsoDrawingGroup, group.Bytes()));

@@ -112,6 +112,8 @@ TEST(WorkbookLoad, RefusesDamagedStreams) {
        "Error reading record"},
       {"an EXTERNSHEET count beyond the data",
        Globals({}).Add(rid::ExternSheet, Cat({U16(0xFFFF), Bytes(6)})), "Error reading record"},
+      {"a FORMULA too short for its result, in the globals",
+       Globals({}).Add(rid::Formula, Bytes(6)), "Record with ID 0x6 is invalid"},
       {"a LABELSST index beyond the SST",
        Globals({{"A", 0}}, {"x"}).Eof().Sheet(true, {LabelSst(0, 0, 1)}), invalid},
   };

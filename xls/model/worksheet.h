@@ -91,6 +91,8 @@ class TWorkSheet : public TSheet {
   // The drawing records in file order: MSODRAWING, OBJ, TXO (with their
   // CONTINUE records) and the sections of embedded charts.
   TBaseRecordList& Drawing() { return FDrawing; }
+  // The NOTE records of the cell comments.
+  TBaseRecordList& Notes() { return FNotes; }
   // The sheet's Escher stream: the data of its MSODRAWING records and their
   // CONTINUE records, in order, without those of embedded charts.
   std::vector<uint8_t> DrawingBytes() const;
