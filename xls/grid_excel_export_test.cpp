@@ -10,13 +10,17 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <sstream>
 
 #include "core/error.h"
 #include "core/testing/grid_cells.h"
 #include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
+#include "core/utf8.h"
 #include "xls/grid_excel_io.h"
+#include "xls/typed_text/typed_text.h"
 
 namespace xls {
 namespace {
@@ -331,6 +335,63 @@ TEST_F(GridExcelExport, SampleFilesKeepEverySheetAndGainOne) {
     EXPECT_NE(added.find("visibility=0\t1x2"), std::string::npos) << added;
   }
   EXPECT_GT(saved, 40);
+}
+
+// Open each sample file, save its grid as a new .xls, open that again: the
+// grid shows the same texts, apart from the texts the typed conversion turns
+// into numbers, dates and times, which are shown again by the number format
+// the conversion gives them (counted below, with the reason).
+TEST_F(GridExcelExport, SampleFilesRoundTripThroughTheGrid) {
+  if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
+  int files = 0;
+  std::map<std::string, int> differences;
+  for (const auto& entry : fs::directory_iterator(SampleFolder)) {
+    if (entry.path().extension() != ".xls") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    core::Grid first;
+    first.Clear();
+    first.SetColCount(2);
+    try {
+      TGridExcelIO(&first).XLSImport(entry.path().string());
+    } catch (const core::EVarnelError&) {
+      continue;  // Excel 5.0/95 and encrypted files are not opened
+    }
+    // The save command trims the grid first.
+    first.TrimRows();
+    first.TrimCols();
+    if (first.UsedRowCount() == 0) continue;
+    if (first.RowCount() - 1 > 65536 || first.ColCount() - 1 > 256) continue;
+    ++files;
+    const std::string saved = temp_.Path("again-" + name);
+    TGridExcelIO(&first).XLSExport(saved);
+    core::Grid second;
+    second.Clear();
+    second.SetColCount(2);
+    TGridExcelIO(&second).XLSImport(saved);
+    EXPECT_EQ(second.MergedAreas(), first.MergedAreas());
+    for (int r = 1; r < first.RowCount(); ++r) {
+      for (int c = 1; c < first.ColCount(); ++c) {
+        const std::u16string_view before = first.Cell(c, r), after = second.Cell(c, r);
+        if (before == after) continue;
+        // A text the typed conversion keeps as a string must come back as it was.
+        const TTypedText typed = ConvertTypedText(before);
+        if (typed.Kind == TTypedText::TKind::String) {
+          ADD_FAILURE() << name << " row " << r << " column " << c << ": " << core::ToUtf8(before)
+                        << " -> " << core::ToUtf8(after);
+          continue;
+        }
+        ++differences[typed.Kind == TTypedText::TKind::DateTime
+                          ? "a date or time shown again in the locale's short format"
+                          : "a number shown again in the format its text gives it (General "
+                            "without its separators, padding and leading zeros, 0%, "
+                            "0.00E+00, currency) instead of the format it had"];
+      }
+    }
+  }
+  EXPECT_GT(files, 40);
+  for (const auto& [reason, count] : differences)
+    std::cout << count << " cells: " << reason << "\n";
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ void TXLSFile::Load(TStream& document) {
     container.Close();
   }
   FOtherStreams = others.TakeBytes();
+  FAddedFormats.clear();
   FActiveSheet = static_cast<int>(FWorkbook->GetActiveSheet()) + 1;
   FPictures.clear();
   FPicturesSheet = 0;

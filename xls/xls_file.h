@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xls/drawing/sheet_pictures.h"
@@ -170,6 +171,9 @@ class TXLSFile {
 
   int FActiveSheet = 0;
   std::unique_ptr<TWorkbook> FWorkbook;
+  // The XF of each format AddFormat gave lately: a save writes many cells
+  // with the same few formats, and an XF once added never changes.
+  std::vector<std::pair<TTabulonFormat, int>> FAddedFormats;
   std::vector<uint8_t> FOtherStreams;
   std::vector<TDrawingPicture> FPictures;
   int FPicturesSheet = 0;

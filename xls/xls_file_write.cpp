@@ -171,8 +171,12 @@ void TXLSFile::SetCellFormat(int row, int col, int xf) {
 int TXLSFile::AddFormat(const TTabulonFormat& format) {
   if (!FWorkbook) return 0;
   IsFileModified = true;
+  for (const auto& [added, xf] : FAddedFormats)
+    if (added == format) return xf;
   TWorkbookGlobals& globals = FWorkbook->Globals();
-  return AddXF(format, globals.XF(), globals.Fonts(), globals.Formats());
+  const int xf = AddXF(format, globals.XF(), globals.Fonts(), globals.Formats());
+  if (FAddedFormats.size() < 64) FAddedFormats.emplace_back(format, xf);
+  return xf;
 }
 
 void TXLSFile::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol) {

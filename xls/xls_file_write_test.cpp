@@ -1,0 +1,120 @@
+// TXLSFile's writing operations: a new workbook, sheets, formats, formulas
+// and Save, with the saved documents read by olefile where the container is
+// concerned.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/error.h"
+#include "core/testing/run_command.h"
+#include "core/testing/temp_dir.h"
+#include "xls/xls_file.h"
+
+namespace xls {
+namespace {
+
+using core::testing::RunCommand;
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const core::EVarnelError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(XLSFileWrite, NewFileIsTheBuiltInWorkbook) {
+  TXLSFile xls;
+  xls.Connect();
+  xls.NewFile(1);
+  EXPECT_EQ(xls.SheetCount(), 1);
+  EXPECT_EQ(xls.GetActiveSheet(), 1);
+  EXPECT_EQ(xls.GetActiveSheetName(), u"Sheet1");
+  EXPECT_EQ(xls.MaxRow(), 0);
+  EXPECT_EQ(xls.MaxCol(), 0);
+  EXPECT_EQ(xls.GetSheetZoom(), 100);
+  EXPECT_EQ(xls.GetDefaultRowHeight(), 255);
+  EXPECT_FALSE(xls.GetOptions1904Dates());
+  EXPECT_FALSE(xls.IsFileModified);
+
+  xls.NewFile(3);
+  ASSERT_EQ(xls.SheetCount(), 3);
+  for (int i = 1; i <= 3; ++i) {
+    xls.SetActiveSheet(i);
+    EXPECT_EQ(xls.GetActiveSheetName(), u"Sheet" + std::u16string(1, u'0' + i));
+  }
+  EXPECT_EQ(ErrorOf([&] { xls.InsertAndCopySheets(-1, 5, 1); }),
+            "Sheet number \"5\" invalid. Must be between 1 and 4");
+  EXPECT_EQ(ErrorOf([&] { xls.InsertAndCopySheets(-1, 0, 1); }),
+            "Sheet number \"0\" invalid. Must be between 1 and 4");
+}
+
+TEST(XLSFileWrite, AddFormatFindsEqualFormats) {
+  TXLSFile xls;
+  xls.Connect();
+  xls.NewFile(1);
+  TTabulonFormat format = xls.GetFormatList(15);
+  format.Font.Name = u"Tahoma";
+  const int first = xls.AddFormat(format);
+  EXPECT_GE(first, 21);  // a new XF after the built-in ones
+  EXPECT_EQ(xls.AddFormat(format), first);
+  format.FillPattern = {2, 15, 0};
+  const int filled = xls.AddFormat(format);
+  EXPECT_NE(filled, first);
+  EXPECT_EQ(xls.GetFormatList(filled).FillPattern, format.FillPattern);
+  EXPECT_EQ(xls.GetFormatList(filled).Font.Name, u"Tahoma");
+}
+
+TEST(XLSFileWrite, FormulasKeepTheCellsFormatAndARefusedOneChangesNothing) {
+  TXLSFile xls;
+  xls.Connect();
+  xls.NewFile(2);
+  TTabulonFormat percent = xls.GetFormatList(15);
+  percent.Format = u"0%";
+  const int xf = xls.AddFormat(percent);
+  xls.SetCellValueX(1, 1, {0.5, xf});
+  xls.SetCellFormula(1, 1, u"=Sheet2!A1*2");
+  EXPECT_EQ(xls.GetCellFormat(1, 1), xf);
+  xls.SetCellFormula(2, 2, u"=1+2");
+  EXPECT_EQ(xls.GetCellFormat(2, 2), 15);
+
+  xls.SetCellValue(3, 1, u"kept");
+  EXPECT_NE(ErrorOf([&] { xls.SetCellFormula(3, 1, u"== total =="); }), "");
+  EXPECT_EQ(xls.GetCellValue(3, 1), TCellVariant(u"kept"));
+  EXPECT_EQ(ErrorOf([&] { xls.SetCellFormula(65537, 1, u"=1"); }), "Invalid Row (65536)");
+}
+
+TEST(XLSFileWrite, SaveRefusesAnExistingFileUnlessAllowedAndKeepsTheOtherStreams) {
+  core::testing::TTempDir temp;
+  TXLSFile xls;
+  xls.Connect();
+  xls.NewFile(1);
+  xls.SetCellValue(1, 1, u"first");
+  xls.Save(temp.Path("book.xls"));
+  const std::string first = temp.Read("book.xls");
+  xls.SetCellValue(1, 1, u"second");
+  EXPECT_EQ(ErrorOf([&] { xls.Save(temp.Path("book.xls")); }),
+            "Can't write to file \"" + temp.Path("book.xls") +
+                "\". Check it is not in use by another user");
+  EXPECT_EQ(temp.Read("book.xls"), first);
+  xls.AllowOverwritingFiles = true;
+  xls.Save(temp.Path("book.xls"));
+  EXPECT_NE(temp.Read("book.xls"), first);
+
+  xls.OpenFile(temp.Path("book.xls"));
+  EXPECT_EQ(xls.GetCellValue(1, 1), TCellVariant(u"second"));
+
+  if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
+    GTEST_SKIP() << "python3-olefile is not installed";
+  // The summary streams of the built-in workbook travel with every save.
+  const std::string streams =
+      RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/ole_streams.py' '" +
+                 temp.Path("book.xls") + "' | cut -f2,3");
+  EXPECT_EQ(streams,
+            "\x05"
+            "DocumentSummaryInformation\t4096\n\x05SummaryInformation\t4096\nWorkbook\t4096\n");
+}
+
+}  // namespace
+}  // namespace xls
