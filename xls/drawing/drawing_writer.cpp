@@ -50,6 +50,13 @@ TBytes Record(uint16_t ver, uint16_t inst, uint16_t type, std::span<const uint8_
   return out;
 }
 
+void AppendClientAnchor(TBytes& out, const TClientAnchor& anchor) {
+  AppendHeader(out, 0, 0, escher::ClientAnchor, 18);
+  for (uint16_t v : {anchor.Flag, anchor.Col1, anchor.Dx1, anchor.Row1, anchor.Dy1, anchor.Col2,
+                     anchor.Dx2, anchor.Row2, anchor.Dy2})
+    AppendU16(out, v);
+}
+
 [[noreturn]] void RaiseBadGroup() {
   throw core::EVarnelError("The workbook's drawing group cannot be read");
 }
@@ -226,10 +233,7 @@ std::vector<uint8_t> PictureShape(uint32_t shapeId, uint32_t pib, const TClientA
   AppendHeader(body, 3, 1, escher::Opt, 6);
   AppendU16(body, PropPibBlipId);
   AppendU32(body, pib);
-  AppendHeader(body, 0, 0, escher::ClientAnchor, 18);
-  for (uint16_t v : {anchor.Flag, anchor.Col1, anchor.Dx1, anchor.Row1, anchor.Dy1, anchor.Col2,
-                     anchor.Dx2, anchor.Row2, anchor.Dy2})
-    AppendU16(body, v);
+  AppendClientAnchor(body, anchor);
   AppendHeader(body, 0, 0, escher::ClientData, 0);
   return Record(escher::ContainerVersion, 0, escher::SpContainer, body);
 }
@@ -254,10 +258,7 @@ std::vector<uint8_t> CommentShape(uint32_t shapeId, const TClientAnchor& anchor,
   AppendU32(body, SpHaveAnchorSpt);
   AppendHeader(body, 3, static_cast<uint16_t>(props.size() / 6), escher::Opt, props.size());
   Append(body, props);
-  AppendHeader(body, 0, 0, escher::ClientAnchor, 18);
-  for (uint16_t v : {anchor.Flag, anchor.Col1, anchor.Dx1, anchor.Row1, anchor.Dy1, anchor.Col2,
-                     anchor.Dx2, anchor.Row2, anchor.Dy2})
-    AppendU16(body, v);
+  AppendClientAnchor(body, anchor);
   AppendHeader(body, 0, 0, escher::ClientData, 0);
   AppendHeader(body, 0, 0, escher::ClientTextbox, 0);
   return Record(escher::ContainerVersion, 0, escher::SpContainer, body);

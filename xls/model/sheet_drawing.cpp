@@ -97,6 +97,13 @@ std::unique_ptr<TBaseRecord> SplitRecord(uint16_t id, std::span<const uint8_t> b
   return head;
 }
 
+// Replaces the globals' MSODRAWINGGROUP records with the group's stream.
+void SetDrawingGroup(TWorkbookGlobals& globals, const TDrawingGroupWriter& group) {
+  TBaseRecordList& records = globals.DrawingGroup();
+  records.Clear();
+  records.Add(SplitRecord(rid::MsoDrawingGroup, group.Bytes()));
+}
+
 size_t StreamOffset(const TEscherRecord& record, std::span<const uint8_t> stream) {
   return static_cast<size_t>(record.Body.data() - stream.data()) - escher::HeaderSize;
 }
@@ -195,9 +202,7 @@ void AddImage(TWorkbook& book, size_t sheetIndex, TBlipType type, std::span<cons
     records.push_back(Make(rid::Obj, PictureObjData(objectId, type)));
     return records;
   });
-  TBaseRecordList& groupRecords = globals.DrawingGroup();
-  groupRecords.Clear();
-  groupRecords.Add(SplitRecord(rid::MsoDrawingGroup, group.Bytes()));
+  SetDrawingGroup(globals, group);
 }
 
 void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t column,
@@ -251,9 +256,7 @@ void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t c
   }
   note.push_back(0);
   sheet.Notes().Add(Make(rid::Note, std::move(note)));
-  TBaseRecordList& groupRecords = globals.DrawingGroup();
-  groupRecords.Clear();
-  groupRecords.Add(SplitRecord(rid::MsoDrawingGroup, group.Bytes()));
+  SetDrawingGroup(globals, group);
 }
 
 }  // namespace xls
