@@ -149,6 +149,7 @@ class TXLSFile {
   void SetOutlineSummaryRowsBelowDetail(bool on);
   void SetOutlineSummaryColsRightOfDetail(bool on);
   void AddImage(std::span<const uint8_t> data, TBlipType type, const TClientAnchor& anchor);
+  // A comment on the cell, hidden until the cell is pointed at.
   void SetCellComment(int row, int col, std::u16string_view text);
   // ---- end of writing ----
 

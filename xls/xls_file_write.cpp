@@ -229,6 +229,13 @@ void TXLSFile::AddImage(std::span<const uint8_t> data, TBlipType type,
   xls::AddImage(*FWorkbook, static_cast<size_t>(FActiveSheet - 1), type, data, sheetAnchor);
 }
 
+void TXLSFile::SetCellComment(int row, int col, std::u16string_view text) {
+  if (!ChangedSheet()) return;
+  CheckRowCol(row - 1, col - 1);
+  xls::SetCellComment(*FWorkbook, static_cast<size_t>(FActiveSheet - 1),
+                      static_cast<uint16_t>(row - 1), static_cast<uint16_t>(col - 1), text);
+}
+
 std::vector<uint8_t> TXLSFile::SaveToBytes() {
   if (!FWorkbook || FOtherStreams.empty()) RaiseInternal("no workbook to save");
   TMemoryStream others(FOtherStreams), output;

@@ -116,5 +116,21 @@ TEST(XLSFileWrite, SaveRefusesAnExistingFileUnlessAllowedAndKeepsTheOtherStreams
             "DocumentSummaryInformation\t4096\n\x05SummaryInformation\t4096\nWorkbook\t4096\n");
 }
 
+TEST(XLSFileWrite, CommentsAreReadByXlrd) {
+  core::testing::TTempDir temp;
+  TXLSFile xls;
+  xls.Connect();
+  xls.NewFile(1);
+  xls.SetCellString(2, 3, u"note", xls.GetFormatList(15), u"", u"");
+  xls.SetCellComment(2, 3, u"読み: ねこ");
+  xls.Save(temp.Path("comment.xls"));
+  const std::string notes = RunCommand(
+      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "for (r, c), n in sorted(s.cell_note_map.items()): print(r, c, n.text)\" '" +
+      temp.Path("comment.xls") + "'");
+  EXPECT_EQ(notes, "1 2 読み: ねこ\n");
+}
+
 }  // namespace
 }  // namespace xls
