@@ -455,8 +455,9 @@ TGridRect Grid::PictureExtent() const {
     for (int c = 1; c < end; ++c) {
       const TCellObject* object = extra->Objects[c].get();
       if (!object || object->PictureData.empty()) continue;
-      extent.Right = std::max(extent.Right, std::min(c + object->MergeCols - 1, ColCount() - 1));
-      extent.Bottom = std::max(extent.Bottom, std::min(r + object->MergeRows - 1, RowCount() - 1));
+      const TGridRect area = MergedArea(c, r);
+      extent.Right = std::max(extent.Right, area.Right);
+      extent.Bottom = std::max(extent.Bottom, area.Bottom);
     }
   }
   return extent;
