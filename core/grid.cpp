@@ -359,6 +359,14 @@ void Grid::MergeCells(int col, int row, int colCount, int rowCount) {
   SetSpan(col, row, colCount, rowCount);
 }
 
+void Grid::AddMergedAreas(std::span<const TGridRect> areas) {
+  for (const TGridRect& a : areas) {
+    if (a.Left < 1 || a.Top < 1 || a.Left >= ColCount() || a.Top >= RowCount()) continue;
+    SetSpan(a.Left, a.Top, std::clamp(a.Right - a.Left + 1, 1, ColCount() - a.Left),
+            std::clamp(a.Bottom - a.Top + 1, 1, RowCount() - a.Top));
+  }
+}
+
 int Grid::RowHeight(int row) const {
   const TRowExtra* extra = Extra(rows_.at(row));
   return extra ? extra->Height : DefaultRowHeight;

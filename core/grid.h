@@ -130,6 +130,11 @@ class Grid {
   // cells, clipped to the grid; 1 x 1 (or a count below 1) removes its merge. Merges whose areas the
   // new one meets are removed: the last merge wins.
   void MergeCells(int col, int row, int colCount, int rowCount);
+  // Merges many areas at once, as a file lists them (Left/Top the base,
+  // Right/Bottom the last cell), in time linear in their number: no search for
+  // the areas each one meets, so where areas overlap the cut rules above decide
+  // instead of the last one winning. A base outside the data area is skipped.
+  void AddMergedAreas(std::span<const TGridRect> areas);
   // The merged area holding the cell, or the cell itself. Cheap without merges;
   // with merges, the first call after a change works the areas out again (so
   // not to be called from two threads at once), the others look them up.

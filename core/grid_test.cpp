@@ -316,6 +316,26 @@ TEST(GridMerge, MergingClipsToTheGridAndTheLastMergeWins) {
   EXPECT_THROW(g.MergeCells(1, 6, 1, 1), std::out_of_range);
 }
 
+TEST(GridMerge, AreasAddedAtOnceMatchOneByOneWhereTheyDoNotOverlap) {
+  std::vector<TGridRect> areas;
+  Grid one(60, 600);
+  for (int r = 1; r + 2 < 600; r += 3)
+    for (int c = 1; c + 2 < 60; c += 4) {
+      areas.push_back({c, r, c + 1 + (r % 2), r + 1});
+      one.MergeCells(c, r, 2 + (r % 2), 2);
+    }
+  Grid many(60, 600);
+  many.AddMergedAreas(areas);
+  EXPECT_EQ(many.MergedAreas(), one.MergedAreas());
+  EXPECT_EQ(many.MergeBaseCount(), one.MergeBaseCount());
+
+  // Overlapping and outlying areas still give areas inside the grid that
+  // overlap none other, every base visible.
+  Grid g(6, 6);
+  g.AddMergedAreas(std::vector<TGridRect>{{1, 1, 3, 3}, {2, 2, 9, 9}, {0, 1, 2, 2}, {3, 6, 4, 7}});
+  EXPECT_EQ(g.MergedAreas(), (TAreas{{1, 1, 3, 1}, {2, 2, 5, 5}}));
+}
+
 // A span change sets a copy: an object the undo history holds keeps its span,
 // and the picture stays with the cell.
 TEST(GridMerge, MergingKeepsThePictureAndLeavesTheOldObjectAlone) {

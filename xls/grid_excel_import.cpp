@@ -218,6 +218,8 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   TFormatCodes codes(xls);
   TNumberFormatCache formats;
   TMergeIndex merges(xls.MergedRanges(), lastCol);
+  // Merged at once after the sweep: a file may list tens of thousands.
+  std::vector<core::TGridRect> areas;
   // One text per column, reused from row to row.
   std::vector<std::u16string> texts(lastCol);
   std::vector<std::u16string_view> views(lastCol);
@@ -232,7 +234,7 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
         // Only the top-left cell of a merged range is written.
         if (range->Top != r || range->Left != c) continue;
         if (range->Right > range->Left || range->Bottom > range->Top)
-          grid.MergeCells(c, r, range->Right - range->Left + 1, range->Bottom - range->Top + 1);
+          areas.push_back({c, r, range->Right, range->Bottom});
       }
       int xf = xls.GetCellFormat(r, c);
       if (xf < 0) xf = rowFormat > 0 ? rowFormat : xls.GetColumnFormat(c);
@@ -245,6 +247,7 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
     for (int c = 0; c < lastCol; ++c) views[c] = texts[c];
     grid.SetRowCells(r, views);
   }
+  grid.AddMergedAreas(areas);
 }
 
 }  // namespace
