@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "xls/testing/workbook_io.h"
 #include "xls/model/sheet_drawing.h"
 #include "xls/model/worksheet.h"
 
 namespace {
-
-std::vector<uint8_t> Save(xls::TWorkbook& workbook) {
-  std::vector<uint8_t> out;
-  xls::TRecordWriter writer([&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
-  workbook.SaveToWriter(writer, false);
-  return out;
-}
 
 const std::vector<uint8_t> Png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3};
 
@@ -35,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } catch (const core::EVarnelError&) {
       }
     }
-    saved = Save(workbook);
+    saved = xls::testing::SaveStream(workbook);
   } catch (const core::EVarnelError& e) {
     // A section whose size differs from the size it reported is our fault.
     if (std::string_view(e.what()).starts_with("Internal error")) std::abort();

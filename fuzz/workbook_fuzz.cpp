@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "core/error.h"
+#include "xls/testing/workbook_io.h"
 #include "xls/model/workbook.h"
 #include "xls/model/worksheet.h"
 
 namespace {
-
-std::vector<uint8_t> Save(xls::TWorkbook& workbook) {
-  std::vector<uint8_t> out;
-  xls::TRecordWriter writer([&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
-  workbook.SaveToWriter(writer, false);
-  return out;
-}
 
 // Every cell value with its runs, its XF as a cell format, merged bounds.
 void ReadEveryCell(xls::TWorkbook& workbook) {
@@ -49,12 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xls::TWorkbook workbook;
     workbook.LoadFromBytes({data, size});
     ReadEveryCell(workbook);
-    saved = Save(workbook);
+    saved = xls::testing::SaveStream(workbook);
   } catch (const core::EVarnelError&) {
     return 0;
   }
   xls::TWorkbook again;
   again.LoadFromBytes(saved);
-  if (Save(again) != saved) std::abort();
+  if (xls::testing::SaveStream(again) != saved) std::abort();
   return 0;
 }

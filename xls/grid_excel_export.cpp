@@ -10,15 +10,13 @@
 #include "core/error.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
+#include "xls/sheet_units.h"
 #include "xls/xls_file.h"
 
 namespace xls {
 
 namespace {
 
-// Twips per pixel of row height; width units (1/256 of a character) per pixel.
-constexpr double RowUnit = 15;
-constexpr double ColUnit = 256.0 / 7;
 constexpr int MaxSheetColumns = 256;
 constexpr int MaxSheetRows = 65536;
 // The grid's font: Tahoma with a character height of 11 pixels at 96 pixels
@@ -27,10 +25,6 @@ constexpr char16_t GridFontName[] = u"Tahoma";
 constexpr int GridFontSize20 = 165;
 constexpr uint32_t GridFontColor = 0x000000;
 constexpr uint32_t GridColor = 0xFFFFFF;
-
-int Nearest(double x) {
-  return static_cast<int>(std::nearbyint(x));
-}
 
 bool FileExists(const std::string& fileName) {
   struct stat st;

@@ -10,20 +10,12 @@
 #include "xls/model/sheet_errors.h"
 #include "xls/numfmt/number_format_cache.h"
 #include "xls/picture_dimensions.h"
+#include "xls/sheet_units.h"
 #include "xls/xls_file.h"
 
 namespace xls {
 
 namespace {
-
-// Twips per pixel of row height; width units (1/256 of a character) per pixel.
-constexpr double RowUnit = 15;
-constexpr double ColUnit = 256.0 / 7;
-
-// Nearest integer, halves to even.
-int Nearest(double x) {
-  return static_cast<int>(std::nearbyint(x));
-}
 
 int RowPixels(int twips, double scale) {
   return Nearest(twips / RowUnit * scale) + core::Grid::XYOffsetY;

@@ -8,6 +8,7 @@
 #include "xls/model/sheet_errors.h"
 #include "xls/model/workbook.h"
 #include "xls/ole2/ole2_file.h"
+#include "xls/sheet_units.h"
 
 namespace xls {
 
@@ -246,14 +247,14 @@ void TXLSFile::GetPicture(int row, int k, std::vector<uint8_t>& data, TBlipType&
 }
 
 TPictureSize TXLSFile::GetPictureSize(const TClientAnchor& anchor) const {
-  auto colPixels = [&](int col) { return GetColumnWidthHiddenIsZero(col) / (256.0 / 7); };
-  auto rowPixels = [&](int row) { return GetRowHeight(row) / 15.0; };
+  auto colPixels = [&](int col) { return GetColumnWidthHiddenIsZero(col) / ColUnit; };
+  auto rowPixels = [&](int row) { return GetRowHeight(row) / RowUnit; };
   double width = 0, height = 0;
   for (int c = anchor.Col1; c < anchor.Col2; ++c) width += colPixels(c);
   width += -colPixels(anchor.Col1) * anchor.Dx1 / 1024 + colPixels(anchor.Col2) * anchor.Dx2 / 1024;
   for (int r = anchor.Row1; r < anchor.Row2; ++r) height += rowPixels(r);
   height += -rowPixels(anchor.Row1) * anchor.Dy1 / 255 + rowPixels(anchor.Row2) * anchor.Dy2 / 255;
-  return {static_cast<int>(std::nearbyint(width)), static_cast<int>(std::nearbyint(height))};
+  return {Nearest(width), Nearest(height)};
 }
 
 }  // namespace xls
