@@ -65,6 +65,8 @@ class TOle2File {
   bool Eof() const { return StreamPos >= Length(); }
   // The selected or written stream's size; 0 when there is none.
   int64_t Length() const { return DIR ? DIR->Size : 0; }
+  // The size of the whole document, which no stream read from it can exceed.
+  int64_t DocumentSize() const { return Stream->Size(); }
   // The read position; in write mode the number of bytes written.
   int64_t Position() const { return StreamPos; }
   // Skips forward to `offset`; going back is refused.
