@@ -40,6 +40,8 @@ class TRecordReader {
     return static_cast<int64_t>(position_) + count >= static_cast<int64_t>(stream_.size());
   }
   int64_t Position() const { return static_cast<int64_t>(position_); }
+  // The bytes not read yet: after a header, the data of its record first.
+  std::span<const uint8_t> Remaining() const { return stream_.subspan(position_); }
   // Reads a header; with fewer than 4 bytes left it is an EOF of size 0.
   void ReadHeader(TRecordHeader& header);
   // Loads the record whose header was just read and reads the next header.

@@ -157,6 +157,7 @@ void TCellList::AddRowRecord(std::span<const uint8_t> data) {
 void TCellList::Append(uint16_t row, const TCell& cell) {
   if (cell.Column > MaxColumn) RaiseInvalidColumn(cell.Column);
   TRowEntry& entry = Entry(row);
+  if (entry.Cells.capacity() == 0 && row < expected_.size()) entry.Cells.reserve(expected_[row]);
   if (!entry.Cells.empty() && entry.Cells.back().Column >= cell.Column) entry.Sorted = false;
   entry.Cells.push_back(cell);
 }
@@ -262,11 +263,14 @@ void TCellList::Clear() {
     for (const TCell& cell : entry.Cells)
       if (cell.Kind == TCellKind::Text) sst_->Release(static_cast<int64_t>(cell.Payload));
   rows_.clear();
+  expected_.clear();
   records_.clear();
   freeRecords_.clear();
 }
 
 void TCellList::SortRows() {
+  expected_.clear();
+  expected_.shrink_to_fit();
   for (TRowEntry& entry : rows_) {
     if (entry.Sorted) continue;
     std::vector<TCell>& cells = entry.Cells;

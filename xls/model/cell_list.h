@@ -83,9 +83,12 @@ class TCellList {
   // MULBLANK record; a cell record kept whole (FORMULA, LABEL, RSTRING).
   // Cells are appended to their row; a column beyond 255 refuses them.
   void AddRowRecord(std::span<const uint8_t> data);
+  // The number of cells a load is about to add to each row, so that each
+  // row's list is allocated once, at its size.
+  void ExpectCells(std::vector<uint32_t> counts) { expected_ = std::move(counts); }
   void AddCellData(uint16_t id, std::span<const uint8_t> data);
   void AddCell(std::unique_ptr<TCellRecord> cell);
-  // Sorts every row that was appended out of order.
+  // Ends a load: sorts every row that was appended out of order.
   void SortRows();
   // Gives every row with cells a ROW record (a standard one).
   void FixRows();
@@ -147,6 +150,7 @@ class TCellList {
   const TColInfoList* columns_;
   TSST* sst_ = nullptr;
   std::vector<TRowEntry> rows_;
+  std::vector<uint32_t> expected_;  // cells per row, during a load
   // The records of Record cells; a cell's record goes when the cell is
   // given another value, and its place is taken by the next one kept.
   std::vector<std::unique_ptr<TCellRecord>> records_;

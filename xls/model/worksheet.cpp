@@ -37,6 +37,57 @@ TXlsCellRange MergedRange(const TBaseRecord& record, size_t i) {
   return {GetU16(p + 4), GetU16(p), GetU16(p + 6), GetU16(p + 2)};
 }
 
+// The number of cells each row gets from the cell records of a section, read
+// from their headers and rows alone: `header` is the first record's, `rest`
+// the stream from its data on. The section ends at its EOF; records of charts
+// embedded in it may be counted too, which only makes room to spare.
+std::vector<uint32_t> CellsPerRow(TRecordHeader header, std::span<const uint8_t> rest) {
+  std::vector<uint32_t> counts;
+  size_t at = 0;  // the current record's data in rest
+  for (int depth = 0;;) {
+    if (header.Size > rest.size() - at) break;
+    const uint8_t* data = rest.data() + at;
+    size_t cells = 0;
+    switch (header.Id) {
+      case rid::Bof:
+        ++depth;
+        break;
+      case rid::Eof:
+        --depth;
+        break;
+      case rid::MulRk:
+        cells = header.Size >= 6 ? (header.Size - 6) / 6 : 0;
+        break;
+      case rid::MulBlank:
+        cells = header.Size >= 6 ? (header.Size - 6) / 2 : 0;
+        break;
+      case rid::Blank:
+      case rid::Number:
+      case rid::Rk:
+      case rid::BoolErr:
+      case rid::LabelSst:
+      case rid::Label:
+      case rid::RString:
+      case rid::Formula:
+        cells = 1;
+        break;
+      default:
+        break;
+    }
+    if (depth < 0) break;
+    if (cells > 0 && header.Size >= 2) {
+      const uint16_t row = GetU16(data);
+      if (row >= counts.size()) counts.resize(row + size_t{1});
+      counts[row] += static_cast<uint32_t>(cells);
+    }
+    at += header.Size;
+    if (rest.size() - at < 4) break;
+    header = {GetU16(rest.data() + at), GetU16(rest.data() + at + 2)};
+    at += 4;
+  }
+  return counts;
+}
+
 }  // namespace
 
 TWorkSheet::TWorkSheet() : FCells(FColumns) {}
@@ -70,6 +121,7 @@ void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
   std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TBaseRecord>> shared;
   bool standardWidthTaken = false;
   uint16_t lastDefColWidth = 8;
+  FCells.ExpectCells(CellsPerRow(header, reader.Remaining()));
 
   while (!Eof) {
     // Rows and plain cells, most of a sheet, go to the store as they stand
