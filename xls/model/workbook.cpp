@@ -85,7 +85,6 @@ void TWorkbook::LoadFromBytes(std::span<const uint8_t> stream) {
     }
     if (FGlobals.SheetCount() > 0 && FSheets.size() == FGlobals.SheetCount()) break;
   }
-  FGlobals.SST().Sort();
 }
 
 void TWorkbook::FixCodeNames() {
