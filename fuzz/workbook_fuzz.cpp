@@ -23,9 +23,8 @@ void ReadEveryCell(xls::TWorkbook& workbook) {
     auto& sheet = static_cast<xls::TWorkSheet&>(workbook.Sheet(s));
     const xls::TCellList& cells = sheet.Cells();
     for (size_t r = 0; r < cells.RowCount(); ++r) {
-      const xls::TCellRecordList& row = *cells.RowCells(r);
-      for (size_t i = 0; i < row.Count(); ++i) {
-        const uint16_t column = row[i]->Column();
+      for (const xls::TCell& cell : cells.Row(r)) {
+        const uint16_t column = cell.Column;
         const xls::TXlsCellValue value = cells.GetValueX2(static_cast<int64_t>(r), column, &runs);
         if (static_cast<size_t>(value.XF) < globals.XF().Count())
           xls::XFToFormat(*globals.XF()[value.XF], globals.Fonts(), globals.Formats());

@@ -169,11 +169,18 @@ void ImportPictures(TXLSFile& xls, core::Grid& grid, double scale) {
   }
 }
 
-TFormatValue AsFormatValue(const TCellVariant& value) {
+// The cell's value for rendering; a text is appended to scratch, which the
+// returned value then views.
+TFormatValue CellFormatValue(const TCellList& cells, const TCell& cell, std::u16string& scratch) {
+  scratch.clear();
+  if (cells.AppendText(cell, scratch)) return TFormatValue::FromString(scratch);
+  const TCellVariant value = cells.Value(cell);
   if (const double* number = std::get_if<double>(&value)) return TFormatValue::FromNumber(*number);
-  if (const std::u16string* text = std::get_if<std::u16string>(&value))
-    return TFormatValue::FromString(*text);
   if (const bool* boolean = std::get_if<bool>(&value)) return TFormatValue::FromBoolean(*boolean);
+  if (const std::u16string* text = std::get_if<std::u16string>(&value)) {  // an error's text
+    scratch = *text;
+    return TFormatValue::FromString(scratch);
+  }
   return {};
 }
 
@@ -215,10 +222,15 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   // One text per column, reused from row to row.
   std::vector<std::u16string> texts(lastCol);
   std::vector<std::u16string_view> views(lastCol);
+  std::u16string scratch;
   TRenderInfo info;
+  const TCellList* cells = xls.ActiveCells();
+  if (!cells) return;
   for (int r = 1; r <= lastRow; ++r) {
     merges.StartRow(r);
-    const int rowFormat = xls.GetRowFormat(r);
+    // The row's cells in column order, walked beside the grid's columns.
+    const std::span<const TCell> rowCells = cells->Row(static_cast<size_t>(r - 1));
+    size_t next = 0;
     for (int c = 1; c <= lastCol; ++c) {
       std::u16string& text = texts[c - 1];
       text.clear();
@@ -228,12 +240,12 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
         if (range->Right > range->Left || range->Bottom > range->Top)
           areas.push_back({c, r, range->Right, range->Bottom});
       }
-      int xf = xls.GetCellFormat(r, c);
-      if (xf < 0) xf = rowFormat > 0 ? rowFormat : xls.GetColumnFormat(c);
-      if (xf < 0) xf = 15;
-      const TCellVariant value = xls.GetCellValue(r, c);
-      if (IsEmptyValue(value)) continue;
-      formats.Get(codes.Code(xf)).Render(AsFormatValue(value), is1904, text, info);
+      while (next < rowCells.size() && rowCells[next].Column < c - 1) ++next;
+      if (next == rowCells.size() || rowCells[next].Column != c - 1) continue;  // empty
+      const TCell& cell = rowCells[next];
+      const TFormatValue value = CellFormatValue(*cells, cell, scratch);
+      if (value.Kind == TFormatValue::TKind::Empty) continue;
+      formats.Get(codes.Code(cell.XF)).Render(value, is1904, text, info);
       MakeCrLf(text);
     }
     for (int c = 0; c < lastCol; ++c) views[c] = texts[c];

@@ -103,8 +103,8 @@ int TXLSFile::MaxCol() const {
   const TCellList& cells = sheet->Cells();
   int result = 0;
   for (size_t row = 0; row < cells.RowCount(); ++row) {
-    const TCellRecordList* rowCells = cells.RowCells(row);
-    if (rowCells && !rowCells->Empty()) result = std::max(result, rowCells->Back()->Column() + 1);
+    const std::span<const TCell> rowCells = cells.Row(row);
+    if (!rowCells.empty()) result = std::max(result, rowCells.back().Column + 1);
   }
   return result;
 }
@@ -114,7 +114,7 @@ bool TXLSFile::IsEmptyRow(int row) const {
   if (!sheet) return true;
   const TCellList& cells = sheet->Cells();
   const size_t r = ModelRow(row);
-  return r >= cells.RowCount() || (!cells.RowRecord(r) && cells.RowCells(r)->Empty());
+  return r >= cells.RowCount() || (!cells.RowRecord(r) && cells.Row(r).empty());
 }
 
 int TXLSFile::GetSheetZoom() const {
@@ -129,15 +129,20 @@ bool TXLSFile::GetOptions1904Dates() const {
 TCellVariant TXLSFile::GetCellValue(int row, int col) const {
   const TWorkSheet* sheet = ActiveWorkSheet();
   if (!sheet) return {};
-  const TCellRecord* cell = sheet->Cells().Cell(ModelRow(row), ModelCol(col));
-  return cell ? cell->GetValue() : TCellVariant{};
+  const TCell* cell = sheet->Cells().Cell(ModelRow(row), ModelCol(col));
+  return cell ? sheet->Cells().Value(*cell) : TCellVariant{};
 }
 
 int TXLSFile::GetCellFormat(int row, int col) const {
   const TWorkSheet* sheet = ActiveWorkSheet();
   if (!sheet) return -1;
-  const TCellRecord* cell = sheet->Cells().Cell(ModelRow(row), ModelCol(col));
-  return cell ? cell->XF() : -1;
+  const TCell* cell = sheet->Cells().Cell(ModelRow(row), ModelCol(col));
+  return cell ? cell->XF : -1;
+}
+
+const TCellList* TXLSFile::ActiveCells() const {
+  const TWorkSheet* sheet = ActiveWorkSheet();
+  return sheet ? &sheet->Cells() : nullptr;
 }
 
 int TXLSFile::GetRowFormat(int row) const {

@@ -68,6 +68,9 @@ class TXLSFile {
   TCellVariant GetCellValue(int row, int col) const;
   // The cell's XF, -1 without a cell [-1].
   int GetCellFormat(int row, int col) const;
+  // The active worksheet's cell store, for reading a sheet row by row
+  // (model rows and columns are 0-based); nullptr for another sheet.
+  const TCellList* ActiveCells() const;
   // The row's own XF, else -1 [0].
   int GetRowFormat(int row) const;
   // The XF of the column's description, else -1 [-1].

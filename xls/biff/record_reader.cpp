@@ -28,14 +28,38 @@ void TRecordReader::ReadHeader(TRecordHeader& header) {
   position_ += 4;
 }
 
-std::unique_ptr<TBaseRecord> TRecordReader::ReadRecord(const TRecordHeader& header) {
+std::span<const uint8_t> TRecordReader::TakeData(const TRecordHeader& header) {
   const size_t left = stream_.size() - position_;
   if (header.Size > left) RaiseOle2EndOfStream(static_cast<int64_t>(header.Size - left));
-  const uint8_t* start = stream_.data() + position_;
-  std::vector<uint8_t> data(start, start + header.Size);
+  const std::span<const uint8_t> data = stream_.subspan(position_, header.Size);
   position_ += header.Size;
+  return data;
+}
+
+std::unique_ptr<TBaseRecord> TRecordReader::ReadRecord(const TRecordHeader& header) {
+  const std::span<const uint8_t> taken = TakeData(header);
+  std::vector<uint8_t> data(taken.begin(), taken.end());
   return header.Id == rid::Continue ? std::make_unique<TBaseRecord>(header.Id, std::move(data))
                                     : create_(header.Id, std::move(data));
+}
+
+std::span<const uint8_t> TRecordReader::ReadPlain(TRecordHeader& header) {
+  if (rid::HasRowCol(header.Id) && header.Size < 4) RaiseRecordInvalid(header.Id);
+  const std::span<const uint8_t> data = TakeData(header);
+  ReadHeader(header);
+  while (header.Id == rid::Continue) {
+    TakeData(header);
+    ReadHeader(header);
+  }
+  switch (header.Id) {
+    case rid::Table:
+    case rid::Array:
+    case rid::HLinkTooltip:
+    case rid::String:
+      RaiseRecordsInvalid();
+    default:
+      return data;
+  }
 }
 
 std::unique_ptr<TBaseRecord> TRecordReader::LoadRecord(TRecordHeader& header) {

@@ -46,8 +46,16 @@ class TRecordReader {
   // Refuses FILEPASS, a BOF that is not BIFF8, a row-and-column record of
   // fewer than 4 bytes, and records out of place.
   std::unique_ptr<TBaseRecord> LoadRecord(TRecordHeader& header);
+  // For a record that neither continues nor takes records (a plain cell, a
+  // ROW): its data in the stream, without a record object, and the next
+  // header read. CONTINUE records after it carry nothing for it and are
+  // skipped; a record that must follow another (TABLE, ARRAY, STRING, a
+  // tooltip) refuses the file, as LoadRecord does.
+  std::span<const uint8_t> ReadPlain(TRecordHeader& header);
 
  private:
+  // The data of the record whose header was just read; moves past it.
+  std::span<const uint8_t> TakeData(const TRecordHeader& header);
   std::unique_ptr<TBaseRecord> ReadRecord(const TRecordHeader& header);
 
   std::span<const uint8_t> stream_;

@@ -1,12 +1,11 @@
 #include "xls/model/cell_list.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "xls/biff/biff_errors.h"
-#include "xls/biff/record_ids.h"
 #include "xls/model/formula_value.h"
 #include "xls/model/label_record.h"
-#include "xls/model/label_sst_record.h"
 #include "xls/model/record_classes.h"
 #include "xls/model/sheet_errors.h"
 
@@ -17,133 +16,296 @@ namespace {
 constexpr size_t RowBlock = 32;
 constexpr int64_t DimensionsSize = 4 + 14;
 
+// The record id of each plain kind, in the order of TCellKind.
+constexpr uint16_t PlainIds[] = {rid::Blank, rid::Rk, rid::Number, rid::BoolErr, rid::LabelSst};
+
+size_t PlainDataBytes(TCellKind kind) {
+  return TCellRecord::MinDataSize(PlainIds[static_cast<size_t>(kind)]);
+}
+
+bool Joins(TCellKind kind) {
+  return kind == TCellKind::Rk || kind == TCellKind::Blank;
+}
+
 // Walks the cells of a row in column order as the writer joins them: a run
 // of RK cells in consecutive columns (or of BLANK cells) is one MULRK (or
 // MULBLANK); every other cell stands alone. f(first, count) per record.
 template <class F>
-void ForEachCellRun(const TCellRecordList& cells, F&& f) {
-  const size_t n = cells.Count();
+void ForEachCellRun(std::span<const TCell> cells, F&& f) {
+  const size_t n = cells.size();
   for (size_t i = 0; i < n;) {
-    const uint16_t id = cells[i]->Id;
+    const TCellKind kind = cells[i].Kind;
     size_t j = i + 1;
-    if (id == rid::Rk || id == rid::Blank)
-      while (j < n && cells[j]->Id == id && cells[j]->Column() == cells[j - 1]->Column() + 1) ++j;
+    if (Joins(kind))
+      while (j < n && cells[j].Kind == kind && cells[j].Column == cells[j - 1].Column + 1) ++j;
     f(i, j - i);
     i = j;
   }
 }
 
-int64_t MultipleSize(uint16_t id, size_t count) {
-  return 4 + 4 + (id == rid::Rk ? 6 : 2) * static_cast<int64_t>(count) + 2;
+int64_t MultipleSize(TCellKind kind, size_t count) {
+  return 4 + 4 + (kind == TCellKind::Rk ? 6 : 2) * static_cast<int64_t>(count) + 2;
 }
 
-void WriteMultiple(TRecordWriter& writer, const TCellRecordList& cells, size_t first,
-                   size_t count) {
-  const bool isRk = cells[first]->Id == rid::Rk;
+void WriteMultiple(TRecordWriter& writer, uint16_t row, std::span<const TCell> cells) {
+  const bool isRk = cells.front().Kind == TCellKind::Rk;
   uint8_t data[4 + 6 * 256 + 2];
   uint8_t* p = data;
-  SetU16(p, cells[first]->Row());
-  SetU16(p + 2, cells[first]->Column());
+  SetU16(p, row);
+  SetU16(p + 2, cells.front().Column);
   p += 4;
-  for (size_t i = first; i < first + count; ++i) {
-    SetU16(p, cells[i]->XF());
-    if (isRk) SetU32(p + 2, static_cast<const TRKRecord*>(cells[i])->RK());
+  for (const TCell& cell : cells) {
+    SetU16(p, cell.XF);
+    if (isRk) SetU32(p + 2, static_cast<uint32_t>(cell.Payload));
     p += isRk ? 6 : 2;
   }
-  SetU16(p, cells[first + count - 1]->Column());
+  SetU16(p, cells.back().Column);
   p += 2;
   writer.WriteRecord(isRk ? rid::MulRk : rid::MulBlank, {data, static_cast<size_t>(p - data)});
 }
 
+TCell PlainCell(uint16_t column, uint16_t xf, TCellKind kind, uint64_t payload = 0) {
+  TCell cell;
+  cell.Column = column;
+  cell.XF = xf;
+  cell.Kind = kind;
+  cell.Payload = payload;
+  return cell;
+}
+
+TCell BooleanCell(uint16_t column, uint16_t xf, bool value) {
+  TCell cell = PlainCell(column, xf, TCellKind::BoolErr);
+  cell.BoolErrValue = value ? 1 : 0;
+  return cell;
+}
+
 }  // namespace
 
-void TCellRecordList::Append(std::unique_ptr<TCellRecord> cell) {
-  if (!items_.empty() && items_.back()->Column() >= cell->Column()) sorted_ = false;
-  items_.push_back(std::move(cell));
-}
-
-void TCellRecordList::Sort() {
-  if (sorted_) return;
-  std::stable_sort(items_.begin(), items_.end(),
-                   [](const auto& a, const auto& b) { return a->Column() < b->Column(); });
-  // A column read twice keeps its last cell, as a later record overwrites.
-  auto dup = items_.begin();
-  for (auto it = items_.begin(); it != items_.end(); ++it) {
-    if (dup != items_.begin() && (*(dup - 1))->Column() == (*it)->Column())
-      *(dup - 1) = std::move(*it);
-    else
-      *dup++ = std::move(*it);
-  }
-  items_.erase(dup, items_.end());
-  sorted_ = true;
-}
-
-size_t TCellRecordList::Find(uint16_t column, bool& found) const {
-  auto it = std::lower_bound(items_.begin(), items_.end(), column,
-                             [](const auto& cell, uint16_t c) { return cell->Column() < c; });
-  found = it != items_.end() && (*it)->Column() == column;
-  return static_cast<size_t>(it - items_.begin());
-}
-
-void TCellRecordList::Insert(size_t index, std::unique_ptr<TCellRecord> cell) {
-  items_.insert(items_.begin() + static_cast<ptrdiff_t>(index), std::move(cell));
-}
-
-void TCellRecordList::Delete(size_t index) {
-  items_.erase(items_.begin() + static_cast<ptrdiff_t>(index));
-}
+// Reading.
 
 TCellList::TRowEntry& TCellList::Entry(size_t row) {
   if (row >= rows_.size()) rows_.resize(row + 1);
   return rows_[row];
 }
 
-TRowRecord* TCellList::RowRecord(size_t row) const {
-  return row < rows_.size() ? rows_[row].Record.get() : nullptr;
+const TRowRecord* TCellList::RowRecord(size_t row) const {
+  return row < rows_.size() && rows_[row].HasRecord ? &rows_[row].Record : nullptr;
 }
 
-const TCellRecordList* TCellList::RowCells(size_t row) const {
-  return row < rows_.size() ? &rows_[row].Cells : nullptr;
+std::span<const TCell> TCellList::Row(size_t row) const {
+  if (row >= rows_.size()) return {};
+  return rows_[row].Cells;
 }
 
-TCellRecord* TCellList::Cell(size_t row, uint16_t column) const {
-  if (row >= rows_.size()) return nullptr;
-  bool found;
-  const size_t index = rows_[row].Cells.Find(column, found);
-  return found ? rows_[row].Cells[index] : nullptr;
+const TCell* TCellList::Cell(size_t row, uint16_t column) const {
+  const std::span<const TCell> cells = Row(row);
+  auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                             [](const TCell& cell, uint16_t c) { return cell.Column < c; });
+  return it != cells.end() && it->Column == column ? &*it : nullptr;
 }
 
-void TCellList::AddRowRecord(std::unique_ptr<TRowRecord> row) {
-  if (row->DataSize() < TRowRecord::DataBytes) RaiseRecordInvalid(row->Id);
-  TRowEntry& entry = Entry(row->Row());
-  if (entry.Record) RaiseDuplicatedRow();
-  row->Data[8] = row->Data[9] = 0;
-  entry.Record = std::move(row);
+const TCellRecord* TCellList::KeptRecord(const TCell& cell) const {
+  return cell.Kind == TCellKind::Record ? &Kept(cell) : nullptr;
 }
 
-void TCellList::AddCell(std::unique_ptr<TCellRecord> cell) {
-  if (cell->DataSize() < TCellRecord::MinDataSize(cell->Id)) RaiseRecordInvalid(cell->Id);
-  if (cell->Column() > MaxColumn) RaiseInvalidColumn(cell->Column());
-  Entry(cell->Row()).Cells.Append(std::move(cell));
+uint16_t TCellList::RecordId(const TCell& cell) const {
+  return cell.Kind == TCellKind::Record ? Kept(cell).Id : PlainIds[static_cast<size_t>(cell.Kind)];
+}
+
+TCellVariant TCellList::Value(const TCell& cell) const {
+  switch (cell.Kind) {
+    case TCellKind::Blank:
+      return {};
+    case TCellKind::Rk:
+      return RKToDouble(static_cast<uint32_t>(cell.Payload));
+    case TCellKind::Number:
+      return std::bit_cast<double>(cell.Payload);
+    case TCellKind::BoolErr:
+      if (!cell.BoolErrIsError) return cell.BoolErrValue != 0;
+      return std::u16string(ErrorCodeText(cell.BoolErrValue).value_or(u"#NULL!"));
+    case TCellKind::Text:
+      return sst_->GetText(static_cast<int64_t>(cell.Payload));
+    case TCellKind::Record:
+      return Kept(cell).GetValue();
+  }
+  return {};
+}
+
+bool TCellList::AppendText(const TCell& cell, std::u16string& out) const {
+  if (cell.Kind == TCellKind::Text) {
+    out += sst_->GetText(static_cast<int64_t>(cell.Payload));
+    return true;
+  }
+  if (cell.Kind != TCellKind::Record) return false;
+  TCellVariant value = Kept(cell).GetValue();
+  const std::u16string* text = std::get_if<std::u16string>(&value);
+  if (text) out += *text;
+  return text != nullptr;
+}
+
+// Loading.
+
+void TCellList::AddRowRecord(std::span<const uint8_t> data) {
+  if (data.size() < TRowRecord::DataBytes) RaiseRecordInvalid(rid::Row);
+  TRowEntry& entry = Entry(GetU16(data.data()));
+  if (entry.HasRecord) RaiseDuplicatedRow();
+  entry.Record = TRowRecord(data);
+  entry.Record.Data[8] = entry.Record.Data[9] = 0;
+  entry.HasRecord = true;
+}
+
+void TCellList::Append(uint16_t row, const TCell& cell) {
+  if (cell.Column > MaxColumn) RaiseInvalidColumn(cell.Column);
+  TRowEntry& entry = Entry(row);
+  if (!entry.Cells.empty() && entry.Cells.back().Column >= cell.Column) entry.Sorted = false;
+  entry.Cells.push_back(cell);
+}
+
+void TCellList::AddCellData(uint16_t id, std::span<const uint8_t> data) {
+  const uint8_t* d = data.data();
+  if (id == rid::MulRk || id == rid::MulBlank) {
+    // Row, first column, then per column its XF (and RK value), then the
+    // last column; a count that does not match the size refuses the file.
+    const bool isRk = id == rid::MulRk;
+    const size_t step = isRk ? 6 : 2;
+    if (data.size() < 6 + step || (data.size() - 6) % step != 0) RaiseRecordInvalid(id);
+    const uint16_t row = GetU16(d), first = GetU16(d + 2);
+    const size_t count = (data.size() - 6) / step;
+    const uint16_t last = GetU16(d + data.size() - 2);
+    if (last > MaxColumn) RaiseInvalidColumn(last);
+    if (last < first || last - first + 1u != count) RaiseRecordInvalid(id);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* p = d + 4 + i * step;
+      const auto column = static_cast<uint16_t>(first + i);
+      Append(row, isRk ? PlainCell(column, GetU16(p), TCellKind::Rk, GetU32(p + 2))
+                       : PlainCell(column, GetU16(p), TCellKind::Blank));
+    }
+    return;
+  }
+
+  TCellKind kind;
+  switch (id) {
+    case rid::Blank:
+      kind = TCellKind::Blank;
+      break;
+    case rid::Rk:
+      kind = TCellKind::Rk;
+      break;
+    case rid::Number:
+      kind = TCellKind::Number;
+      break;
+    case rid::BoolErr:
+      kind = TCellKind::BoolErr;
+      break;
+    case rid::LabelSst:
+      kind = TCellKind::Text;
+      break;
+    default:
+      RaiseInternal("not a plain cell record");
+  }
+  if (data.size() < TCellRecord::MinDataSize(id)) RaiseRecordInvalid(id);
+  TCell cell = PlainCell(GetU16(d + 2), GetU16(d + 4), kind);
+  switch (kind) {
+    case TCellKind::Rk:
+      cell.Payload = GetU32(d + 6);
+      break;
+    case TCellKind::Number:
+      cell.Payload = std::bit_cast<uint64_t>(GetDouble(d + 6));
+      break;
+    case TCellKind::BoolErr:
+      cell.BoolErrValue = d[6];
+      cell.BoolErrIsError = d[7] != 0;
+      break;
+    case TCellKind::Text: {
+      if (!sst_) RaiseInternal("text cell without a string table");
+      const int64_t stringEntry = sst_->EntryAt(GetU32(d + 6));
+      sst_->AddRef(stringEntry);
+      cell.Payload = static_cast<uint64_t>(stringEntry);
+      break;
+    }
+    default:
+      break;
+  }
+  Append(GetU16(d), cell);
+}
+
+void TCellList::AddCell(std::unique_ptr<TCellRecord> record) {
+  if (record->DataSize() < TCellRecord::MinDataSize(record->Id)) RaiseRecordInvalid(record->Id);
+  if (record->Column() > MaxColumn) RaiseInvalidColumn(record->Column());
+  const uint16_t row = record->Row();
+  TCell cell = PlainCell(record->Column(), record->XF(), TCellKind::Record);
+  cell.Payload = Keep(std::move(record));
+  Append(row, cell);
+}
+
+uint64_t TCellList::Keep(std::unique_ptr<TCellRecord> record) {
+  if (!freeRecords_.empty()) {
+    const uint64_t place = freeRecords_.back();
+    freeRecords_.pop_back();
+    records_[place] = std::move(record);
+    return place;
+  }
+  records_.push_back(std::move(record));
+  return records_.size() - 1;
+}
+
+void TCellList::Drop(const TCell& cell) {
+  if (cell.Kind == TCellKind::Text) sst_->Release(static_cast<int64_t>(cell.Payload));
+  if (cell.Kind == TCellKind::Record) {
+    records_[cell.Payload].reset();
+    freeRecords_.push_back(cell.Payload);
+  }
+}
+
+void TCellList::Clear() {
+  for (const TRowEntry& entry : rows_)
+    for (const TCell& cell : entry.Cells)
+      if (cell.Kind == TCellKind::Text) sst_->Release(static_cast<int64_t>(cell.Payload));
+  rows_.clear();
+  records_.clear();
+  freeRecords_.clear();
 }
 
 void TCellList::SortRows() {
-  for (TRowEntry& entry : rows_) entry.Cells.Sort();
+  for (TRowEntry& entry : rows_) {
+    if (entry.Sorted) continue;
+    std::vector<TCell>& cells = entry.Cells;
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const TCell& a, const TCell& b) { return a.Column < b.Column; });
+    // A column read twice keeps its last cell, as a later record overwrites.
+    size_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (kept > 0 && cells[kept - 1].Column == cells[i].Column) {
+        Drop(cells[kept - 1]);
+        cells[kept - 1] = cells[i];
+      } else {
+        cells[kept++] = cells[i];
+      }
+    }
+    cells.resize(kept);
+    entry.Sorted = true;
+  }
 }
 
 void TCellList::FixRows() {
   for (size_t row = 0; row < rows_.size(); ++row) {
     TRowEntry& entry = rows_[row];
-    if (entry.Record || entry.Cells.Empty()) continue;
-    entry.Record = TRowRecord::CreateStandard(static_cast<uint16_t>(row));
-    entry.Record->SetColumns(entry.Cells.Front()->Column(), entry.Cells.Back()->Column() + 1);
+    if (entry.HasRecord || entry.Cells.empty()) continue;
+    entry.Record = TRowRecord::Standard(static_cast<uint16_t>(row));
+    entry.Record.SetColumns(entry.Cells.front().Column, entry.Cells.back().Column + 1);
+    entry.HasRecord = true;
   }
 }
 
+// Writing values.
+
 TRowRecord& TCellList::EnsureRowRecord(size_t row) {
   TRowEntry& entry = Entry(row);
-  if (!entry.Record) entry.Record = TRowRecord::CreateStandard(static_cast<uint16_t>(row));
-  return *entry.Record;
+  if (!entry.HasRecord) {
+    entry.Record = TRowRecord::Standard(static_cast<uint16_t>(row));
+    entry.HasRecord = true;
+  }
+  return entry.Record;
 }
 
 uint16_t TCellList::DefaultFormat(size_t row, uint16_t column) const {
@@ -156,44 +318,40 @@ uint16_t TCellList::DefaultFormat(size_t row, uint16_t column) const {
 TXlsCellValue TCellList::GetValueX2(int64_t row, int64_t column, std::vector<TRTFRun>* runs) const {
   CheckRowCol(row, column);
   if (runs) runs->clear();
-  const TCellRecord* cell = Cell(static_cast<size_t>(row), static_cast<uint16_t>(column));
+  const TCell* cell = Cell(static_cast<size_t>(row), static_cast<uint16_t>(column));
   if (!cell) return {};
-  TXlsCellValue value{cell->GetValue(), cell->XF(), cell->Id == rid::Formula};
-  if (runs && cell->Id == rid::LabelSst)
-    *runs = static_cast<const TLabelSSTRecord*>(cell)->AsRichString().RTFRuns;
-  else if (runs && cell->Id == rid::RString)
-    *runs = static_cast<const TRStringRecord*>(cell)->AsRichString().RTFRuns;
+  const bool isFormula = cell->Kind == TCellKind::Record && Kept(*cell).Id == rid::Formula;
+  TXlsCellValue value{Value(*cell), cell->XF, isFormula};
+  if (runs && cell->Kind == TCellKind::Text)
+    *runs = sst_->GetRichString(static_cast<int64_t>(cell->Payload)).RTFRuns;
+  else if (runs && cell->Kind == TCellKind::Record && Kept(*cell).Id == rid::RString)
+    *runs = static_cast<const TRStringRecord&>(Kept(*cell)).AsRichString().RTFRuns;
   return value;
 }
 
-std::unique_ptr<TCellRecord> TCellList::MakeRecord(const TCellVariant& value, uint16_t row,
-                                                   uint16_t column, uint16_t xf, uint16_t defaultXF,
-                                                   std::span<const TRTFRun> runs) {
+bool TCellList::MakeCell(const TCellVariant& value, uint16_t column, uint16_t xf,
+                         uint16_t defaultXF, std::span<const TRTFRun> runs, TCell& cell) {
   if (const double* number = std::get_if<double>(&value)) {
-    if (std::optional<uint32_t> rk = DoubleToRK(*number)) {
-      auto record = TRKRecord::CreateFromData(row, column, xf);
-      record->SetRK(*rk);
-      return record;
-    }
-    auto record = TNumberRecord::CreateFromData(row, column, xf);
-    record->SetNumber(*number);
-    return record;
+    if (std::optional<uint32_t> rk = DoubleToRK(*number))
+      cell = PlainCell(column, xf, TCellKind::Rk, *rk);
+    else
+      cell = PlainCell(column, xf, TCellKind::Number, std::bit_cast<uint64_t>(*number));
+    return true;
   }
   if (const bool* boolean = std::get_if<bool>(&value)) {
-    auto record = TBoolErrRecord::CreateFromData(row, column, xf);
-    record->SetBoolean(*boolean);
-    return record;
+    cell = BooleanCell(column, xf, *boolean);
+    return true;
   }
   const std::u16string* text = std::get_if<std::u16string>(&value);
   if (text && !text->empty()) {
     if (!sst_) RaiseInternal("text cell without a string table");
-    auto record = TLabelSSTRecord::CreateFromData(row, column, xf, *sst_);
-    record->SetAsRichString(*text, runs);
-    return record;
+    cell = PlainCell(column, xf, TCellKind::Text,
+                     static_cast<uint64_t>(sst_->AddString(*text, runs)));
+    return true;
   }
   // Empty: a BLANK only when the format is not the position's default.
-  if (xf != defaultXF) return TBlankRecord::CreateFromData(row, column, xf);
-  return nullptr;
+  cell = PlainCell(column, xf, TCellKind::Blank);
+  return xf != defaultXF;
 }
 
 void TCellList::SetValueX2(int64_t row, int64_t column, const TXlsCellValue& value,
@@ -202,82 +360,101 @@ void TCellList::SetValueX2(int64_t row, int64_t column, const TXlsCellValue& val
   const auto r = static_cast<uint16_t>(row);
   const auto c = static_cast<uint16_t>(column);
   const uint16_t defaultXF = DefaultFormat(r, c);
-  const TCellRecord* old = Cell(r, c);
-  const uint16_t xf = value.XF >= 0 ? static_cast<uint16_t>(value.XF) : old ? old->XF() : defaultXF;
-  PutCell(r, c, MakeRecord(value.Value, r, c, xf, defaultXF, runs));
+  const TCell* old = Cell(r, c);
+  const uint16_t xf = value.XF >= 0 ? static_cast<uint16_t>(value.XF) : old ? old->XF : defaultXF;
+  TCell cell;
+  const bool made = MakeCell(value.Value, c, xf, defaultXF, runs, cell);
+  PutCell(r, c, made ? &cell : nullptr);
 }
 
 void TCellList::SetFormula(int64_t row, int64_t column, std::span<const uint8_t> tokens) {
   CheckRowCol(row, column);
   const auto r = static_cast<uint16_t>(row);
   const auto c = static_cast<uint16_t>(column);
-  const TCellRecord* old = Cell(r, c);
+  const TCell* old = Cell(r, c);
+  const uint16_t xf = old ? old->XF : DefaultFormat(r, c);
   // Row, column, XF, an 8-byte result, options (calculate on load), 4
   // reserved bytes, the token list's length and the tokens.
   std::vector<uint8_t> data(22 + tokens.size());
   SetU16(data.data(), r);
   SetU16(data.data() + 2, c);
-  SetU16(data.data() + 4, old ? old->XF() : DefaultFormat(r, c));
+  SetU16(data.data() + 4, xf);
   SetU16(data.data() + 14, 0x0002);
   SetU16(data.data() + 20, static_cast<uint16_t>(tokens.size()));
   std::copy(tokens.begin(), tokens.end(), data.begin() + 22);
   ResetFormulaResult(data);
   std::unique_ptr<TBaseRecord> record = CreateRecord(rid::Formula, std::move(data));
-  PutCell(r, c, std::unique_ptr<TCellRecord>(static_cast<TCellRecord*>(record.release())));
+  TCell cell = PlainCell(c, xf, TCellKind::Record);
+  cell.Payload = Keep(std::unique_ptr<TCellRecord>(static_cast<TCellRecord*>(record.release())));
+  PutCell(r, c, &cell);
 }
 
-void TCellList::PutCell(uint16_t r, uint16_t c, std::unique_ptr<TCellRecord> record) {
-  TRowRecord* rowRecord = &EnsureRowRecord(r);
-  TCellRecordList& cells = rows_[r].Cells;
-  bool found;
-  const size_t index = cells.Find(c, found);
-  const int64_t row = r;
-  if (found) cells.Delete(index);
-  if (found && !record) {
-    if (!cells.Empty())
-      rowRecord->SetColumns(cells.Front()->Column(), cells.Back()->Column() + 1);
-    else if (rowRecord->IsModified())
-      rowRecord->SetColumns(0, 0);
-    else
-      rows_[r].Record.reset();
+void TCellList::PutCell(uint16_t r, uint16_t c, const TCell* cell) {
+  EnsureRowRecord(r);
+  std::vector<TCell>& cells = rows_[r].Cells;
+  auto it = std::lower_bound(cells.begin(), cells.end(), c,
+                             [](const TCell& cell, uint16_t column) { return cell.Column < column; });
+  const bool found = it != cells.end() && it->Column == c;
+  if (found) {
+    Drop(*it);
+    if (cell) {
+      *it = *cell;
+    } else {
+      cells.erase(it);
+    }
+  } else if (cell) {
+    cells.insert(it, *cell);
   }
-  TrimTail(record ? row : -1);
-  if (!record) return;
 
-  rowRecord = rows_[r].Record.get();
-  if (rowRecord->LastColumnPlusOne() < c + 1)
-    rowRecord->SetColumns(rowRecord->FirstColumn(), c + 1);
-  if (rowRecord->FirstColumn() > c) rowRecord->SetColumns(c, rowRecord->LastColumnPlusOne());
-  cells.Insert(index, std::move(record));
+  TRowEntry& entry = rows_[r];
+  if (found && !cell) {
+    if (!cells.empty())
+      entry.Record.SetColumns(cells.front().Column, cells.back().Column + 1);
+    else if (entry.Record.IsModified())
+      entry.Record.SetColumns(0, 0);
+    else
+      entry.HasRecord = false;
+  }
+  TrimTail(cell ? static_cast<int64_t>(r) : -1);
+  if (!cell) return;
+
+  TRowRecord& record = rows_[r].Record;
+  if (record.LastColumnPlusOne() < c + 1) record.SetColumns(record.FirstColumn(), c + 1);
+  if (record.FirstColumn() > c) record.SetColumns(c, record.LastColumnPlusOne());
 }
 
 void TCellList::SetFormat(int64_t row, int64_t column, uint16_t xf) {
   CheckRowCol(row, column);
-  if (TCellRecord* cell = Cell(static_cast<size_t>(row), static_cast<uint16_t>(column))) {
-    cell->SetXF(xf);
+  const auto r = static_cast<size_t>(row);
+  const TCell* cell = Cell(r, static_cast<uint16_t>(column));
+  if (!cell) {
+    SetValueX2(row, column, TXlsCellValue{{}, xf, false});
     return;
   }
-  SetValueX2(row, column, TXlsCellValue{{}, xf, false});
+  TCell& changed = rows_[r].Cells[static_cast<size_t>(cell - rows_[r].Cells.data())];
+  changed.XF = xf;
+  if (changed.Kind == TCellKind::Record) Kept(changed).SetXF(xf);
 }
 
 void TCellList::TrimTail(int64_t keepRow) {
   while (!rows_.empty() && static_cast<int64_t>(rows_.size()) - 1 > keepRow) {
     const TRowEntry& last = rows_.back();
-    if (!last.Cells.Empty() || (last.Record && last.Record->IsModified())) break;
+    if (!last.Cells.empty() || (last.HasRecord && last.Record.IsModified())) break;
     rows_.pop_back();
   }
 }
+
+// Saving.
 
 TCellRange TCellList::Dimensions() const {
   TCellRange range;
   bool haveTop = false;
   uint16_t right = 0;
   for (size_t row = 0; row < rows_.size(); ++row) {
-    const TRowRecord* record = rows_[row].Record.get();
-    if (!record) continue;
+    if (!rows_[row].HasRecord) continue;
     if (!haveTop) range.Top = static_cast<uint32_t>(row);
     haveTop = true;
-    right = std::max(right, record->LastColumnPlusOne());
+    right = std::max(right, rows_[row].Record.LastColumnPlusOne());
   }
   range.BottomPlusOne = static_cast<uint32_t>(rows_.size());
   range.Left = 0;
@@ -285,13 +462,47 @@ TCellRange TCellList::Dimensions() const {
   return range;
 }
 
+int64_t TCellList::CellSize(const TCell& cell) const {
+  if (cell.Kind == TCellKind::Record) return Kept(cell).TotalSize();
+  return 4 + PlainDataBytes(cell.Kind);
+}
+
+void TCellList::WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell) const {
+  if (cell.Kind == TCellKind::Record) {
+    Kept(cell).SaveToStream(writer);
+    return;
+  }
+  uint8_t data[14];
+  SetU16(data, row);
+  SetU16(data + 2, cell.Column);
+  SetU16(data + 4, cell.XF);
+  switch (cell.Kind) {
+    case TCellKind::Rk:
+      SetU32(data + 6, static_cast<uint32_t>(cell.Payload));
+      break;
+    case TCellKind::Number:
+      SetDouble(data + 6, std::bit_cast<double>(cell.Payload));
+      break;
+    case TCellKind::BoolErr:
+      data[6] = cell.BoolErrValue;
+      data[7] = cell.BoolErrIsError;
+      break;
+    case TCellKind::Text:
+      SetU32(data + 6, sst_->SavedIndex(static_cast<int64_t>(cell.Payload)));
+      break;
+    default:
+      break;
+  }
+  writer.WriteRecord(RecordId(cell), {data, PlainDataBytes(cell.Kind)});
+}
+
 int64_t TCellList::TotalSize() const {
   int64_t size = DimensionsSize;
   for (const TRowEntry& entry : rows_) {
-    if (entry.Record) size += entry.Record->TotalSize();
-    ForEachCellRun(entry.Cells, [&](size_t first, size_t count) {
-      size += count == 1 ? entry.Cells[first]->TotalSize()
-                         : MultipleSize(entry.Cells[first]->Id, count);
+    if (entry.HasRecord) size += 4 + TRowRecord::DataBytes;
+    const std::span<const TCell> cells = entry.Cells;
+    ForEachCellRun(cells, [&](size_t first, size_t count) {
+      size += count == 1 ? CellSize(cells[first]) : MultipleSize(cells[first].Kind, count);
     });
   }
   return size;
@@ -309,22 +520,22 @@ void TCellList::SaveToStream(TRecordWriter& writer) const {
   for (size_t block = range.Top; block < rows_.size(); block += RowBlock) {
     const size_t end = std::min(block + RowBlock, rows_.size());
     for (size_t row = block; row < end; ++row) {
-      const TRowRecord* record = rows_[row].Record.get();
-      if (!record) continue;
+      if (!rows_[row].HasRecord) continue;
+      const TRowRecord& record = rows_[row].Record;
       // The used columns are kept inside DIMENSIONS for the write only.
-      std::vector<uint8_t> data = record->Data;
-      SetU16(data.data() + 2, std::max(record->FirstColumn(), range.Left));
-      SetU16(data.data() + 4, std::min(record->LastColumnPlusOne(), range.RightPlusOne));
+      std::array<uint8_t, TRowRecord::DataBytes> data = record.Data;
+      SetU16(data.data() + 2, std::max(record.FirstColumn(), range.Left));
+      SetU16(data.data() + 4, std::min(record.LastColumnPlusOne(), range.RightPlusOne));
       writer.WriteRecord(rid::Row, data);
-      if (record->ContinueRecord()) record->ContinueRecord()->SaveToStream(writer);
     }
     for (size_t row = block; row < end; ++row) {
-      const TCellRecordList& cells = rows_[row].Cells;
+      const std::span<const TCell> cells = rows_[row].Cells;
+      const auto r = static_cast<uint16_t>(row);
       ForEachCellRun(cells, [&](size_t first, size_t count) {
         if (count == 1)
-          cells[first]->SaveToStream(writer);
+          WriteCell(writer, r, cells[first]);
         else
-          WriteMultiple(writer, cells, first, count);
+          WriteMultiple(writer, r, cells.subspan(first, count));
       });
     }
   }

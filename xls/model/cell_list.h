@@ -1,16 +1,26 @@
 // The cell store of a worksheet: per row number its ROW record (or none) and
-// the row's cell records sorted by column, so that a cell is found by direct
-// row indexing and a binary search in its row. Saving writes DIMENSIONS and
-// the rows in blocks of 32 — the ROW records of a block, then its cells —
-// joining neighbouring RK cells into MULRK and BLANK cells into MULBLANK; the
-// size a save reports comes from the same walk.
+// the row's cells sorted by column, so that a cell is found by direct row
+// indexing and a binary search in its row.
+//
+// A cell is 16 bytes. BLANK, RK, NUMBER, BOOLERR and LABELSST cells live in
+// them whole: the row is the row's number, a text is its shared-string entry.
+// The other cell records (FORMULA with its attached records, LABEL, RSTRING)
+// are kept whole beside the rows, and their cell holds their place there. A
+// sheet of a million cells therefore costs a few allocations per row, not one
+// per cell.
+//
+// Saving writes DIMENSIONS and the rows in blocks of 32 — the ROW records of
+// a block, then its cells — joining neighbouring RK cells into MULRK and
+// BLANK cells into MULBLANK; the size a save reports comes from the same walk.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "xls/biff/record_ids.h"
 #include "xls/biff/record_writer.h"
 #include "xls/biff/rich_string.h"
 #include "xls/model/cell_records.h"
@@ -20,28 +30,20 @@
 
 namespace xls {
 
-// The cell records of one row, kept sorted by column (sorted lazily after
-// appends during load).
-class TCellRecordList {
- public:
-  size_t Count() const { return items_.size(); }
-  bool Empty() const { return items_.empty(); }
-  TCellRecord* operator[](size_t index) const { return items_[index].get(); }
-  TCellRecord* Front() const { return items_.front().get(); }
-  TCellRecord* Back() const { return items_.back().get(); }
-  // Appends in file order; a cell out of column order leaves the list unsorted.
-  void Append(std::unique_ptr<TCellRecord> cell);
-  // Sorts by column; of cells at the same column the last one read stays.
-  void Sort();
-  // The position of the cell at column, or where it belongs (found false).
-  size_t Find(uint16_t column, bool& found) const;
-  void Insert(size_t index, std::unique_ptr<TCellRecord> cell);
-  void Delete(size_t index);
+enum class TCellKind : uint8_t { Blank, Rk, Number, BoolErr, Text, Record };
 
- private:
-  std::vector<std::unique_ptr<TCellRecord>> items_;
-  bool sorted_ = true;
+struct TCell {
+  uint16_t Column = 0;
+  uint16_t XF = 0;
+  TCellKind Kind = TCellKind::Blank;
+  // BOOLERR: the value or error code, and whether it is an error.
+  uint8_t BoolErrValue = 0;
+  uint8_t BoolErrIsError = 0;
+  // RK: the RK number; NUMBER: the double's bits; Text: the shared-string
+  // entry; Record: the kept record's place.
+  uint64_t Payload = 0;
 };
+static_assert(sizeof(TCell) == 16);
 
 struct TCellRange {
   uint32_t Top = 0, BottomPlusOne = 0;
@@ -52,26 +54,47 @@ class TCellList {
  public:
   // The columns give the default format of a position.
   explicit TCellList(const TColInfoList& columns) : columns_(&columns) {}
-  // The table that receives the strings of text cells.
+  // The table that holds the strings of text cells.
   void SetSST(TSST& sst) { sst_ = &sst; }
   TCellList(const TCellList&) = delete;
   TCellList& operator=(const TCellList&) = delete;
 
-  void Clear() { rows_.clear(); }
+  // Drops every row and cell, giving the text cells' strings back to the
+  // table. (Destroying the store does not: the table goes with it.)
+  void Clear();
   // Row entries: one more than the highest row with a ROW record or cells.
   size_t RowCount() const { return rows_.size(); }
-  TRowRecord* RowRecord(size_t row) const;
-  const TCellRecordList* RowCells(size_t row) const;
-  TCellRecord* Cell(size_t row, uint16_t column) const;
+  const TRowRecord* RowRecord(size_t row) const;
+  // The row's cells in column order (empty for a row beyond the store).
+  std::span<const TCell> Row(size_t row) const;
+  const TCell* Cell(size_t row, uint16_t column) const;
+  // The record a Record cell keeps (its FORMULA, LABEL or RSTRING), else nullptr.
+  const TCellRecord* KeptRecord(const TCell& cell) const;
+  // The id of the record the cell is saved as (MULRK and MULBLANK aside).
+  uint16_t RecordId(const TCell& cell) const;
+  // The value as the layers above see it (a formula's cached result).
+  TCellVariant Value(const TCell& cell) const;
+  // Appends the cell's value if it is a text (a formula's text result
+  // included) and says whether it was; a text cell costs no string copy.
+  bool AppendText(const TCell& cell, std::u16string& out) const;
 
-  // Load: a ROW record ("Duplicated ROW record" for a second one of a row)
-  // and a cell record (appended to its row; a column beyond 255 refuses it).
-  void AddRowRecord(std::unique_ptr<TRowRecord> row);
+  // Load: the data of a ROW record ("Duplicated ROW record" for a second one
+  // of a row); the data of a BLANK, RK, NUMBER, BOOLERR, LABELSST, MULRK or
+  // MULBLANK record; a cell record kept whole (FORMULA, LABEL, RSTRING).
+  // Cells are appended to their row; a column beyond 255 refuses them.
+  void AddRowRecord(std::span<const uint8_t> data);
+  void AddCellData(uint16_t id, std::span<const uint8_t> data);
   void AddCell(std::unique_ptr<TCellRecord> cell);
   // Sorts every row that was appended out of order.
   void SortRows();
   // Gives every row with cells a ROW record (a standard one).
   void FixRows();
+  // Every kept FORMULA record, for the sheet's formula passes.
+  template <class F>
+  void ForEachFormula(F&& f) {
+    for (const std::unique_ptr<TCellRecord>& record : records_)
+      if (record && record->Id == rid::Formula) f(*record);
+  }
 
   TXlsCellValue GetValueX2(int64_t row, int64_t column, std::vector<TRTFRun>* runs = nullptr) const;
   void SetValueX2(int64_t row, int64_t column, const TXlsCellValue& value,
@@ -96,24 +119,38 @@ class TCellList {
 
  private:
   struct TRowEntry {
-    std::unique_ptr<TRowRecord> Record;
-    TCellRecordList Cells;
+    std::vector<TCell> Cells;
+    TRowRecord Record = TRowRecord::Standard(0);
+    bool HasRecord = false;
+    bool Sorted = true;
   };
   TRowEntry& Entry(size_t row);
-  // Replaces the cell at (row, column) with record (none: removes it),
-  // keeping the row's record and the list's tail in step.
-  void PutCell(uint16_t row, uint16_t column, std::unique_ptr<TCellRecord> record);
+  // Appends a cell read from the file to its row.
+  void Append(uint16_t row, const TCell& cell);
+  // Lets go of what a cell holds: its string's reference or its record.
+  void Drop(const TCell& cell);
+  // Replaces the cell at (row, column) with cell (none: removes it),
+  // keeping the row's record and the store's tail in step.
+  void PutCell(uint16_t row, uint16_t column, const TCell* cell);
   // Drops row entries above keepRow that say nothing: no cells and no
   // modified ROW record.
   void TrimTail(int64_t keepRow);
-  // A new record for a value, or nullptr for one that needs no record.
-  std::unique_ptr<TCellRecord> MakeRecord(const TCellVariant& value, uint16_t row, uint16_t column,
-                                          uint16_t xf, uint16_t defaultXF,
-                                          std::span<const TRTFRun> runs);
+  // The cell for a value, or false for a value that needs none.
+  bool MakeCell(const TCellVariant& value, uint16_t column, uint16_t xf, uint16_t defaultXF,
+                std::span<const TRTFRun> runs, TCell& cell);
+  uint64_t Keep(std::unique_ptr<TCellRecord> record);
+  TCellRecord& Kept(const TCell& cell) const { return *records_[cell.Payload]; }
+  // The bytes of one cell's record(s), headers included.
+  int64_t CellSize(const TCell& cell) const;
+  void WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell) const;
 
   const TColInfoList* columns_;
   TSST* sst_ = nullptr;
   std::vector<TRowEntry> rows_;
+  // The records of Record cells; a cell's record goes when the cell is
+  // given another value, and its place is taken by the next one kept.
+  std::vector<std::unique_ptr<TCellRecord>> records_;
+  std::vector<uint64_t> freeRecords_;
 };
 
 }  // namespace xls

@@ -60,7 +60,7 @@ TEST_F(CellList, AValueBecomesTheSmallestRecordThatHoldsIt) {
   for (const auto& c : cases) {
     Set(2, 3, c.value);
     ASSERT_NE(cells.Cell(2, 3), nullptr);
-    EXPECT_EQ(cells.Cell(2, 3)->Id, c.id);
+    EXPECT_EQ(cells.RecordId(*cells.Cell(2, 3)), c.id);
     EXPECT_EQ(cells.GetValueX2(2, 3), (TXlsCellValue{c.value, 15, false}));
   }
 }
@@ -74,7 +74,7 @@ TEST_F(CellList, EmptyValuesLeaveABlankOnlyForAFormatOtherThanTheDefault) {
   Set(0, 0, u"a", 20);
   Set(0, 0, u"");  // keeps XF 20: a BLANK remains
   ASSERT_NE(cells.Cell(0, 0), nullptr);
-  EXPECT_EQ(cells.Cell(0, 0)->Id, rid::Blank);
+  EXPECT_EQ(cells.RecordId(*cells.Cell(0, 0)), rid::Blank);
   EXPECT_EQ(cells.GetValueX2(0, 0), (TXlsCellValue{{}, 20, false}));
 
   // The column's format is the default of its positions.
@@ -91,7 +91,7 @@ TEST_F(CellList, RowsAreCreatedForCellsAndDroppedWhenTheyEmpty) {
   for (size_t r = 0; r < 100; ++r) EXPECT_EQ(cells.RowRecord(r), nullptr);
   const TRowRecord* row = cells.RowRecord(100);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->Data, (Bytes{100, 0, 0, 0, 1, 0, 255, 0, 0, 0, 0, 0, 0, 1, 15, 0}));
+  EXPECT_EQ(Bytes(row->Data.begin(), row->Data.end()), (Bytes{100, 0, 0, 0, 1, 0, 255, 0, 0, 0, 0, 0, 0, 1, 15, 0}));
   Set(100, 0, {});
   EXPECT_EQ(cells.RowCount(), 0u);
 
@@ -125,15 +125,88 @@ TEST_F(CellList, PositionsOutsideTheSheetAreRefused) {
 
 TEST_F(CellList, CellsReadOutOfColumnOrderAreFoundAfterSorting) {
   for (uint16_t col : {9, 2, 5, 2}) {
-    auto cell = TNumberRecord::CreateFromData(0, col, 15);
-    cell->SetNumber(col * 10.0 + (cells.RowCount() ? 1 : 0));
-    cells.AddCell(std::move(cell));
+    Bytes number = {0, 0, static_cast<uint8_t>(col), 0, 15, 0};
+    const double value = col * 10.0 + (cells.RowCount() ? 1 : 0);
+    number.resize(14);
+    SetDouble(number.data() + 6, value);
+    cells.AddCellData(rid::Number, number);
   }
+  // The text of a replaced cell goes back to the table.
+  sst.Load(TBaseRecord(rid::Sst, {2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 'a', 1, 0, 0, 'b'}));
+  cells.AddCellData(rid::LabelSst, Bytes{0, 0, 7, 0, 15, 0, 0, 0, 0, 0});
+  cells.AddCellData(rid::LabelSst, Bytes{0, 0, 7, 0, 15, 0, 1, 0, 0, 0});
   cells.SortRows();
   EXPECT_EQ(cells.GetValueX2(0, 5).Value, TCellVariant(51.0));
   EXPECT_EQ(cells.GetValueX2(0, 9).Value, TCellVariant(90.0));
   EXPECT_EQ(cells.GetValueX2(0, 2).Value, TCellVariant(21.0));  // the later of two
-  EXPECT_EQ(cells.RowCells(0)->Count(), 3u);
+  EXPECT_EQ(cells.GetValueX2(0, 7).Value, TCellVariant(u"b"));
+  EXPECT_EQ(cells.Row(0).size(), 4u);
+  sst.FixRefs();
+  EXPECT_EQ(sst.Count(), 1u);
+}
+
+Bytes Multiple(uint16_t row, uint16_t first, const std::vector<Bytes>& cells, uint16_t last) {
+  Bytes d = {static_cast<uint8_t>(row), static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(first),
+             static_cast<uint8_t>(first >> 8)};
+  for (const Bytes& c : cells) d.insert(d.end(), c.begin(), c.end());
+  d.push_back(static_cast<uint8_t>(last));
+  d.push_back(static_cast<uint8_t>(last >> 8));
+  return d;
+}
+
+TEST_F(CellList, MultipleCellRecordsExpandIntoCellsWithTheirOwnFormats) {
+  cells.AddCellData(rid::MulRk,
+                    Multiple(3, 4, {{15, 0, 6, 0, 0, 0}, {16, 0, 0, 0, 0xF0, 0x3F}}, 5));
+  cells.AddCellData(rid::MulBlank, Multiple(0, 0, {{1, 0}, {2, 0}, {3, 0}}, 2));
+  EXPECT_EQ(cells.GetValueX2(3, 4), (TXlsCellValue{1.0, 15, false}));
+  EXPECT_EQ(cells.GetValueX2(3, 5), (TXlsCellValue{1.0, 16, false}));
+  ASSERT_EQ(cells.Row(0).size(), 3u);
+  EXPECT_EQ(cells.RecordId(cells.Row(0)[2]), rid::Blank);
+  EXPECT_EQ(cells.GetValueX2(0, 2), (TXlsCellValue{{}, 3, false}));
+}
+
+TEST_F(CellList, MalformedCellRecordsAreRefused) {
+  struct {
+    uint16_t id;
+    Bytes data;
+    const char* message;
+  } cases[] = {
+      {rid::MulBlank, Multiple(0, 0, {{1, 0}, {2, 0}}, 5), "Record with ID 0xbe is invalid"},
+      {rid::MulBlank, Multiple(0, 5, {{1, 0}, {2, 0}}, 4), "Record with ID 0xbe is invalid"},
+      {rid::MulBlank, Bytes{0, 0, 0, 0, 1}, "Record with ID 0xbe is invalid"},
+      {rid::MulRk, Multiple(0, 0, {{1, 0, 2, 0, 0}}, 0), "Record with ID 0xbd is invalid"},
+      {rid::MulRk, Multiple(0, 0, {}, 0), "Record with ID 0xbd is invalid"},
+      {rid::MulBlank, Multiple(0, 255, {{1, 0}, {2, 0}}, 256), "Invalid Column (256)"},
+      {rid::Number, Bytes{0, 0, 0, 0, 15, 0, 1, 2}, "Record with ID 0x203 is invalid"},
+      {rid::Rk, Bytes{0, 0, 0, 1, 15, 0, 1, 2, 3, 4}, "Invalid Column (256)"},
+      {rid::LabelSst, Bytes{0, 0, 0, 0, 15, 0, 9, 0, 0, 0}, "Error reading Excel records. File invalid"},
+  };
+  for (const auto& c : cases) {
+    try {
+      cells.AddCellData(c.id, c.data);
+      ADD_FAILURE() << c.message;
+    } catch (const core::EVarnelError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST_F(CellList, BoolErrCellsReadAsBooleansAndErrorTexts) {
+  struct {
+    uint8_t value, isError;
+    TCellVariant expected;
+  } cases[] = {
+      {1, 0, true},         {0, 0, false},         {0x07, 1, u"#DIV/0!"}, {0x2A, 1, u"#N/A"},
+      {0x00, 1, u"#NULL!"}, {0x0F, 1, u"#VALUE!"}, {0x17, 1, u"#REF!"},   {0x1D, 1, u"#NAME?"},
+      {0x24, 1, u"#NUM!"},  {0x99, 1, u"#NULL!"},
+  };
+  for (const auto& c : cases) {
+    cells.AddCellData(rid::BoolErr, Bytes{1, 0, 2, 0, 15, 0, c.value, c.isError});
+    cells.SortRows();
+    EXPECT_EQ(cells.GetValueX2(1, 2).Value, c.expected) << int(c.value);
+    // Written back as read.
+    EXPECT_EQ(Saved().back().Data, (Bytes{1, 0, 2, 0, 15, 0, c.value, c.isError}));
+  }
 }
 
 TEST_F(CellList, NeighbouringRKsAndBlanksAreJoinedOnSave) {

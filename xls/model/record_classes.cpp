@@ -4,12 +4,10 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_reader.h"
 #include "xls/model/bound_sheets.h"
-#include "xls/model/cell_records.h"
 #include "xls/model/formula_record.h"
 #include "xls/model/label_record.h"
 #include "xls/model/label_sst_record.h"
 #include "xls/model/references.h"
-#include "xls/model/row_record.h"
 
 namespace xls {
 
@@ -21,16 +19,6 @@ std::unique_ptr<TBaseRecord> CreateRecord(uint16_t id, std::vector<uint8_t> data
       return std::make_unique<TLabelRecord>(id, std::move(data));
     case rid::RString:
       return std::make_unique<TRStringRecord>(id, std::move(data));
-    case rid::Blank:
-      return std::make_unique<TBlankRecord>(id, std::move(data));
-    case rid::Number:
-      return std::make_unique<TNumberRecord>(id, std::move(data));
-    case rid::Rk:
-      return std::make_unique<TRKRecord>(id, std::move(data));
-    case rid::BoolErr:
-      return std::make_unique<TBoolErrRecord>(id, std::move(data));
-    case rid::Row:
-      return std::make_unique<TRowRecord>(id, std::move(data));
     case rid::Formula:
       // Its size depends on its cached result, read from the data: a short
       // one is refused wherever it stands, in a worksheet or not.

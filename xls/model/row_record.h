@@ -1,26 +1,37 @@
-// TRowRecord (ROW, 16 data bytes): row u16 at 0, first used column u16 at 2,
-// last used column + 1 u16 at 4, height u16 at 6 (twips), u16 at 8 (set to 0
-// on load), u16 at 10, options at 12 (byte 12: bits 0-2 outline level, bit 5
-// hidden, bit 6 height set by hand, bit 7 the row has its own format; byte 13
-// bit 0 always 1), the row's XF in the low 12 bits of u16 at 14.
+// TRowRecord: the 16 data bytes of a ROW record, held by value in the cell
+// store: row u16 at 0, first used column u16 at 2, last used column + 1 u16
+// at 4, height u16 at 6 (twips), u16 at 8 (set to 0 on load), u16 at 10,
+// options at 12 (byte 12: bits 0-2 outline level, bit 5 hidden, bit 6 height
+// set by hand, bit 7 the row has its own format; byte 13 bit 0 always 1), the
+// row's XF in the low 12 bits of u16 at 14.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <memory>
+#include <span>
 
-#include "xls/biff/base_record.h"
-#include "xls/biff/record_ids.h"
+#include "xls/coding.h"
 
 namespace xls {
 
-class TRowRecord : public TBaseRecord {
+class TRowRecord {
  public:
   static constexpr uint16_t DataBytes = 16;
   static constexpr uint16_t DefaultXF = 15;
-  using TBaseRecord::TBaseRecord;
 
+  // The first 16 bytes of a ROW record's data (the caller checks the size).
+  explicit TRowRecord(std::span<const uint8_t> data) {
+    std::copy(data.begin(), data.begin() + DataBytes, Data.begin());
+  }
   // Height 255, byte 13 = 1, XF 15, everything else 0.
-  static std::unique_ptr<TRowRecord> CreateStandard(uint16_t row);
+  static TRowRecord Standard(uint16_t row) {
+    TRowRecord record;
+    SetU16(record.Data.data(), row);
+    SetU16(record.Data.data() + 6, 255);
+    record.Data[13] = 1;
+    SetU16(record.Data.data() + 14, DefaultXF);
+    return record;
+  }
 
   uint16_t Row() const { return GetU16(Data.data()); }
   uint16_t FirstColumn() const { return GetU16(Data.data() + 2); }
@@ -44,21 +55,10 @@ class TRowRecord : public TBaseRecord {
   // A row that says more than "a row with cells": its options are not the standard ones.
   bool IsModified() const { return Data[12] != 0 || Data[13] != 1; }
 
- protected:
-  std::unique_ptr<TBaseRecord> DoCopyTo() const override {
-    auto copy = std::make_unique<TRowRecord>(Id, Data);
-    CopyContinueTo(*copy);
-    return copy;
-  }
-};
+  std::array<uint8_t, DataBytes> Data{};
 
-inline std::unique_ptr<TRowRecord> TRowRecord::CreateStandard(uint16_t row) {
-  auto record = std::make_unique<TRowRecord>(rid::Row, std::vector<uint8_t>(DataBytes));
-  SetU16(record->Data.data(), row);
-  SetU16(record->Data.data() + 6, 255);
-  record->Data[13] = 1;
-  SetU16(record->Data.data() + 14, DefaultXF);
-  return record;
-}
+ private:
+  TRowRecord() = default;
+};
 
 }  // namespace xls

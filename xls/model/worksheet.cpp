@@ -5,7 +5,6 @@
 #include "xls/biff/record_ids.h"
 #include "xls/model/formula_record.h"
 #include "xls/model/formula_value.h"
-#include "xls/model/label_sst_record.h"
 #include "xls/model/record_classes.h"
 #include "xls/model/shared_formula.h"
 #include "xls/model/sheet_errors.h"
@@ -73,6 +72,24 @@ void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
   uint16_t lastDefColWidth = 8;
 
   while (!Eof) {
+    // Rows and plain cells, most of a sheet, go to the store as they stand
+    // in the stream, without a record object each.
+    switch (const uint16_t plainId = header.Id) {
+      case rid::Row:
+        FCells.AddRowRecord(reader.ReadPlain(header));
+        continue;
+      case rid::Blank:
+      case rid::Number:
+      case rid::Rk:
+      case rid::BoolErr:
+      case rid::LabelSst:
+      case rid::MulRk:
+      case rid::MulBlank:
+        FCells.AddCellData(plainId, reader.ReadPlain(header));
+        continue;
+      default:
+        break;
+    }
     std::unique_ptr<TBaseRecord> record = reader.LoadRecord(header);
     const uint16_t id = record->Id;
     if (rid::IsDropped(id)) continue;
@@ -132,26 +149,9 @@ void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
         FCells.AddCell(AsCell(std::move(record)));
         break;
       }
-      case rid::LabelSst:
-        if (record->DataSize() < TCellRecord::MinDataSize(id)) RaiseRecordInvalid(id);
-        static_cast<TLabelSSTRecord&>(*record).AttachToSST(sst);
-        FCells.AddCell(AsCell(std::move(record)));
-        break;
-      case rid::Blank:
-      case rid::Number:
-      case rid::Rk:
-      case rid::BoolErr:
       case rid::Label:
       case rid::RString:
         FCells.AddCell(AsCell(std::move(record)));
-        break;
-      case rid::MulRk:
-      case rid::MulBlank:
-        for (auto& cell : ExpandMultipleCells(*record)) FCells.AddCell(std::move(cell));
-        break;
-      case rid::Row:
-        FCells.AddRowRecord(
-            std::unique_ptr<TRowRecord>(static_cast<TRowRecord*>(record.release())));
         break;
       case rid::MergedCells:
         MergedCount(*record);
@@ -237,29 +237,20 @@ std::vector<uint8_t> TWorkSheet::DrawingBytes() const {
 void TWorkSheet::ExpandSharedFormulas(
     std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TBaseRecord>>& shared) {
   if (shared.empty()) return;
-  for (size_t row = 0; row < FCells.RowCount(); ++row) {
-    const TCellRecordList& cells = *FCells.RowCells(row);
-    for (size_t i = 0; i < cells.Count(); ++i) {
-      TCellRecord* cell = cells[i];
-      if (cell->Id != rid::Formula) continue;
-      const auto key = SharedFormulaKey(cell->Data);
-      if (!key) continue;
-      auto it = shared.find(*key);
-      // A key without SHRFMLA names an array formula; it stays as it is.
-      if (it != shared.end()) cell->Data = ExpandSharedFormula(cell->Data, *it->second);
-    }
-  }
+  FCells.ForEachFormula([&](TCellRecord& formula) {
+    const auto key = SharedFormulaKey(formula.Data);
+    if (!key) return;
+    auto it = shared.find(*key);
+    // A key without SHRFMLA names an array formula; it stays as it is.
+    if (it != shared.end()) formula.Data = ExpandSharedFormula(formula.Data, *it->second);
+  });
 }
 
 int64_t TWorkSheet::FixTotalSize(bool needsRecalc) {
   CheckLoaded();
-  if (needsRecalc) {
-    for (size_t row = 0; row < FCells.RowCount(); ++row) {
-      const TCellRecordList& cells = *FCells.RowCells(row);
-      for (size_t i = 0; i < cells.Count(); ++i)
-        if (cells[i]->Id == rid::Formula) static_cast<TFormulaRecord*>(cells[i])->ResetResult();
-    }
-  }
+  if (needsRecalc)
+    FCells.ForEachFormula(
+        [](TCellRecord& formula) { static_cast<TFormulaRecord&>(formula).ResetResult(); });
   return Bof->TotalSize() + FMiscRecords1.TotalSize() + FHPageBreaks.TotalSize() +
          FVPageBreaks.TotalSize() + FColumns.TotalSize() + FCells.TotalSize() +
          FDrawing.TotalSize() + FNotes.TotalSize() + FMiscRecords2.TotalSize() +

@@ -71,10 +71,8 @@ std::string Dump(TWorkbook& workbook, const TWorkSheet& sheet) {
     if (const TRowRecord* row = cells.RowRecord(r))
       out += "row\t" + std::to_string(r) + "\t" + std::to_string(row->Height()) + "\t" +
              std::to_string(row->Hidden() ? 1 : 0) + "\n";
-    const TCellRecordList& list = *cells.RowCells(r);
-    for (size_t i = 0; i < list.Count(); ++i) {
-      const TCellRecord& cell = *list[i];
-      const TXlsCellValue value = cells.GetValueX2(static_cast<int64_t>(r), cell.Column());
+    for (const TCell& cell : cells.Row(r)) {
+      const TXlsCellValue value = cells.GetValueX2(static_cast<int64_t>(r), cell.Column);
       std::string kind, text;
       if (const double* d = std::get_if<double>(&value.Value)) {
         kind = "number", text = Hex(*d);
@@ -83,10 +81,10 @@ std::string Dump(TWorkbook& workbook, const TWorkSheet& sheet) {
       } else if (const bool* b = std::get_if<bool>(&value.Value)) {
         kind = "bool", text = *b ? "1" : "0";
       } else {
-        kind = cell.Id == rid::Formula ? "text" : "blank";  // a formula's empty text result
+        kind = value.IsFormula ? "text" : "blank";  // a formula's empty text result
       }
       const uint16_t formatId = GetU16(globals.XF()[value.XF]->Data.data() + 2);
-      out += "cell\t" + std::to_string(r) + "\t" + std::to_string(cell.Column()) + "\t" + kind +
+      out += "cell\t" + std::to_string(r) + "\t" + std::to_string(cell.Column) + "\t" + kind +
              "\t" + text + "\t" + std::to_string(formatId) + "\t" +
              Hex(globals.Formats().GetFormat(formatId)) + "\n";
     }
@@ -242,6 +240,12 @@ Bytes Formula(uint16_t row, uint16_t col, Bytes result, Bytes tokens) {
 
 const Bytes TextResult = {0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
 
+// The record a formula cell keeps.
+const TCellRecord* FormulaAt(const TWorkSheet& sheet, uint16_t row, uint16_t col) {
+  const TCell* cell = sheet.Cells().Cell(row, col);
+  return cell ? sheet.Cells().KeptRecord(*cell) : nullptr;
+}
+
 std::string LoadError(Section section) {
   TSST sst;
   TWorkSheet sheet;
@@ -303,7 +307,7 @@ TEST(WorkSheetSection, SharedFormulasBecomeOrdinaryFormulasOfTheirCells) {
   TWorkSheet sheet;
   section.Load(sheet, sst);
   for (uint16_t r = 0; r < 3; ++r) {
-    const TCellRecord* cell = sheet.Cells().Cell(r, 1);
+    const TCellRecord* cell = FormulaAt(sheet, r, 1);
     ASSERT_NE(cell, nullptr);
     // ptgRef to (row r, column 0), still marked relative.
     const Bytes tokens(cell->Data.begin() + 20, cell->Data.end());
@@ -334,9 +338,9 @@ TEST(WorkSheetSection, TextResultsTravelInStringRecords) {
 
   Bytes out;
   TRecordWriter writer([&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); });
-  sheet.Cells().Cell(0, 0)->SaveToStream(writer);
+  FormulaAt(sheet, 0, 0)->SaveToStream(writer);
   writer.Flush();
-  EXPECT_EQ(static_cast<int64_t>(out.size()), sheet.Cells().Cell(0, 0)->TotalSize());
+  EXPECT_EQ(static_cast<int64_t>(out.size()), FormulaAt(sheet, 0, 0)->TotalSize());
   const size_t string0 = 4 + 26;  // after the FORMULA
   EXPECT_EQ(GetU16(out.data() + string0), rid::String);
   EXPECT_EQ(GetU16(out.data() + string0 + 2), 8219);
@@ -349,7 +353,7 @@ TEST(WorkSheetSection, TextResultsTravelInStringRecords) {
   // Saved for recalculation, the result becomes #NULL! and the STRING goes.
   sheet.FixTotalSize(true);
   EXPECT_EQ(sheet.Cells().GetValueX2(0, 0).Value, TCellVariant(u"#NULL!"));
-  EXPECT_EQ(sheet.Cells().Cell(0, 0)->TotalSize(), 4 + 26);
+  EXPECT_EQ(FormulaAt(sheet, 0, 0)->TotalSize(), 4 + 26);
 }
 
 TEST(WorkSheetSection, SizesAndSettingsComeFromTheirRecords) {
