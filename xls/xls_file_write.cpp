@@ -23,6 +23,8 @@ namespace xls {
 
 namespace {
 
+constexpr double Days1900To1904 = 1462;
+
 // What the formula parser needs of the workbook: its sheets and the
 // EXTERNSHEET entries that references to them go through.
 class TWorkbookSheets : public TFormulaSheets {
@@ -149,8 +151,15 @@ void TXLSFile::SetCellString(int row, int col, std::u16string_view text,
       value.Value = typed.Boolean;
       break;
     case TTypedText::TKind::Number:
-    case TTypedText::TKind::DateTime:
       value.Value = typed.Number;
+      break;
+    case TTypedText::TKind::DateTime:
+      // A 1904 workbook counts its days from 1 January 1904, day 1462 of the
+      // 1900 count. A time of day alone has no date to move: it keeps its
+      // fraction, which a 1904 workbook shows as the same time.
+      value.Value = FWorkbook->Globals().Is1904() && typed.Number >= 1
+                        ? typed.Number - Days1900To1904
+                        : typed.Number;
       break;
   }
   if (typed.Format && *typed.Format != format.Format) {
@@ -238,7 +247,14 @@ void TXLSFile::SetCellComment(int row, int col, std::u16string_view text) {
 
 std::vector<uint8_t> TXLSFile::SaveToBytes() {
   if (!FWorkbook || FOtherStreams.empty()) RaiseInternal("no workbook to save");
-  TMemoryStream others(FOtherStreams), output;
+  // The other streams are read where they are: lent to the input stream and
+  // given back on every path.
+  TMemoryStream others(std::move(FOtherStreams)), output;
+  struct TGiveBack {
+    TMemoryStream& From;
+    std::vector<uint8_t>& To;
+    ~TGiveBack() { To = From.TakeBytes(); }
+  } giveBack{others, FOtherStreams};
   TOle2File container(others);
   container.PrepareForWrite(output, u"Workbook");
   // Formula results are kept: every formula read is already marked for

@@ -132,5 +132,39 @@ TEST(XLSFileWrite, CommentsAreReadByXlrd) {
   EXPECT_EQ(notes, "1 2 読み: ねこ\n");
 }
 
+// A 1904 workbook (made by xlwt) gets a sheet of typed texts; xlrd, reading
+// the dates with the workbook's date mode, sees the dates and times typed.
+TEST(XLSFileWrite, TypedDatesInA1904WorkbookKeepTheirDate) {
+  if (RunCommand("/usr/bin/python3 -c 'import xlrd, xlwt; print(1)' 2>/dev/null") != "1\n")
+    GTEST_SKIP() << "python3-xlrd or python3-xlwt is not installed";
+  core::testing::TTempDir temp;
+  RunCommand(
+      "/usr/bin/python3 -c \"import sys, xlwt\n"
+      "w = xlwt.Workbook(); w.dates_1904 = True\n"
+      "w.add_sheet('old').write(0, 0, 'kept'); w.save(sys.argv[1])\" '" +
+      temp.Path("1904.xls") + "'");
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(temp.Path("1904.xls"));
+  ASSERT_TRUE(xls.GetOptions1904Dates());
+  xls.InsertAndCopySheets(-1, 2, 1);
+  xls.SetActiveSheet(2);
+  const char16_t* texts[] = {u"2026/12/12", u"2026/12/12 13:45", u"1904/1/2", u"13:45", u"42"};
+  for (int row = 1; const char16_t* text : texts)
+    xls.SetCellString(row++, 1, text, xls.GetFormatList(15), u"", u"");
+  xls.Save(temp.Path("out.xls"));
+
+  const std::string read = RunCommand(
+      "/usr/bin/python3 -c \"import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1]); s = b.sheet_by_index(1)\n"
+      "print(b.datemode)\n"
+      "for r in range(4): print(xlrd.xldate_as_tuple(s.cell_value(r, 0), b.datemode))\n"
+      "print(s.cell_value(4, 0))\" '" +
+      temp.Path("out.xls") + "'");
+  EXPECT_EQ(read,
+            "1\n(2026, 12, 12, 0, 0, 0)\n(2026, 12, 12, 13, 45, 0)\n(1904, 1, 2, 0, 0, 0)\n"
+            "(0, 0, 0, 13, 45, 0)\n42.0\n");
+}
+
 }  // namespace
 }  // namespace xls

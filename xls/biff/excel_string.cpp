@@ -155,24 +155,26 @@ void EncodeRecordString(int strLenLength, bool forceWide, std::u16string_view te
     throw core::EVarnelError("Invalid String record");
   const bool wide =
       forceWide || std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
-  uint8_t head[5];
-  PutCount(head, strLenLength, static_cast<uint32_t>(text.size()));
-  head[strLenLength] = (wide ? string_flags::Wide : 0) | (runs.empty() ? 0 : string_flags::Rich);
-  size_t headSize = strLenLength + 1;
-  if (!runs.empty()) {
-    SetU16(head + headSize, static_cast<uint16_t>(runs.size()));
-    headSize += 2;
-  }
-  out.insert(out.end(), head, head + headSize);
-  for (char16_t c : text) {
-    out.push_back(static_cast<uint8_t>(c));
-    if (wide) out.push_back(static_cast<uint8_t>(c >> 8));
+  const size_t headSize = strLenLength + 1 + (runs.empty() ? 0 : 2);
+  const size_t at = out.size();
+  out.resize(at + headSize + text.size() * (wide ? 2 : 1) + 4 * runs.size());
+  uint8_t* p = out.data() + at;
+  PutCount(p, strLenLength, static_cast<uint32_t>(text.size()));
+  p[strLenLength] = (wide ? string_flags::Wide : 0) | (runs.empty() ? 0 : string_flags::Rich);
+  if (!runs.empty()) SetU16(p + strLenLength + 1, static_cast<uint16_t>(runs.size()));
+  p += headSize;
+  if (wide) {
+    for (char16_t c : text) {
+      SetU16(p, c);
+      p += 2;
+    }
+  } else {
+    for (char16_t c : text) *p++ = static_cast<uint8_t>(c);
   }
   for (const TRTFRun& run : runs) {
-    uint8_t bytes[4];
-    SetU16(bytes, run.FirstChar);
-    SetU16(bytes + 2, run.FontIndex);
-    out.insert(out.end(), bytes, bytes + 4);
+    SetU16(p, run.FirstChar);
+    SetU16(p + 2, run.FontIndex);
+    p += 4;
   }
 }
 

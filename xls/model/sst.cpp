@@ -1,6 +1,7 @@
 #include "xls/model/sst.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -37,24 +38,35 @@ size_t ExtSstBuckets(size_t strings) {
   return strings == 0 ? 0 : (strings - 1) / ExtSstBucketSize(strings) + 1;
 }
 
+// A hash of a string's record form, 8 bytes at a time.
+uint64_t HashBytes(const uint8_t* p, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = (h ^ tail) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+// The first 8 bytes of a record form as one big-endian number (zeros after
+// its end), so that comparing two keys compares those bytes as unsigned bytes.
+uint64_t LeadingBytes(const uint8_t* form, size_t size) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < size ? form[i] : 0);
+  return key;
+}
+
 }  // namespace
 
-TSST::TSST() : unique_(0, THash{this}, TEqual{this}) {}
-
-size_t TSST::THash::operator()(int64_t entry) const {
-  std::span<const uint8_t> bytes = Table->EntryBytes(entry);
-  return std::hash<std::string_view>()(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-bool TSST::TEqual::operator()(int64_t a, int64_t b) const {
-  std::span<const uint8_t> x = Table->EntryBytes(a), y = Table->EntryBytes(b);
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size()) == 0;
-}
-
 void TSST::Clear() {
-  unique_.clear();
-  indexed_ = false;
+  index_.clear();
+  indexed_ = 0;
+  indexBuilt_ = false;
   list_.clear();
   pool_.clear();
   sorted_ = true;
@@ -65,27 +77,42 @@ std::span<const uint8_t> TSST::EntryBytes(int64_t entry) const {
   return {form, FormSize(form)};
 }
 
-int64_t TSST::AppendEntry(std::span<const uint8_t> form) {
-  const int64_t entry = static_cast<int64_t>(pool_.size());
-  pool_.resize(pool_.size() + PrefixSize);
-  pool_.insert(pool_.end(), form.begin(), form.end());
-  return entry;
-}
-
 void TSST::Load(const TBaseRecord& sstRecord) {
   Clear();
   TRecordCursor cursor(sstRecord);
   cursor.Skip(4);  // the total of references is recomputed on save
   const uint32_t count = cursor.ReadU32();
   // Every string takes at least 3 bytes, so a count the data cannot hold
-  // ends in "Error reading record" before it costs memory or time.
+  // ends in "Error reading record" before it costs memory or time; the
+  // reservation trusts the count only as far as the data can hold it.
+  const size_t dataBytes = static_cast<size_t>(sstRecord.TotalSizeNoHeaders());
+  const size_t likely = std::min<size_t>(count, dataBytes / 3);
+  pool_.reserve(likely * PrefixSize + dataBytes);
+  list_.reserve(likely);
   for (uint32_t i = 0; i < count; ++i) {
     const int64_t entry = static_cast<int64_t>(pool_.size());
+    list_.push_back(entry);
+    // A string that lies whole in the current record is its own record form.
+    const size_t left = cursor.LeftInRecord();
+    if (left >= 3) {
+      const uint8_t* p = cursor.Current();
+      const uint8_t flags = p[2];
+      const size_t headSize =
+          3 + (flags & string_flags::Rich ? 2 : 0) + (flags & string_flags::FarEast ? 4 : 0);
+      if (headSize <= left) {
+        const size_t size = TStringLayout::Of(p, 2).TotalSize();
+        if (size <= left) {
+          pool_.resize(pool_.size() + PrefixSize + size);  // a prefix of zeros
+          std::memcpy(Prefix(entry) + PrefixSize, p, size);
+          cursor.Skip(size);
+          continue;
+        }
+      }
+    }
     pool_.resize(pool_.size() + PrefixSize);
     ReadRecordString(cursor, 2, pool_);
-    list_.push_back(entry);
   }
-  sorted_ = false;
+  sorted_ = list_.empty();
 }
 
 int64_t TSST::EntryAt(uint32_t index) const {
@@ -93,40 +120,101 @@ int64_t TSST::EntryAt(uint32_t index) const {
   return list_[index];
 }
 
-bool TSST::Before(int64_t a, int64_t b) const {
-  std::span<const uint8_t> x = EntryBytes(a), y = EntryBytes(b);
-  if (x.size() != y.size()) return x.size() < y.size();
-  return std::memcmp(x.data(), y.data(), x.size()) < 0;
-}
-
 void TSST::Sort() {
   if (sorted_) return;
-  std::stable_sort(list_.begin(), list_.end(),
-                   [this](int64_t a, int64_t b) { return Before(a, b); });
+  // Sizes and leading bytes decide nearly every comparison without touching
+  // the pool. Equal strings (a file may hold one twice) keep their list
+  // order, which is their pool order.
+  struct TKey {
+    uint64_t Leading;
+    size_t Size;
+    int64_t Entry;
+  };
+  std::vector<TKey> keys(list_.size());
+  for (size_t i = 0; i < list_.size(); ++i) {
+    const uint8_t* form = Prefix(list_[i]) + PrefixSize;
+    const size_t size = FormSize(form);
+    keys[i] = {LeadingBytes(form, size), size, list_[i]};
+  }
+  std::sort(keys.begin(), keys.end(), [this](const TKey& a, const TKey& b) {
+    if (a.Size != b.Size) return a.Size < b.Size;
+    if (a.Leading != b.Leading) return a.Leading < b.Leading;
+    if (a.Size > 8) {
+      const int order = std::memcmp(Prefix(a.Entry) + PrefixSize + 8,
+                                    Prefix(b.Entry) + PrefixSize + 8, a.Size - 8);
+      if (order != 0) return order < 0;
+    }
+    return a.Entry < b.Entry;
+  });
+  for (size_t i = 0; i < keys.size(); ++i) list_[i] = keys[i].Entry;
   sorted_ = true;
 }
 
+void TSST::IndexReserve(size_t count) {
+  if (2 * count <= index_.size()) return;
+  size_t capacity = std::max<size_t>(16, index_.size());
+  while (capacity < 2 * count) capacity *= 2;
+  std::vector<TSlot> old(capacity);
+  old.swap(index_);
+  indexed_ = 0;
+  for (const TSlot& slot : old)
+    if (slot.Entry >= 0) IndexInsert(slot.Entry, slot.Hash);
+}
+
+void TSST::IndexInsert(int64_t entry, uint64_t hash) {
+  const size_t mask = index_.size() - 1;
+  size_t at = hash & mask;
+  while (index_[at].Entry >= 0) at = (at + 1) & mask;
+  index_[at] = {entry, hash};
+  ++indexed_;
+}
+
 void TSST::BuildIndex() {
-  if (indexed_) return;
-  unique_.reserve(list_.size());
-  for (int64_t entry : list_) unique_.insert(entry);
-  indexed_ = true;
+  if (indexBuilt_) return;
+  IndexReserve(list_.size());
+  for (int64_t entry : list_) {
+    // A string the file holds twice is found as its first entry.
+    std::span<const uint8_t> bytes = EntryBytes(entry);
+    const uint64_t hash = HashBytes(bytes.data(), bytes.size());
+    const size_t mask = index_.size() - 1;
+    size_t at = hash & mask;
+    bool present = false;
+    for (; index_[at].Entry >= 0 && !present; at = (at + 1) & mask) {
+      if (index_[at].Hash != hash) continue;
+      std::span<const uint8_t> other = EntryBytes(index_[at].Entry);
+      present = std::equal(bytes.begin(), bytes.end(), other.begin(), other.end());
+    }
+    if (!present) IndexInsert(entry, hash);
+  }
+  indexBuilt_ = true;
 }
 
 int64_t TSST::AddString(std::u16string_view text, std::span<const TRTFRun> runs) {
   BuildIndex();
+  IndexReserve(indexed_ + 1);
   // The candidate is built at the end of the pool and given back when the
   // table already holds the string.
   const size_t mark = pool_.size();
   pool_.resize(mark + PrefixSize);
   EncodeRecordString(2, false, text, runs, pool_);
-  const int64_t candidate = static_cast<int64_t>(mark);
-  auto [it, inserted] = unique_.insert(candidate);
-  if (!inserted) {
-    pool_.resize(mark);
-    AddRef(*it);
-    return *it;
+  const uint8_t* bytes = pool_.data() + mark + PrefixSize;
+  const size_t size = pool_.size() - mark - PrefixSize;
+  const uint64_t hash = HashBytes(bytes, size);
+  const size_t mask = index_.size() - 1;
+  size_t at = hash & mask;
+  for (; index_[at].Entry >= 0; at = (at + 1) & mask) {
+    if (index_[at].Hash != hash) continue;
+    const int64_t existing = index_[at].Entry;
+    std::span<const uint8_t> other = EntryBytes(existing);
+    if (other.size() == size && std::memcmp(other.data(), bytes, size) == 0) {
+      pool_.resize(mark);
+      AddRef(existing);
+      return existing;
+    }
   }
+  const int64_t candidate = static_cast<int64_t>(mark);
+  index_[at] = {candidate, hash};
+  ++indexed_;
   list_.push_back(candidate);
   sorted_ = false;
   AddRef(candidate);
@@ -146,15 +234,30 @@ uint32_t TSST::RefCount(int64_t entry) const {
   return GetU32(Prefix(entry) + OfsRefs);
 }
 
-std::u16string TSST::GetText(int64_t entry) const {
+void TSST::AppendText(int64_t entry, std::u16string& out) const {
   const uint8_t* form = Prefix(entry) + PrefixSize;
-  return DecodeText(form, TStringLayout::Of(form, 2));
+  const TStringLayout layout = TStringLayout::Of(form, 2);
+  const size_t at = out.size();
+  out.resize(at + layout.StrLen);
+  char16_t* dest = out.data() + at;
+  const uint8_t* p = form + layout.CharsOffset;
+  if (!layout.Wide())
+    std::copy(p, p + layout.StrLen, dest);
+  else if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(dest, p, 2 * static_cast<size_t>(layout.StrLen));
+  else
+    for (uint32_t i = 0; i < layout.StrLen; ++i) dest[i] = static_cast<char16_t>(GetU16(p + 2 * i));
+}
+
+std::u16string TSST::GetText(int64_t entry) const {
+  std::u16string text;
+  AppendText(entry, text);
+  return text;
 }
 
 TRichString TSST::GetRichString(int64_t entry) const {
   const uint8_t* form = Prefix(entry) + PrefixSize;
-  const TStringLayout layout = TStringLayout::Of(form, 2);
-  return {DecodeText(form, layout), DecodeRuns(form, layout)};
+  return {GetText(entry), DecodeRuns(form, TStringLayout::Of(form, 2))};
 }
 
 uint32_t TSST::SavedIndex(int64_t entry) const {
@@ -162,14 +265,17 @@ uint32_t TSST::SavedIndex(int64_t entry) const {
 }
 
 void TSST::FixRefs() {
-  std::erase_if(list_, [this](int64_t entry) {
-    if (RefCount(entry) > 0) return false;
-    // The entry stays in the pool; it is no longer found for new strings.
-    if (!indexed_) return true;
-    auto it = unique_.find(entry);
-    if (it != unique_.end() && *it == entry) unique_.erase(it);
-    return true;
-  });
+  const size_t before = list_.size();
+  std::erase_if(list_, [this](int64_t entry) { return RefCount(entry) == 0; });
+  if (indexBuilt_ && list_.size() != before) {
+    // Dropped entries stay in the pool but are no longer found for new
+    // strings: the index is rebuilt from the slots that remain.
+    std::vector<TSlot> old(index_.size());
+    old.swap(index_);
+    indexed_ = 0;
+    for (const TSlot& slot : old)
+      if (slot.Entry >= 0 && RefCount(slot.Entry) > 0) IndexInsert(slot.Entry, slot.Hash);
+  }
   Sort();
   for (size_t i = 0; i < list_.size(); ++i)
     SetU32(Prefix(list_[i]) + OfsIndex, static_cast<uint32_t>(i));

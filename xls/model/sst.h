@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "xls/biff/base_record.h"
@@ -25,18 +24,17 @@ namespace xls {
 
 class TSST {
  public:
-  TSST();
+  TSST() = default;
   TSST(const TSST&) = delete;
   TSST& operator=(const TSST&) = delete;
 
   void Clear();
   // Reads the strings of an SST record and its CONTINUE chain in file order.
+  // The list stays in file order until a save needs the saved order.
   void Load(const TBaseRecord& sstRecord);
   // The entry of the string at file index `index` of the last Load (valid
-  // until Sort); an index beyond the table refuses the file.
+  // until FixRefs); an index beyond the table refuses the file.
   int64_t EntryAt(uint32_t index) const;
-  // Called when the workbook is loaded: puts the list in saved order.
-  void Sort();
 
   // Adds one reference to the entry of text (with runs), making one if the
   // table has no equal string, and returns its entry position.
@@ -46,6 +44,8 @@ class TSST {
   void Release(int64_t entry);
   uint32_t RefCount(int64_t entry) const;
   std::u16string GetText(int64_t entry) const;
+  // Appends the entry's text (without its runs) to out.
+  void AppendText(int64_t entry, std::u16string& out) const;
   TRichString GetRichString(int64_t entry) const;
   // The entry's index in the last written (or sized) table.
   uint32_t SavedIndex(int64_t entry) const;
@@ -63,31 +63,33 @@ class TSST {
   void SaveToStream(TRecordWriter& writer);
 
  private:
-  struct THash {
-    const TSST* Table;
-    size_t operator()(int64_t entry) const;
-  };
-  struct TEqual {
-    const TSST* Table;
-    bool operator()(int64_t a, int64_t b) const;
+  // A slot of the de-duplication index: an entry and the hash of its bytes.
+  struct TSlot {
+    int64_t Entry = -1;  // -1: empty
+    uint64_t Hash = 0;
   };
   // Writes the SST records, or with writer null only counts their bytes.
   int64_t WriteSST(TRecordWriter* writer);
   void WriteExtSST(TRecordWriter& writer) const;
-  bool Before(int64_t a, int64_t b) const;
+  // Puts the list in saved order.
+  void Sort();
   void BuildIndex();
+  // Puts an entry known to be absent into the index (which has room).
+  void IndexInsert(int64_t entry, uint64_t hash);
+  // Gives the index room for `count` entries at half load at most.
+  void IndexReserve(size_t count);
   uint8_t* Prefix(int64_t entry) { return pool_.data() + entry; }
   const uint8_t* Prefix(int64_t entry) const { return pool_.data() + entry; }
-  // Starts a new entry at the end of the pool from a string in record form.
-  int64_t AppendEntry(std::span<const uint8_t> form);
 
   std::vector<uint8_t> pool_;
   std::vector<int64_t> list_;  // entry positions; saved order once sorted
   bool sorted_ = true;
-  // One entry for each distinct string, for de-duplication; built on the
-  // first AddString, as loading and saving need none.
-  std::unordered_set<int64_t, THash, TEqual> unique_;
-  bool indexed_ = false;
+  // One entry for each distinct string, for de-duplication: open addressing
+  // with linear probing over a power-of-two table. It is built on the first
+  // AddString, as loading and saving need none.
+  std::vector<TSlot> index_;
+  size_t indexed_ = 0;  // entries in index_
+  bool indexBuilt_ = false;
 };
 
 }  // namespace xls

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,6 +163,48 @@ TEST(SST, LoadsStringsSplitAtEveryKindOfBoundary) {
       EXPECT_STREQ(e.what(), "Error reading record");
     }
   }
+}
+
+// Loaded strings, and strings added after them, are saved in the order of a
+// literal comparison of their record forms (size, then bytes), however long
+// the bytes they share; adding a loaded string again finds its entry.
+TEST(SST, SavedOrderMatchesALiteralComparison) {
+  std::vector<Bytes> forms;
+  for (int i = 0; i < 150; ++i) {
+    const std::string tail = std::to_string(i * 7919 % 1000);
+    forms.push_back(Narrow("shared prefix " + tail));  // equal sizes, long equal prefixes
+    forms.push_back(Narrow(tail));
+  }
+  forms.push_back(Cat({U16(2), Bytes{1}, Wide(u"語a")}));
+  forms.push_back(Cat({U16(2), Bytes{8}, U16(1), Bytes{'a', 'b'}, U16(0), U16(3)}));
+  forms.push_back(forms[0]);  // a file may hold a string twice
+  Bytes data;
+  for (const Bytes& form : forms) data.insert(data.end(), form.begin(), form.end());
+
+  TSST table;
+  table.Load(*SstRecord(uint32_t(forms.size()), {data}));
+  std::vector<int64_t> entries;
+  for (uint32_t i = 0; i < forms.size(); ++i) entries.push_back(table.EntryAt(i));
+  for (size_t i = 0; i < forms.size(); ++i) {
+    const TRichString rich = table.GetRichString(entries[i]);
+    const size_t first = std::find(forms.begin(), forms.end(), forms[i]) - forms.begin();
+    EXPECT_EQ(table.AddString(rich.Value, rich.RTFRuns), entries[first]) << i;
+  }
+  std::vector<Bytes> expected = forms;
+  expected.pop_back();  // the second copy has no reference and is dropped
+  for (auto text : {"zz", "shared prefix 99x", "shared prefix 0000"}) {
+    table.AddString(std::u16string(text, text + std::strlen(text)));
+    expected.push_back(Narrow(text));
+  }
+  std::sort(expected.begin(), expected.end(), [](const Bytes& a, const Bytes& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  // One reference for each AddString: the duplicate's went to the first copy.
+  Bytes saved = Cat({U32(uint32_t(forms.size() + 3)), U32(uint32_t(expected.size()))});
+  for (const Bytes& form : expected) saved.insert(saved.end(), form.begin(), form.end());
+  const std::vector<TRecord> records = Saved(table);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Data, saved);
 }
 
 TEST(SST, DuplicatesInAFileStayApart) {

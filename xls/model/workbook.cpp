@@ -86,7 +86,6 @@ void TWorkbook::LoadFromBytes(std::span<const uint8_t> stream) {
     }
     if (FGlobals.SheetCount() > 0 && FSheets.size() == FGlobals.SheetCount()) break;
   }
-  FGlobals.SST().Sort();
 }
 
 void TWorkbook::FixCodeNames() {
@@ -158,14 +157,17 @@ void TWorkbook::InsertEmptySheets(size_t before, size_t count, std::span<const u
   }
 }
 
-void TWorkbook::SaveToWriter(TRecordWriter& writer, bool needsRecalc) {
+std::vector<int64_t> TWorkbook::PrepareSave(bool needsRecalc) {
   if (FGlobals.HasMacro()) FixCodeNames();
   for (const auto& sheet : FSheets) sheet->FixRows();
   FGlobals.SST().FixRefs();
   FGlobals.FixWindow1();
-  const std::vector<int64_t> sizes = FixOffsets(needsRecalc);
+  std::vector<int64_t> sizes = FixOffsets(needsRecalc);
   FixVisibleSheets();
+  return sizes;
+}
 
+void TWorkbook::WriteSections(TRecordWriter& writer, const std::vector<int64_t>& sizes) {
   // Each section must write exactly the size its offset was computed from.
   auto check = [&](int64_t start, int64_t size) {
     if (writer.Position() - start != size) RaiseInternal("section size differs from its offset");
@@ -181,9 +183,17 @@ void TWorkbook::SaveToWriter(TRecordWriter& writer, bool needsRecalc) {
   writer.Flush();
 }
 
+void TWorkbook::SaveToWriter(TRecordWriter& writer, bool needsRecalc) {
+  WriteSections(writer, PrepareSave(needsRecalc));
+}
+
 void TWorkbook::SaveToStream(TOle2File& container, bool needsRecalc) {
+  const std::vector<int64_t> sizes = PrepareSave(needsRecalc);
+  int64_t total = 0;
+  for (int64_t size : sizes) total += size;
+  container.ReserveStream(total);
   TRecordWriter writer([&](const uint8_t* data, size_t count) { container.WriteMem(data, count); });
-  SaveToWriter(writer, needsRecalc);
+  WriteSections(writer, sizes);
 }
 
 }  // namespace xls

@@ -45,6 +45,10 @@ class TWorkbook {
   // Computes and stores the sheet offsets; returns each section's size.
   std::vector<int64_t> FixOffsets(bool needsRecalc);
   void FixVisibleSheets();
+  // Readies the model for writing; returns each section's size.
+  std::vector<int64_t> PrepareSave(bool needsRecalc);
+  // Writes the sections, checking each against its size.
+  void WriteSections(TRecordWriter& writer, const std::vector<int64_t>& sizes);
 
   // The globals own the shared strings the sheets' cells refer to, so they
   // are declared first and outlive the sheets.

@@ -362,6 +362,39 @@ void TOle2File::Write32(uint32_t value) {
   WriteMem(bytes, sizeof bytes);
 }
 
+TOle2File::TTail TOle2File::PlanTail(uint64_t streamSize) const {
+  const uint64_t sectorSize = Header.SectorSize;
+  const uint64_t perSector = Header.EntriesPerSector();
+  const uint64_t f = FAT.Size();
+  const uint64_t size = std::max<uint64_t>(streamSize, Header.ulMiniSectorCutoff);
+  // The stream takes sectors f .. f+s-1; sector f+s is reserved (never
+  // written, and free: outside the stream's chain, as readers such as xlrd
+  // refuse a chain longer than its stream); DIFAT sectors follow, then FAT
+  // sectors.
+  const uint64_t s = (size - 1) / sectorSize + 1;
+  uint64_t nDif = 0, nFat = 0;
+  for (;;) {
+    uint64_t h = f + s + 1 + nDif;
+    nFat = (h + perSector - 1) / perSector;
+    for (uint64_t grown; (grown = (h + nFat + perSector - 1) / perSector) != nFat;) nFat = grown;
+    uint64_t needed = nFat > HeaderDifatSlots
+                          ? (nFat - HeaderDifatSlots + perSector - 2) / (perSector - 1)
+                          : nDif;
+    if (needed == nDif) break;
+    nDif = needed;
+  }
+  return {s, nDif, nFat};
+}
+
+void TOle2File::ReserveStream(int64_t size) {
+  if (!PreparedForWrite) return;
+  const TTail tail = PlanTail(static_cast<uint64_t>(size));
+  const uint64_t sectors =
+      FAT.Size() + tail.StreamSectors + 1 + tail.DifatSectors + tail.FatSectors;
+  Stream->Reserve(Header.StartOfs + Header.HeaderBytes() +
+                  static_cast<int64_t>(sectors * Header.SectorSize));
+}
+
 void TOle2File::Close() {
   if (!PreparedForWrite) return;
   PreparedForWrite = false;
@@ -380,23 +413,9 @@ void TOle2File::Close() {
     size_t pad = sectorSize - size % sectorSize;
     Stream->Write(std::vector<uint8_t>(pad).data(), pad);
   }
-  // The stream takes sectors f .. f+s-1; sector f+s is reserved (never
-  // written, and free: outside the stream's chain, as readers such as xlrd
-  // refuse a chain longer than its stream); DIFAT sectors follow, then FAT
-  // sectors.
-  const uint64_t s = (size - 1) / sectorSize + 1;
+  const TTail tail = PlanTail(size);
+  const uint64_t s = tail.StreamSectors, nDif = tail.DifatSectors, nFat = tail.FatSectors;
   const uint64_t d0 = f + s + 1;
-  uint64_t nDif = 0, nFat = 0;
-  for (;;) {
-    uint64_t h = f + s + 1 + nDif;
-    nFat = (h + perSector - 1) / perSector;
-    for (uint64_t grown; (grown = (h + nFat + perSector - 1) / perSector) != nFat;) nFat = grown;
-    uint64_t needed = nFat > HeaderDifatSlots
-                          ? (nFat - HeaderDifatSlots + perSector - 2) / (perSector - 1)
-                          : nDif;
-    if (needed == nDif) break;
-    nDif = needed;
-  }
   Header.Set32(TOle2Header::OfsCsectFat, static_cast<uint32_t>(nFat));
   Header.Set32(TOle2Header::OfsCsectDif, static_cast<uint32_t>(nDif));
   Header.Set32(TOle2Header::OfsSectDifStart, nDif > 0 ? static_cast<uint32_t>(d0) : ENDOFCHAIN);

@@ -88,6 +88,10 @@ class TOle2File {
   void WriteRaw(std::span<const uint8_t> buffer, size_t startOffset = 0) {
     Write(buffer, startOffset);
   }
+  // Tells the output the size of the finished document when the stream
+  // written is `size` bytes long, so that a document built in memory is
+  // allocated once.
+  void ReserveStream(int64_t size);
   void Write16(uint16_t value);
   void Write32(uint32_t value);
   // In write mode: pads the stream, writes its entry, the header, the DIFAT
@@ -95,6 +99,12 @@ class TOle2File {
   void Close();
 
  private:
+  // The sectors that follow the copied document when Close finishes a
+  // stream of streamSize bytes.
+  struct TTail {
+    uint64_t StreamSectors, DifatSectors, FatSectors;
+  };
+  TTail PlanTail(uint64_t streamSize) const;
   void LoadFAT();
   void LoadMiniFAT();
   // Appends the FAT sectors listed in `slots` up to the first ENDOFCHAIN.

@@ -54,17 +54,30 @@ Bytes ReadStream(const Bytes& document, std::u16string_view name) {
   return data;
 }
 
+// A memory stream that remembers the size it was last told to reserve.
+struct TReservingStream : TMemoryStream {
+  int64_t Reserved = -1;
+  void Reserve(int64_t size) override {
+    Reserved = size;
+    TMemoryStream::Reserve(size);
+  }
+};
+
 // A copy of `source` with stream `name` replaced by `content`, written in
-// pieces of varied size the way the record layer writes.
+// pieces of varied size the way the record layer writes. The size reserved
+// beforehand must be the size of the finished document.
 Bytes ReplaceStream(const Bytes& source, std::u16string_view name, const Bytes& content,
                     const std::vector<std::u16string>& deleteStorages = {}) {
-  TMemoryStream input(source), output;
+  TMemoryStream input(source);
+  TReservingStream output;
   TOle2File ole(input);
   ole.PrepareForWrite(output, name, deleteStorages);
+  ole.ReserveStream(static_cast<int64_t>(content.size()));
   for (size_t done = 0, piece = 1; done < content.size();
        done += piece, piece = piece * 3 % 9000 + 1)
     ole.WriteMem(content.data() + done, std::min(piece, content.size() - done));
   ole.Close();
+  EXPECT_EQ(output.Reserved, output.Size());
   return output.TakeBytes();
 }
 

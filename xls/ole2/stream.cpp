@@ -21,6 +21,13 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
 }
 
 void TMemoryStream::Write(const void* buffer, size_t count) {
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (static_cast<size_t>(position_) == bytes_.size()) {
+    // Appending: no zeros written first.
+    bytes_.insert(bytes_.end(), bytes, bytes + count);
+    position_ = static_cast<int64_t>(bytes_.size());
+    return;
+  }
   size_t end = static_cast<size_t>(position_) + count;
   if (end > bytes_.size()) bytes_.resize(end);
   if (count > 0) std::memcpy(bytes_.data() + position_, buffer, count);

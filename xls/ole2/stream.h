@@ -23,6 +23,9 @@ class TStream {
   virtual void Seek(int64_t position) = 0;
   virtual int64_t Position() const = 0;
   virtual int64_t Size() const = 0;
+  // Says that the stream will grow to `size` bytes, so that one held in
+  // memory can allocate it once; other streams ignore it.
+  virtual void Reserve(int64_t /*size*/) {}
 };
 
 class TMemoryStream : public TStream {
@@ -35,6 +38,7 @@ class TMemoryStream : public TStream {
   void Seek(int64_t position) override;
   int64_t Position() const override { return position_; }
   int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+  void Reserve(int64_t size) override { bytes_.reserve(static_cast<size_t>(size)); }
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
