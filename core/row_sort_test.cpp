@@ -230,6 +230,35 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnManyRows) {
   }
 }
 
+// Thousands of distinct texts, each several times and in both letter cases
+// (which the text order reads as one, so rows differ that compare equal), in a
+// single column and with a second column that breaks the ties. Its quicksort
+// nests a range of about a hundred rows deeper than 2*log2(rows): the
+// heapsort fallback must not take over there.
+TEST(RowSort, MatchesTheLiteralQuicksortWithManyDistinctTexts) {
+  constexpr int kRows = 40'000;
+  std::mt19937 rng(11);
+  auto text = [&] {
+    std::u16string t;
+    for (int k = 1 + rng() % 4; k > 0; --k) t += u"aAbB c\u3042\u6F22"[rng() % 9];
+    return t + std::u16string(1, char16_t(u'0' + rng() % 10));
+  };
+  for (const int cols : {2, 3}) {
+    Grid g(cols, kRows + 1);
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c < cols; ++c) g.SetCell(c, r, text());
+    for (const TSortFlags flags :
+         {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 0, 0}, TSortFlags{0, 0, 1, 0}}) {
+      std::vector<TRefRow> want = RowsOf(g);
+      TLiteralSort(want, 1, true, flags).QSort(1);
+      BindWindowHandlers(g, flags, true);
+      Sort(g, 1, TSortDirection::Ascending);
+      ExpectRowsEqual(g, want, std::to_string(cols) + " columns");
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 // A large ordinary table nests deeper than 2*log2(rows) in places; the
 // engine must still give exactly the literal quicksort's rows there.
 TEST(RowSort, MatchesTheLiteralQuicksortOnALargeRandomTable) {
