@@ -1,5 +1,7 @@
 #include "core/row_sort.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -82,7 +84,7 @@ struct TColumn {
   // For the modes whose order is a fixed total preorder of the texts (Keyed,
   // Ordinal, NoCase): per original row, a number that compares as the cell
   // does. Filled when the sort first compares in this column.
-  std::vector<uint32_t> Ranks;
+  std::vector<int32_t> Ranks;
   uint32_t RankCount = 0;  // distinct ranks
 };
 
@@ -193,7 +195,7 @@ class TRowSorter {
     const TColumn& key = Column(column_);
     keyRanked_ = !key.Ranks.empty();
     tieCol_ = column_ + 1;
-    const std::vector<uint32_t>* next = nullptr;
+    const std::vector<int32_t>* next = nullptr;
     if (keyRanked_ && key.RankCount < static_cast<uint32_t>(last) && full_ && tieCol_ <= lastCol_ &&
         !Column(tieCol_).Ranks.empty())
       next = &columns_[tieCol_++].Ranks;
@@ -201,15 +203,36 @@ class TRowSorter {
     // beside their ranks: no handler can fail half way, and no list of all
     // rows is needed to move them afterwards.
     if (keyRanked_ && !(full_ && tieCol_ <= lastCol_)) {
-      if (!next) return SortInPlace(std::move(columns_[column_].Ranks));
-      std::vector<uint64_t> ranks(rowCount_);
-      for (int r = 1; r <= last; ++r) ranks[r] = uint64_t(key.Ranks[r]) << 32 | (*next)[r];
+      // The ranking's lists, as long as the distinct texts are many, are
+      // freed by now; hand their memory back before the lists of all rows.
+      malloc_trim(0);
+      std::vector<int32_t>& keyRanks = columns_[column_].Ranks;
+      if (next) {
+        std::vector<uint64_t> ranks(rowCount_);
+        for (int r = 1; r <= last; ++r)
+          ranks[r] = uint64_t(keyRanks[r]) << 32 | static_cast<uint32_t>((*next)[r]);
+        columns_ = {};
+        return SortInPlace(std::move(ranks), {});
+      }
+      // Ranks take two bytes each where that holds them all (a list of
+      // phrases has few distinct texts and many rows); their four-byte list
+      // then becomes the order.
+      if (key.RankCount <= 0x10000) {
+        std::vector<uint16_t> ranks(keyRanks.begin(), keyRanks.end());
+        std::vector<int32_t> order = std::move(keyRanks);
+        columns_ = {};
+        return SortInPlace(std::move(ranks), std::move(order));
+      }
+      std::vector<int32_t> ranks = std::move(keyRanks);
       columns_ = {};
-      return SortInPlace(std::move(ranks));
+      return SortInPlace(std::move(ranks), {});
     }
     items_.resize(rowCount_);
     for (int r = 1; r <= last; ++r)
-      items_[r] = {keyRanked_ ? uint64_t(key.Ranks[r]) << 32 | (next ? (*next)[r] : 0) : 0, r};
+      items_[r] = {
+          keyRanked_ ? uint64_t(key.Ranks[r]) << 32 | (next ? static_cast<uint32_t>((*next)[r]) : 0)
+                     : 0,
+          r};
     TItemOrder order{*this};
     SortRowRange(order, 1, last, sortDir_);
     return MoveRows();
@@ -263,10 +286,10 @@ class TRowSorter {
     // Column 0's row numbers are made on first reading, which one thread does.
     const size_t parallelRows = col == 0 ? 0 : n;
     // ranks[row] holds the row's hash, then its kind, then its rank.
-    std::vector<uint32_t> ranks(rowCount_);
+    std::vector<int32_t> ranks(rowCount_);
     auto hash = [&](size_t from, size_t to) {
       for (size_t row = from; row < to; ++row)
-        ranks[row] = HashText(grid_.Cell(col, static_cast<int>(row)), fold);
+        ranks[row] = static_cast<int32_t>(HashText(grid_.Cell(col, static_cast<int>(row)), fold));
     };
     const size_t middle = 1 + n / 2;
     RunBoth(
@@ -306,8 +329,8 @@ class TRowSorter {
           fill(half, m);
           std::sort(items.begin() + half, items.end(), less);
         });
-    std::vector<uint32_t> kindRanks(m);
-    uint32_t rank = 0;
+    std::vector<int32_t> kindRanks(m);
+    int32_t rank = 0;
     const TRankItem* last = nullptr;
     for (size_t i = 0, j = half; i < half || j < m;) {
       const TRankItem* next =
@@ -327,14 +350,14 @@ class TRowSorter {
   // whose texts are equal (folded: a-z read as A-Z), and returns the first row
   // of each kind. The kinds are found with an open-addressing table of the
   // kinds' numbers that grows to keep at least half of it empty.
-  std::vector<uint32_t> GatherKinds(int col, bool fold, std::vector<uint32_t>& ranks) {
+  std::vector<uint32_t> GatherKinds(int col, bool fold, std::vector<int32_t>& ranks) {
     std::vector<uint32_t> firstRows, hashes;  // by kind
     std::vector<uint32_t> slots(1024);        // kind + 1; 0 is empty
     auto equal = [&](std::u16string_view a, std::u16string_view b) {
       return fold ? a.size() == b.size() && CompareText(a, b) == 0 : a == b;
     };
     for (size_t row = 1; row < static_cast<size_t>(rowCount_); ++row) {
-      const uint32_t h = ranks[row];
+      const uint32_t h = static_cast<uint32_t>(ranks[row]);
       const std::u16string_view text = grid_.Cell(col, static_cast<int>(row));
       size_t mask = slots.size() - 1, s = h & mask;
       while (slots[s] != 0) {
@@ -344,13 +367,13 @@ class TRowSorter {
         s = (s + 1) & mask;
       }
       if (slots[s] != 0) {
-        ranks[row] = slots[s] - 1;
+        ranks[row] = static_cast<int32_t>(slots[s] - 1);
         continue;
       }
       const uint32_t kind = static_cast<uint32_t>(firstRows.size());
       firstRows.push_back(static_cast<uint32_t>(row));
       hashes.push_back(h);
-      ranks[row] = kind;
+      ranks[row] = static_cast<int32_t>(kind);
       slots[s] = kind + 1;
       if (2 * firstRows.size() > slots.size()) {
         slots.assign(2 * slots.size(), 0);
@@ -409,11 +432,12 @@ class TRowSorter {
     }
   };
 
+  // Sorts the rows by ranks, which are by position; order, a list to reuse
+  // or none, becomes the order the rows were put in.
   template <class TRank>
-  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks) {
-    columns_ = {};
-    std::vector<int32_t> order(rowCount_);
-    for (int at = 1; at < rowCount_; ++at) order[at] = at;
+  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks, std::vector<int32_t> order) {
+    order.resize(rowCount_);
+    for (int at = 0; at < rowCount_; ++at) order[at] = at;
     TRankedRows<TRank> rows{ranks.data(), order.data(), &grid_.Row(0)};
     SortRowRange(rows, 1, rowCount_ - 1, sortDir_);
     return order;

@@ -230,18 +230,21 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnManyRows) {
   }
 }
 
-// Thousands of distinct texts, each several times and in both letter cases
-// (which the text order reads as one, so rows differ that compare equal), in a
-// single column and with a second column that breaks the ties. Its quicksort
-// nests a range of about a hundred rows deeper than 2*log2(rows): the
-// heapsort fallback must not take over there.
+// Tens of thousands of distinct texts, more than two bytes can rank, the
+// shorter ones several times and in both letter cases (which the text order
+// reads as one, so rows differ that compare equal), some with a NUL inside,
+// in a single column and with a second column that breaks the ties. Its
+// quicksort nests a range of about a hundred rows deeper than 2*log2(rows):
+// the heapsort fallback must not take over there.
 TEST(RowSort, MatchesTheLiteralQuicksortWithManyDistinctTexts) {
-  constexpr int kRows = 40'000;
+  constexpr int kRows = 100'000;
+  const std::u16string units(u"aAbB c\u3042\u6F22\0", 9);
   std::mt19937 rng(11);
   auto text = [&] {
     std::u16string t;
-    for (int k = 1 + rng() % 4; k > 0; --k) t += u"aAbB c\u3042\u6F22"[rng() % 9];
-    return t + std::u16string(1, char16_t(u'0' + rng() % 10));
+    for (int k = 1 + rng() % 6; k > 0; --k) t += units[rng() % units.size()];
+    return t + std::u16string(1, char16_t(u'0' + rng() % 10)) +
+           std::u16string(1, char16_t(u'0' + rng() % 10));
   };
   for (const int cols : {2, 3}) {
     Grid g(cols, kRows + 1);

@@ -1,6 +1,7 @@
 #include "text/delimited_reader.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,8 +79,7 @@ class TByteSource {
     for (size_t got = 0; got < count;) {
       const ssize_t n = pread(fd_, buffer.data() + got, count - got, from + got);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0)
-        core::ThrowFileError("Cannot read file", fileName_, errno);
+      if (n < 0) core::ThrowFileError("Cannot read file", fileName_, errno);
       if (n == 0) {  // the file shrank while being read
         buffer.resize(got);
         break;
@@ -102,8 +102,11 @@ class TByteSource {
 // UTF-16 the line feed is a whole code unit at an even offset.
 std::vector<size_t> BlockEnds(const TByteSource& source, size_t start, TEncoding encoding) {
   // Even sizes keep every window at an even distance from the text's start,
-  // so no UTF-16 line feed straddles two windows.
-  constexpr size_t BlockBytes = 1 << 20, WindowBytes = 1 << 16;
+  // so no UTF-16 line feed straddles two windows. Blocks of a quarter MiB keep
+  // the reader's own memory (two blocks' bytes and decoded text) small beside
+  // the grid's, and are still large enough that handing them between the two
+  // threads costs nothing worth measuring.
+  constexpr size_t BlockBytes = 1 << 18, WindowBytes = 1 << 16;
   const bool utf16 = encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE;
   const size_t size = source.Size();
   std::vector<size_t> ends;
@@ -358,6 +361,9 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
     }
     if (next.valid()) text = next.get();
   }
+  // The blocks were freed into the heaps of two threads, which keep such
+  // memory for later; hand it back, so that what stays is the grid's.
+  malloc_trim(0);
 }
 
 }  // namespace
