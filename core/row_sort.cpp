@@ -116,6 +116,26 @@ void HeapSort(TOrder& order, int left, int right, int sortDir) {
   }
 }
 
+// One pass of the grid's quicksort over positions left..right: the middle
+// row as pivot, rows that compare equal never exchanged with each other.
+// Returns where the two ranges left to sort begin and end: [left, j] and
+// [i, right].
+template <class TOrder>
+std::pair<int, int> Partition(TOrder& order, int left, int right, int sortDir) {
+  const auto pivot = order.Key((left + right) / 2);
+  int i = left, j = right;
+  do {
+    while (order.Compare(pivot, order.Key(i)) == sortDir && i < right) ++i;
+    while (order.Compare(order.Key(j), pivot) == sortDir && j > left) --j;
+    if (i <= j) {
+      if (i != j && order.Compare(order.Key(i), order.Key(j)) != 0) order.Swap(i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  return {i, j};
+}
+
 // The grid's quicksort over positions left..right (order as for HeapSort). Of
 // the two ranges a pass leaves, the smaller is sorted next and the larger waits
 // on an explicit stack, which therefore never holds more than log2(rows)
@@ -155,17 +175,7 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
       continue;
     }
     budget -= right - left + 1;
-    const auto pivot = order.Key((left + right) / 2);
-    int i = left, j = right;
-    do {
-      while (order.Compare(pivot, order.Key(i)) == sortDir && i < right) ++i;
-      while (order.Compare(order.Key(j), pivot) == sortDir && j > left) --j;
-      if (i <= j) {
-        if (i != j && order.Compare(order.Key(i), order.Key(j)) != 0) order.Swap(i, j);
-        ++i;
-        --j;
-      }
-    } while (i <= j);
+    const auto [i, j] = Partition(order, left, right, sortDir);
     // Next: [left, j] and [i, right]; an empty or single-row range is done.
     if (j - left < right - i) {
       if (i < right) pending.push_back({i, right});
@@ -175,6 +185,19 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
       left = i;
     }
   }
+}
+
+// SortRowRange with the two ranges of the first pass sorted on two cores.
+// They are disjoint and each is sorted as it would be otherwise, so only the
+// time changes. For an order whose Compare and Swap touch nothing but the
+// positions they are given (no handler, no ranking on demand).
+template <class TOrder>
+void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
+  if (right - left + 1 < 100'000) return SortRowRange(order, left, right, sortDir);
+  const auto [i, j] = Partition(order, left, right, sortDir);
+  RunBoth(
+      right - left + 1, [&] { SortRowRange(order, left, j, sortDir); },
+      [&] { SortRowRange(order, i, right, sortDir); });
 }
 
 class TRowSorter {
@@ -439,7 +462,7 @@ class TRowSorter {
     order.resize(rowCount_);
     for (int at = 0; at < rowCount_; ++at) order[at] = at;
     TRankedRows<TRank> rows{ranks.data(), order.data(), &grid_.Row(0)};
-    SortRowRange(rows, 1, rowCount_ - 1, sortDir_);
+    SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_);
     return order;
   }
 
