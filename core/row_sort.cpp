@@ -230,25 +230,16 @@ class TRowSorter {
       // freed by now; hand their memory back before the lists of all rows.
       malloc_trim(0);
       std::vector<int32_t>& keyRanks = columns_[column_].Ranks;
-      if (next) {
-        std::vector<uint64_t> ranks(rowCount_);
-        for (int r = 1; r <= last; ++r)
-          ranks[r] = uint64_t(keyRanks[r]) << 32 | static_cast<uint32_t>((*next)[r]);
-        columns_ = {};
-        return SortInPlace(std::move(ranks), {});
+      if (!next) {
+        std::vector<int32_t> ranks = std::move(keyRanks);
+        columns_ = std::vector<TColumn>();
+        return SortInPlace(std::move(ranks));
       }
-      // Ranks take two bytes each where that holds them all (a list of
-      // phrases has few distinct texts and many rows); their four-byte list
-      // then becomes the order.
-      if (key.RankCount <= 0x10000) {
-        std::vector<uint16_t> ranks(keyRanks.begin(), keyRanks.end());
-        std::vector<int32_t> order = std::move(keyRanks);
-        columns_ = {};
-        return SortInPlace(std::move(ranks), std::move(order));
-      }
-      std::vector<int32_t> ranks = std::move(keyRanks);
-      columns_ = {};
-      return SortInPlace(std::move(ranks), {});
+      std::vector<uint64_t> ranks(rowCount_);
+      for (int r = 1; r <= last; ++r)
+        ranks[r] = uint64_t(keyRanks[r]) << 32 | static_cast<uint32_t>((*next)[r]);
+      columns_ = std::vector<TColumn>();
+      return SortInPlace(std::move(ranks));
     }
     items_.resize(rowCount_);
     for (int r = 1; r <= last; ++r)
@@ -362,7 +353,7 @@ class TRowSorter {
       kindRanks[ranks[next->Row]] = rank;
       last = next;
     }
-    items = {};
+    items = std::vector<TRankItem>();
     for (size_t row = 1; row < static_cast<size_t>(rowCount_); ++row)
       ranks[row] = kindRanks[ranks[row]];
     column.Ranks = std::move(ranks);
@@ -440,7 +431,8 @@ class TRowSorter {
   };
 
   // The order of the grid's rows by their ranks, held by position: a swap
-  // exchanges two rows, their ranks and the rows they were when the sort began.
+  // exchanges two rows, their ranks and, unless the rows carry it themselves,
+  // the rows they were when the sort began.
   template <class TRank>
   struct TRankedRows {
     TRank* Ranks;
@@ -450,29 +442,44 @@ class TRowSorter {
     int Compare(TRank a, TRank b) const { return (a > b) - (a < b); }
     void Swap(int i, int j) {
       std::swap(Ranks[i], Ranks[j]);
-      std::swap(Order[i], Order[j]);
+      if (Order) std::swap(Order[i], Order[j]);
       std::swap(Rows[i], Rows[j]);
     }
   };
 
-  // Sorts the rows by ranks, which are by position; order, a list to reuse
-  // or none, becomes the order the rows were put in.
+  // Sorts the rows by ranks, which are by position, and returns the order
+  // they were put in. Rows numbered 1, 2, 3 … in column 0 (as a file just
+  // read is, and the grid after every sort command) carry where they stood:
+  // the order is then read from them afterwards instead of being kept beside
+  // them, which keeps the sort's memory to the ranks.
   template <class TRank>
-  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks, std::vector<int32_t> order) {
-    order.resize(rowCount_);
-    for (int at = 0; at < rowCount_; ++at) order[at] = at;
-    TRankedRows<TRank> rows{ranks.data(), order.data(), &grid_.Row(0)};
+  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks) {
+    bool numbered = true;
+    for (int r = 1; r < rowCount_ && numbered; ++r)
+      numbered = grid_.RowNumber(r) == static_cast<uint32_t>(r);
+    std::vector<int32_t> order;
+    if (!numbered) {
+      order.resize(rowCount_);
+      for (int at = 0; at < rowCount_; ++at) order[at] = at;
+    }
+    TRankedRows<TRank> rows{ranks.data(), numbered ? nullptr : order.data(), &grid_.Row(0)};
     SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_);
+    if (numbered) {
+      ranks = std::vector<TRank>();
+      order.resize(rowCount_);
+      for (int at = 1; at < rowCount_; ++at) order[at] = static_cast<int32_t>(grid_.RowNumber(at));
+    }
     return order;
   }
 
   // Puts the row that belongs at each position there; the sort's other lists
-  // are released first to keep the peak low.
+  // are released first to keep the peak low (assigned fresh lists: assigning
+  // {} empties a list but keeps its memory).
   std::vector<int32_t> MoveRows() {
     std::vector<int32_t> order(rowCount_);
     for (int at = 1; at < rowCount_; ++at) order[at] = items_[at].Row;
-    items_ = {};
-    columns_ = {};
+    items_ = std::vector<TSortItem>();
+    columns_ = std::vector<TColumn>();
     core::MoveRows(grid_, order);
     return order;
   }

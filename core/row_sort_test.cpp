@@ -252,12 +252,24 @@ TEST(RowSort, MatchesTheLiteralQuicksortWithManyDistinctTexts) {
       for (int c = 1; c < cols; ++c) g.SetCell(c, r, text());
     for (const TSortFlags flags :
          {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 0, 0}, TSortFlags{0, 0, 1, 0}}) {
+      // Rows numbered in column 0, as after reading a file, and rows with a
+      // text there: either way the order returned names the row each
+      // position came from, which column 0 tells here.
+      const bool numbered = flags.SortByLen == 1;
+      auto head = [&](int32_t row) {
+        const std::string text = (numbered ? "" : "r") + std::to_string(row);
+        return std::u16string(text.begin(), text.end());
+      };
+      if (numbered) g.RenumberRows();
+      for (int r = 1; r <= kRows && !numbered; ++r) g.SetCell(0, r, head(r));
       std::vector<TRefRow> want = RowsOf(g);
       TLiteralSort(want, 1, true, flags).QSort(1);
       BindWindowHandlers(g, flags, true);
-      Sort(g, 1, TSortDirection::Ascending);
+      const std::vector<int32_t> order = Sort(g, 1, TSortDirection::Ascending);
       ExpectRowsEqual(g, want, std::to_string(cols) + " columns");
       if (HasFatalFailure()) return;
+      ASSERT_EQ(order.size(), size_t(kRows + 1));
+      for (int at = 1; at <= kRows; ++at) ASSERT_EQ(g.Cell(0, at), head(order[at])) << at;
     }
   }
 }
