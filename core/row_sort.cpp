@@ -1,7 +1,5 @@
 #include "core/row_sort.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -226,9 +224,6 @@ class TRowSorter {
     // beside their ranks: no handler can fail half way, and no list of all
     // rows is needed to move them afterwards.
     if (keyRanked_ && !(full_ && tieCol_ <= lastCol_)) {
-      // The ranking's lists, as long as the distinct texts are many, are
-      // freed by now; hand their memory back before the lists of all rows.
-      malloc_trim(0);
       std::vector<int32_t>& keyRanks = columns_[column_].Ranks;
       if (!next) {
         std::vector<int32_t> ranks = std::move(keyRanks);
