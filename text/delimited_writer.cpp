@@ -47,11 +47,12 @@ std::u16string_view FieldText(std::u16string_view t, char16_t delimiter, std::u1
   return scratch;
 }
 
-// Rows first .. last - 1 as the file's bytes, each line ended by CR LF.
-std::string EncodeRows(const core::Grid& grid, bool unicode, int first, int last) {
+// Rows first .. last - 1 as the file's bytes, each line ended by CR LF, in
+// bytes (its memory reused).
+void EncodeRows(const core::Grid& grid, bool unicode, int first, int last, std::string& bytes) {
   const int cols = grid.ColCount() - 1;
   const char16_t delimiter = grid.Delimiter;
-  std::string bytes;
+  bytes.clear();
   std::u16string scratch;
   auto encode = [&](std::u16string_view text) {
     if (unicode)
@@ -72,7 +73,6 @@ std::string EncodeRows(const core::Grid& grid, bool unicode, int first, int last
     }
     bytes += "\r\n";
   }
-  return bytes;
 }
 
 // Encodes the file in blocks of rows and hands each block's bytes to sink, so
@@ -90,16 +90,21 @@ void WriteCSV(const core::Grid& grid, bool unicode,
     if (!bytes.empty()) sink(bytes);
     for (int r = first; r < last; ++r) progress.Report(r);
   };
+  // Each block's bytes go to one of two buffers, made here and reused.
+  std::string bytes[2];
+  for (std::string& buffer : bytes) buffer.reserve(1 << 20);
   for (int first = 1; first <= rows; first += 2 * BlockRows) {
     const int middle = std::min(first + BlockRows, rows + 1);
     const int last = std::min(middle + BlockRows, rows + 1);
-    std::future<std::string> second;
+    std::future<void> second;
+    bytes[1].clear();
     if (middle < last)
-      second = std::async(std::launch::async, EncodeRows, std::cref(grid), unicode, middle, last);
-    const std::string bytes = EncodeRows(grid, unicode, first, middle);
-    const std::string secondBytes = second.valid() ? second.get() : std::string();
-    deliver(bytes, first, middle);
-    deliver(secondBytes, middle, last);
+      second = std::async(std::launch::async, EncodeRows, std::cref(grid), unicode, middle, last,
+                          std::ref(bytes[1]));
+    EncodeRows(grid, unicode, first, middle, bytes[0]);
+    if (second.valid()) second.get();
+    deliver(bytes[0], first, middle);
+    deliver(bytes[1], middle, last);
   }
 }
 
