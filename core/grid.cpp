@@ -124,6 +124,13 @@ std::u16string_view Grid::HeadText(const TRow& row) const {
   return extra->Number ? NumberText(extra->Number) : texts_.View(extra->Head);
 }
 
+uint32_t Grid::RowNumber(int row) const {
+  const TRow& record = rows_.at(row);
+  if (record.Head % 2 == 1) return record.Head >> 1;
+  const TRowExtra* extra = Extra(record);
+  return extra ? extra->Number : 0;
+}
+
 std::u16string_view Grid::NumberText(uint32_t number) const {
   const uint32_t block = number / NumberBlock;
   if (block >= numberBlocks_.size()) numberBlocks_.resize(block + 1);
@@ -394,8 +401,9 @@ void Grid::Clear() {
     }
   }
   extras_ = std::move(kept);
-  freeExtras_ = {};
-  cells_ = {};
+  // Assigned fresh lists: assigning {} empties a list but keeps its memory.
+  freeExtras_ = std::vector<uint32_t>();
+  cells_ = std::vector<TTextRef>();
   cellsWasted_ = 0;
   texts_ = TTextArena();
 }

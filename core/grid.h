@@ -127,8 +127,8 @@ class Grid {
   // and MergedAreas give the areas so cut.
   //
   // Makes (col, row), a data cell, the base of an area of colCount x rowCount
-  // cells, clipped to the grid; 1 x 1 (or a count below 1) removes its merge. Merges whose areas the
-  // new one meets are removed: the last merge wins.
+  // cells, clipped to the grid; 1 x 1 (or a count below 1) removes its merge. Merges whose areas
+  // the new one meets are removed: the last merge wins.
   void MergeCells(int col, int row, int colCount, int rowCount);
   // Merges many areas at once, as a file lists them (Left/Top the base,
   // Right/Bottom the last cell), in time linear in their number: no search for
@@ -157,6 +157,10 @@ class Grid {
   void Clear();
 
   void RenumberRows();
+  // The number column 0 shows for the row when it shows a number (as
+  // RenumberRows leaves it), without making its text; 0 when it shows a text
+  // of its own or nothing. The number travels with the row when rows move.
+  uint32_t RowNumber(int row) const;
   void RenumberCols();
   void RenumberHeaders();
   // The used extent: the last row and column holding a text or a picture

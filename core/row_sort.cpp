@@ -46,6 +46,18 @@ uint32_t TextPrefix(std::u16string_view text, bool upper) {
   return unit(0) << 16 | unit(1);
 }
 
+// A hash of the text as the order reads it: texts equal with a-z read as
+// A-Z (when fold) hash alike.
+uint32_t HashText(std::u16string_view text, bool fold) {
+  uint64_t h = text.size() * 0x9E3779B97F4A7C15ull;
+  for (char16_t c : text) {
+    if (fold && c >= u'a' && c <= u'z') c -= 0x20;
+    h = (h ^ c) * 0xFF51AFD7ED558CCDull;
+  }
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // Runs first here and second on another thread when there are enough rows
 // for a thread to pay; one after the other otherwise.
 template <class TFirst, class TSecond>
@@ -70,11 +82,121 @@ struct TColumn {
   // For the modes whose order is a fixed total preorder of the texts (Keyed,
   // Ordinal, NoCase): per original row, a number that compares as the cell
   // does. Filled when the sort first compares in this column.
-  std::vector<uint32_t> Ranks;
+  std::vector<int32_t> Ranks;
   uint32_t RankCount = 0;  // distinct ranks
 };
 
 constexpr int kHeapSortMin = 64;
+
+// Sorts positions left..right in the sort's direction: order.Key(at) is what
+// position at is compared by, order.Compare(a, b) compares two of those, and
+// order.Swap(i, j) exchanges two positions. Heapsort only ever touches
+// positions inside the range, so even a handler whose answers contradict each
+// other cannot lead it astray.
+template <class TOrder>
+void HeapSort(TOrder& order, int left, int right, int sortDir) {
+  const int n = right - left + 1;
+  auto before = [&](int a, int b) {
+    return order.Compare(order.Key(left + a), order.Key(left + b)) == -sortDir;
+  };
+  // A heap whose root belongs last of its range.
+  auto siftDown = [&](int root, int size) {
+    for (int child; (child = 2 * root + 1) < size; root = child) {
+      if (child + 1 < size && before(child, child + 1)) ++child;
+      if (!before(root, child)) return;
+      order.Swap(left + root, left + child);
+    }
+  };
+  for (int k = n / 2; k-- > 0;) siftDown(k, n);
+  for (int end = n - 1; end > 0; --end) {
+    order.Swap(left, left + end);
+    siftDown(0, end);
+  }
+}
+
+// One pass of the grid's quicksort over positions left..right: the middle
+// row as pivot, rows that compare equal never exchanged with each other.
+// Returns where the two ranges left to sort begin and end: [left, j] and
+// [i, right].
+template <class TOrder>
+std::pair<int, int> Partition(TOrder& order, int left, int right, int sortDir) {
+  const auto pivot = order.Key((left + right) / 2);
+  int i = left, j = right;
+  do {
+    while (order.Compare(pivot, order.Key(i)) == sortDir && i < right) ++i;
+    while (order.Compare(order.Key(j), pivot) == sortDir && j > left) --j;
+    if (i <= j) {
+      if (i != j && order.Compare(order.Key(i), order.Key(j)) != 0) order.Swap(i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  return {i, j};
+}
+
+// The grid's quicksort over positions left..right (order as for HeapSort). Of
+// the two ranges a pass leaves, the smaller is sorted next and the larger waits
+// on an explicit stack, which therefore never holds more than log2(rows)
+// ranges. The ranges are disjoint, so the order they are sorted in does not
+// change the result.
+//
+// A middle pivot can be driven to split off one row per pass (crafted input
+// makes the sort quadratic). So the passes share a budget of 4*n*log2(n)
+// rows partitioned; once it is spent, every range still to sort is finished
+// by heapsort instead, in O(n log n); only rows that compare equal in every
+// column may then be placed differently among themselves. Ranges of fewer
+// than kHeapSortMin rows go on with the quicksort: that costs at most a
+// constant per row. Ordinary input, even input whose ties make the quicksort
+// nest ranges of a hundred rows 50 passes deep, partitions under 2*n*log2(n)
+// rows and so keeps the quicksort's exact order; a limit on the depth alone
+// would not.
+template <class TOrder>
+void SortRowRange(TOrder& order, int left, int right, int sortDir) {
+  struct TRange {
+    int Left, Right;
+  };
+  const long rows = right - left + 1;
+  long budget = 4 * rows * std::bit_width(static_cast<unsigned long>(rows));
+  std::vector<TRange> pending;
+  for (;;) {
+    if (left >= right) {
+      if (pending.empty()) return;
+      const TRange next = pending.back();
+      pending.pop_back();
+      left = next.Left;
+      right = next.Right;
+      continue;
+    }
+    if (budget < 0 && right - left + 1 >= kHeapSortMin) {
+      HeapSort(order, left, right, sortDir);
+      left = right;  // done; take the next pending range
+      continue;
+    }
+    budget -= right - left + 1;
+    const auto [i, j] = Partition(order, left, right, sortDir);
+    // Next: [left, j] and [i, right]; an empty or single-row range is done.
+    if (j - left < right - i) {
+      if (i < right) pending.push_back({i, right});
+      right = j;
+    } else {
+      if (left < j) pending.push_back({left, j});
+      left = i;
+    }
+  }
+}
+
+// SortRowRange with the two ranges of the first pass sorted on two cores.
+// They are disjoint and each is sorted as it would be otherwise, so only the
+// time changes. For an order whose Compare and Swap touch nothing but the
+// positions they are given (no handler, no ranking on demand).
+template <class TOrder>
+void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
+  if (right - left + 1 < 100'000) return SortRowRange(order, left, right, sortDir);
+  const auto [i, j] = Partition(order, left, right, sortDir);
+  RunBoth(
+      right - left + 1, [&] { SortRowRange(order, left, j, sortDir); },
+      [&] { SortRowRange(order, i, right, sortDir); });
+}
 
 class TRowSorter {
  public:
@@ -94,14 +216,34 @@ class TRowSorter {
     const TColumn& key = Column(column_);
     keyRanked_ = !key.Ranks.empty();
     tieCol_ = column_ + 1;
-    const std::vector<uint32_t>* next = nullptr;
+    const std::vector<int32_t>* next = nullptr;
     if (keyRanked_ && key.RankCount < static_cast<uint32_t>(last) && full_ && tieCol_ <= lastCol_ &&
         !Column(tieCol_).Ranks.empty())
       next = &columns_[tieCol_++].Ranks;
+    // When the ranks decide every comparison, the rows themselves are sorted
+    // beside their ranks: no handler can fail half way, and no list of all
+    // rows is needed to move them afterwards.
+    if (keyRanked_ && !(full_ && tieCol_ <= lastCol_)) {
+      std::vector<int32_t>& keyRanks = columns_[column_].Ranks;
+      if (!next) {
+        std::vector<int32_t> ranks = std::move(keyRanks);
+        columns_ = std::vector<TColumn>();
+        return SortInPlace(std::move(ranks));
+      }
+      std::vector<uint64_t> ranks(rowCount_);
+      for (int r = 1; r <= last; ++r)
+        ranks[r] = uint64_t(keyRanks[r]) << 32 | static_cast<uint32_t>((*next)[r]);
+      columns_ = std::vector<TColumn>();
+      return SortInPlace(std::move(ranks));
+    }
     items_.resize(rowCount_);
     for (int r = 1; r <= last; ++r)
-      items_[r] = {keyRanked_ ? uint64_t(key.Ranks[r]) << 32 | (next ? (*next)[r] : 0) : 0, r};
-    SortRowRange(1, last);
+      items_[r] = {
+          keyRanked_ ? uint64_t(key.Ranks[r]) << 32 | (next ? static_cast<uint32_t>((*next)[r]) : 0)
+                     : 0,
+          r};
+    TItemOrder order{*this};
+    SortRowRange(order, 1, last, sortDir_);
     return MoveRows();
   }
 
@@ -138,24 +280,40 @@ class TRowSorter {
     return TColumnMode::Zero;
   }
 
-  // Ranks column col's cells: each row's counts, and the first two code units
-  // that the text order reads, are taken once, the rows are sorted by the
-  // column's comparison, and rows whose texts compare equal share a rank.
-  // Comparing ranks then gives exactly what comparing the texts gives, without
-  // touching them again. Counting and sorting run on two cores, each on half
-  // of the rows; merging the halves hands out the ranks.
+  // Ranks column col's cells. Equal texts are gathered first, by a hash of
+  // the text as the column's order reads it (a-z as A-Z unless Ordinal) and a
+  // table of the distinct texts; only one text of each kind is then counted
+  // and sorted by the column's comparison, so a list where each text occurs
+  // many times costs little beyond one pass over its rows. Texts that compare
+  // equal are exactly the equal texts (the counts follow from the text), so
+  // each kind gets a rank of its own and comparing ranks gives exactly what
+  // comparing the texts gives. Hashing and sorting the kinds run on two cores.
   void Rank(int col, TColumn& column) {
     const TColumnMode mode = column.Mode;
-    const size_t n = rowCount_ - 1, half = n / 2;
+    const bool fold = mode != TColumnMode::Ordinal;
+    const size_t n = rowCount_ - 1;
+    // Column 0's row numbers are made on first reading, which one thread does.
+    const size_t parallelRows = col == 0 ? 0 : n;
+    // ranks[row] holds the row's hash, then its kind, then its rank.
+    std::vector<int32_t> ranks(rowCount_);
+    auto hash = [&](size_t from, size_t to) {
+      for (size_t row = from; row < to; ++row)
+        ranks[row] = static_cast<int32_t>(HashText(grid_.Cell(col, static_cast<int>(row)), fold));
+    };
+    const size_t middle = 1 + n / 2;
+    RunBoth(
+        parallelRows, [&] { hash(1, middle); }, [&] { hash(middle, rowCount_); });
+    const std::vector<uint32_t> kinds = GatherKinds(col, fold, ranks);
+
+    // One item per kind, for its first row; ranks[that row] is the kind.
     const bool counted = mode == TColumnMode::Keyed && flags_.SortByWord == 1;
-    std::vector<TRankItem> items(n);
+    const size_t m = kinds.size(), half = m / 2;
+    std::vector<TRankItem> items(m);
     auto fill = [&](size_t from, size_t to) {
       for (size_t k = from; k < to; ++k) {
-        const int row = static_cast<int>(k) + 1;
-        const std::u16string_view text = grid_.Cell(col, row);
-        items[k] = {TextPrefix(text, mode != TColumnMode::Ordinal),
-                    static_cast<uint32_t>(text.size()),
-                    counted && !text.empty() ? CountWords(text) : 0, static_cast<uint32_t>(row)};
+        const std::u16string_view text = grid_.Cell(col, static_cast<int>(kinds[k]));
+        items[k] = {TextPrefix(text, fold), static_cast<uint32_t>(text.size()),
+                    counted && !text.empty() ? CountWords(text) : 0, kinds[k]};
       }
     };
     // The texts' order: CompareText reads a-z as A-Z; the prefixes read the same.
@@ -170,29 +328,73 @@ class TRowSorter {
       return c != TextDecides ? c : OrderText(compareTexts(a, b), flags_);
     };
     auto less = [&](const TRankItem& a, const TRankItem& b) { return compare(a, b) < 0; };
-    // Column 0's row numbers are made on first reading, which one thread does.
     RunBoth(
-        col == 0 ? 0 : n,
+        col == 0 ? 0 : m,
         [&] {
           fill(0, half);
           std::sort(items.begin(), items.begin() + half, less);
         },
         [&] {
-          fill(half, n);
+          fill(half, m);
           std::sort(items.begin() + half, items.end(), less);
         });
-    std::vector<uint32_t> ranks(rowCount_);
-    uint32_t rank = 0;
+    std::vector<int32_t> kindRanks(m);
+    int32_t rank = 0;
     const TRankItem* last = nullptr;
-    for (size_t i = 0, j = half; i < half || j < n;) {
+    for (size_t i = 0, j = half; i < half || j < m;) {
       const TRankItem* next =
-          j == n || (i < half && compare(items[i], items[j]) <= 0) ? &items[i++] : &items[j++];
+          j == m || (i < half && compare(items[i], items[j]) <= 0) ? &items[i++] : &items[j++];
       if (last && compare(*last, *next) != 0) ++rank;
-      ranks[next->Row] = rank;
+      kindRanks[ranks[next->Row]] = rank;
       last = next;
     }
+    items = std::vector<TRankItem>();
+    for (size_t row = 1; row < static_cast<size_t>(rowCount_); ++row)
+      ranks[row] = kindRanks[ranks[row]];
     column.Ranks = std::move(ranks);
     column.RankCount = n == 0 ? 0 : rank + 1;
+  }
+
+  // Replaces each row's hash in ranks by its kind, a number shared by the rows
+  // whose texts are equal (folded: a-z read as A-Z), and returns the first row
+  // of each kind. The kinds are found with an open-addressing table of the
+  // kinds' numbers that grows to keep at least half of it empty.
+  std::vector<uint32_t> GatherKinds(int col, bool fold, std::vector<int32_t>& ranks) {
+    std::vector<uint32_t> firstRows, hashes;  // by kind
+    std::vector<uint32_t> slots(1024);        // kind + 1; 0 is empty
+    auto equal = [&](std::u16string_view a, std::u16string_view b) {
+      return fold ? a.size() == b.size() && CompareText(a, b) == 0 : a == b;
+    };
+    for (size_t row = 1; row < static_cast<size_t>(rowCount_); ++row) {
+      const uint32_t h = static_cast<uint32_t>(ranks[row]);
+      const std::u16string_view text = grid_.Cell(col, static_cast<int>(row));
+      size_t mask = slots.size() - 1, s = h & mask;
+      while (slots[s] != 0) {
+        const uint32_t kind = slots[s] - 1;
+        if (hashes[kind] == h && equal(grid_.Cell(col, static_cast<int>(firstRows[kind])), text))
+          break;
+        s = (s + 1) & mask;
+      }
+      if (slots[s] != 0) {
+        ranks[row] = static_cast<int32_t>(slots[s] - 1);
+        continue;
+      }
+      const uint32_t kind = static_cast<uint32_t>(firstRows.size());
+      firstRows.push_back(static_cast<uint32_t>(row));
+      hashes.push_back(h);
+      ranks[row] = static_cast<int32_t>(kind);
+      slots[s] = kind + 1;
+      if (2 * firstRows.size() > slots.size()) {
+        slots.assign(2 * slots.size(), 0);
+        mask = slots.size() - 1;
+        for (uint32_t k = 0; k < firstRows.size(); ++k) {
+          size_t t = hashes[k] & mask;
+          while (slots[t] != 0) t = (t + 1) & mask;
+          slots[t] = k + 1;
+        }
+      }
+    }
+    return firstRows;
   }
 
   // Column col of original rows a and b.
@@ -215,82 +417,64 @@ class TRowSorter {
     return r;
   }
 
-  // The grid's quicksort over positions left..right. Of the two ranges a pass
-  // leaves, the smaller is sorted next and the larger waits on an explicit
-  // stack, which therefore never holds more than log2(rows) ranges. The ranges
-  // are disjoint, so the order they are sorted in does not change the result.
-  //
-  // A middle pivot can be driven to split off one row per pass (crafted input
-  // makes the sort quadratic). As in introsort, a range nested deeper than
-  // 2*log2(rows) passes is finished by heapsort instead, in O(n log n); only
-  // rows that compare equal in every column may then be placed differently
-  // among themselves. Ranges of fewer than kHeapSortMin rows go on with the
-  // quicksort whatever their depth: that costs at most a constant per row, and
-  // it keeps the quicksort's exact order on ordinary input, whose few deep
-  // ranges are all small.
-  void SortRowRange(int left, int right) {
-    struct TRange {
-      int Left, Right, Depth;
-    };
-    const int maxDepth = 2 * std::bit_width(static_cast<unsigned>(right - left + 1));
-    std::vector<TRange> pending;
-    int depth = 0;
-    for (;;) {
-      if (left >= right) {
-        if (pending.empty()) return;
-        const TRange next = pending.back();
-        pending.pop_back();
-        left = next.Left;
-        right = next.Right;
-        depth = next.Depth;
-        continue;
-      }
-      if (depth > maxDepth && right - left + 1 >= kHeapSortMin) {
-        HeapSort(left, right);
-        left = right;  // done; take the next pending range
-        continue;
-      }
-      const TSortItem pivot = items_[(left + right) / 2];
-      int i = left, j = right;
-      do {
-        while (RowCompare(pivot, items_[i]) == sortDir_ && i < right) ++i;
-        while (RowCompare(items_[j], pivot) == sortDir_ && j > left) --j;
-        if (i <= j) {
-          if (i != j && RowCompare(items_[i], items_[j]) != 0) std::swap(items_[i], items_[j]);
-          ++i;
-          --j;
-        }
-      } while (i <= j);
-      // Next: [left, j] and [i, right]; an empty or single-row range is done.
-      ++depth;
-      if (j - left < right - i) {
-        if (i < right) pending.push_back({i, right, depth});
-        right = j;
-      } else {
-        if (left < j) pending.push_back({left, j, depth});
-        left = i;
-      }
-    }
-  }
+  // The order of the items: each compared by RowCompare.
+  struct TItemOrder {
+    TRowSorter& Sorter;
+    TSortItem Key(int at) const { return Sorter.items_[at]; }
+    int Compare(const TSortItem& a, const TSortItem& b) const { return Sorter.RowCompare(a, b); }
+    void Swap(int i, int j) { std::swap(Sorter.items_[i], Sorter.items_[j]); }
+  };
 
-  // Sorts positions left..right in the sort's direction. Heapsort only ever
-  // touches positions inside the range, so even a handler whose answers
-  // contradict each other cannot lead it astray.
-  void HeapSort(int left, int right) {
-    auto before = [this](const TSortItem& a, const TSortItem& b) {
-      return RowCompare(a, b) == -sortDir_;
-    };
-    std::make_heap(items_.begin() + left, items_.begin() + right + 1, before);
-    std::sort_heap(items_.begin() + left, items_.begin() + right + 1, before);
+  // The order of the grid's rows by their ranks, held by position: a swap
+  // exchanges two rows, their ranks and, unless the rows carry it themselves,
+  // the rows they were when the sort began.
+  template <class TRank>
+  struct TRankedRows {
+    TRank* Ranks;
+    int32_t* Order;
+    TRow* Rows;
+    TRank Key(int at) const { return Ranks[at]; }
+    int Compare(TRank a, TRank b) const { return (a > b) - (a < b); }
+    void Swap(int i, int j) {
+      std::swap(Ranks[i], Ranks[j]);
+      if (Order) std::swap(Order[i], Order[j]);
+      std::swap(Rows[i], Rows[j]);
+    }
+  };
+
+  // Sorts the rows by ranks, which are by position, and returns the order
+  // they were put in. Rows numbered 1, 2, 3 … in column 0 (as a file just
+  // read is, and the grid after every sort command) carry where they stood:
+  // the order is then read from them afterwards instead of being kept beside
+  // them, which keeps the sort's memory to the ranks.
+  template <class TRank>
+  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks) {
+    bool numbered = true;
+    for (int r = 1; r < rowCount_ && numbered; ++r)
+      numbered = grid_.RowNumber(r) == static_cast<uint32_t>(r);
+    std::vector<int32_t> order;
+    if (!numbered) {
+      order.resize(rowCount_);
+      for (int at = 0; at < rowCount_; ++at) order[at] = at;
+    }
+    TRankedRows<TRank> rows{ranks.data(), numbered ? nullptr : order.data(), &grid_.Row(0)};
+    SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_);
+    if (numbered) {
+      ranks = std::vector<TRank>();
+      order.resize(rowCount_);
+      for (int at = 1; at < rowCount_; ++at) order[at] = static_cast<int32_t>(grid_.RowNumber(at));
+    }
+    return order;
   }
 
   // Puts the row that belongs at each position there; the sort's other lists
-  // are released first to keep the peak low.
+  // are released first to keep the peak low (assigned fresh lists: assigning
+  // {} empties a list but keeps its memory).
   std::vector<int32_t> MoveRows() {
     std::vector<int32_t> order(rowCount_);
     for (int at = 1; at < rowCount_; ++at) order[at] = items_[at].Row;
-    items_ = {};
-    columns_ = {};
+    items_ = std::vector<TSortItem>();
+    columns_ = std::vector<TColumn>();
     core::MoveRows(grid_, order);
     return order;
   }

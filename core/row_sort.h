@@ -1,12 +1,11 @@
 // The row sort engine: reorders the data rows 1 .. RowCount-1 of a grid by its
 // sort settings with the grid's quicksort (middle pivot, equal rows never
 // exchanged with each other), so ties land exactly where that quicksort puts
-// them; the sort is not stable. A range that the quicksort nests deeper than
-// 2*log2(rows) passes (only crafted input does) is finished by heapsort, so no
-// input makes the sort quadratic. Whole rows move: every cell including column 0,
-// the cell objects and the row height. Row 0, RowCount, ColCount, the current
-// cell, the selection and FGridModified stay as they were. The caller
-// renumbers column 0 afterwards.
+// them; the sort is not stable. Once the quicksort has partitioned
+// 4*rows*log2(rows) rows (only crafted input does), the ranges left are
+// finished by heapsort, so no input makes the sort quadratic. Whole rows move: every cell including
+// column 0, the cell objects and the row height. Row 0, RowCount, ColCount, the current cell, the
+// selection and FGridModified stay as they were. The caller renumbers column 0 afterwards.
 //
 // Each column is compared with the style that Grid.OnGetFormat gives it (asked
 // once per column per sort) and, for the custom style, Grid.OnCustomCompare.

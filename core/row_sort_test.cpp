@@ -230,6 +230,50 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnManyRows) {
   }
 }
 
+// Tens of thousands of distinct texts, more than two bytes can rank, the
+// shorter ones several times and in both letter cases (which the text order
+// reads as one, so rows differ that compare equal), some with a NUL inside,
+// in a single column and with a second column that breaks the ties. Its
+// quicksort nests a range of about a hundred rows deeper than 2*log2(rows):
+// the heapsort fallback must not take over there.
+TEST(RowSort, MatchesTheLiteralQuicksortWithManyDistinctTexts) {
+  constexpr int kRows = 100'000;
+  const std::u16string units(u"aAbB c\u3042\u6F22\0", 9);
+  std::mt19937 rng(11);
+  auto text = [&] {
+    std::u16string t;
+    for (int k = 1 + rng() % 6; k > 0; --k) t += units[rng() % units.size()];
+    return t + std::u16string(1, char16_t(u'0' + rng() % 10)) +
+           std::u16string(1, char16_t(u'0' + rng() % 10));
+  };
+  for (const int cols : {2, 3}) {
+    Grid g(cols, kRows + 1);
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c < cols; ++c) g.SetCell(c, r, text());
+    for (const TSortFlags flags :
+         {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 0, 0}, TSortFlags{0, 0, 1, 0}}) {
+      // Rows numbered in column 0, as after reading a file, and rows with a
+      // text there: either way the order returned names the row each
+      // position came from, which column 0 tells here.
+      const bool numbered = flags.SortByLen == 1;
+      auto head = [&](int32_t row) {
+        const std::string text = (numbered ? "" : "r") + std::to_string(row);
+        return std::u16string(text.begin(), text.end());
+      };
+      if (numbered) g.RenumberRows();
+      for (int r = 1; r <= kRows && !numbered; ++r) g.SetCell(0, r, head(r));
+      std::vector<TRefRow> want = RowsOf(g);
+      TLiteralSort(want, 1, true, flags).QSort(1);
+      BindWindowHandlers(g, flags, true);
+      const std::vector<int32_t> order = Sort(g, 1, TSortDirection::Ascending);
+      ExpectRowsEqual(g, want, std::to_string(cols) + " columns");
+      if (HasFatalFailure()) return;
+      ASSERT_EQ(order.size(), size_t(kRows + 1));
+      for (int at = 1; at <= kRows; ++at) ASSERT_EQ(g.Cell(0, at), head(order[at])) << at;
+    }
+  }
+}
+
 // A large ordinary table nests deeper than 2*log2(rows) in places; the
 // engine must still give exactly the literal quicksort's rows there.
 TEST(RowSort, MatchesTheLiteralQuicksortOnALargeRandomTable) {

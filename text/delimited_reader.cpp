@@ -68,6 +68,8 @@ class TByteSource {
       : fd_(fd), size_(size), fileName_(std::move(fileName)) {}
 
   size_t Size() const { return size_; }
+  // Whether Read fills the buffer it is given (a file) or not (bytes in memory).
+  bool Buffered() const { return fd_ >= 0; }
 
   // Bytes [from, from + count), count clipped to the end: a view of memory, or
   // read into buffer.
@@ -78,8 +80,7 @@ class TByteSource {
     for (size_t got = 0; got < count;) {
       const ssize_t n = pread(fd_, buffer.data() + got, count - got, from + got);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0)
-        core::ThrowFileError("Cannot read file", fileName_, errno);
+      if (n < 0) core::ThrowFileError("Cannot read file", fileName_, errno);
       if (n == 0) {  // the file shrank while being read
         buffer.resize(got);
         break;
@@ -102,8 +103,11 @@ class TByteSource {
 // UTF-16 the line feed is a whole code unit at an even offset.
 std::vector<size_t> BlockEnds(const TByteSource& source, size_t start, TEncoding encoding) {
   // Even sizes keep every window at an even distance from the text's start,
-  // so no UTF-16 line feed straddles two windows.
-  constexpr size_t BlockBytes = 1 << 20, WindowBytes = 1 << 16;
+  // so no UTF-16 line feed straddles two windows. Blocks of a quarter MiB keep
+  // the reader's own memory (two blocks' bytes and decoded text) small beside
+  // the grid's, and are still large enough that handing them between the two
+  // threads costs nothing worth measuring.
+  constexpr size_t BlockBytes = 1 << 18, WindowBytes = 1 << 16;
   const bool utf16 = encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE;
   const size_t size = source.Size();
   std::vector<size_t> ends;
@@ -299,12 +303,31 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
     return source.Read(from, ends[k] - from, buffer);
   };
 
+  // Two blocks' bytes and text, made here large enough for the largest block
+  // and reused by both passes: the threads fill them instead of allocating
+  // their own, which a thread's heap would keep after reading. OnBothCores
+  // gives even blocks to one thread and odd ones to the other.
+  struct TBlock {
+    std::string Bytes;
+    std::u16string Text;
+    bool Valid = false;
+  };
+  size_t largest = 0;
+  for (size_t k = 0; k < ends.size(); ++k)
+    largest = std::max(largest, ends[k] - (k == 0 ? marked.MarkLength : ends[k - 1]));
+  TBlock slots[2];
+  for (TBlock& slot : slots) {
+    if (source.Buffered()) slot.Bytes.reserve(largest);
+    slot.Text.reserve(utf16 ? largest / 2 : largest);
+  }
+
   std::vector<TBlockScan> scans(ends.size());
   OnBothCores(ends.size(), [&](size_t k) {
-    std::string buffer;
-    const std::string_view bytes = read(k, buffer);
+    TBlock& slot = slots[k % 2];
+    const std::string_view bytes = read(k, slot.Bytes);
     if (utf16) {
-      CountLines<char16_t>(*Decode(bytes, marked.Encoding), scans[k]);
+      DecodeInto(bytes, marked.Encoding, slot.Text);
+      CountLines<char16_t>(slot.Text, scans[k]);
     } else {
       scans[k].Evidence.Add(bytes, unmarked);
       CountLines<char>(bytes, scans[k]);
@@ -335,28 +358,27 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
   TFileProgress progress(grid.OnFileProgress, lineCount);
   std::vector<std::u16string_view> fields;
   std::u16string scratch;
-  std::string buffer;
-  auto decode = [&](size_t k, std::string& buffer) { return Decode(read(k, buffer), encoding); };
-  auto decodeAhead = [&](size_t k) {
-    return std::async(std::launch::async, [&decode, k] {
-      std::string ownBuffer;
-      return decode(k, ownBuffer);
-    });
+  auto decode = [&](size_t k, TBlock& block) {
+    block.Valid = DecodeInto(read(k, block.Bytes), encoding, block.Text);
   };
-  std::optional<std::u16string> text = decode(0, buffer);
-  size_t done = 0;
+  decode(0, slots[0]);
+  size_t done = 0, current = 0;
   // A block that no longer decodes means the file changed between the passes.
-  for (size_t k = 0; k < blocks && done < rowsToRead && text; ++k) {
-    std::future<std::optional<std::u16string>> next;
-    if (k + 1 < blocks) next = decodeAhead(k + 1);
-    TLineSplitter<char16_t> lines(*text);
+  for (size_t k = 0; k < blocks && done < rowsToRead && slots[current].Valid; ++k) {
+    std::future<void> next;
+    if (k + 1 < blocks)
+      next = std::async(std::launch::async, decode, k + 1, std::ref(slots[1 - current]));
+    TLineSplitter<char16_t> lines(slots[current].Text);
     std::u16string_view line;
     while (done < rowsToRead && lines.Next(line)) {
       SplitFields(line, delimiter, fields, scratch);
       grid.SetRowCells(static_cast<int>(done) + 1, fields);
       progress.Report(++done);
     }
-    if (next.valid()) text = next.get();
+    if (next.valid()) {
+      next.get();
+      current = 1 - current;
+    }
   }
 }
 

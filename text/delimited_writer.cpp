@@ -1,6 +1,8 @@
 #include "text/delimited_writer.h"
 
+#include <algorithm>
 #include <functional>
+#include <future>
 
 #include "core/safe_file.h"
 #include "core/utf8.h"
@@ -12,68 +14,98 @@ namespace {
 
 constexpr char16_t Quote = u'"';
 
-// Appends the field form of a cell's text: quotes doubled; quoted when the
-// text holds a quote, the delimiter or a CR; inside quotes a CR LF becomes a
-// vertical tab, or, when only the quotes called for quoting, a bare LF.
-void AppendField(std::u16string_view t, char16_t delimiter, std::u16string& out) {
-  constexpr size_t npos = std::u16string_view::npos;
-  if (t.empty()) {
-    out += u"\"\"";
-    return;
+// The field form of a cell's text: quotes doubled; quoted when the text holds
+// a quote, the delimiter or a CR; inside quotes a CR LF becomes a vertical
+// tab, or, when only the quotes called for quoting, a bare LF. The text itself
+// when it needs none of that (one pass over it); otherwise the field is built
+// in scratch.
+std::u16string_view FieldText(std::u16string_view t, char16_t delimiter, std::u16string& scratch) {
+  if (t.empty()) return u"\"\"";
+  bool hasDelimiter = false, hasQuote = false, hasCr = false;
+  for (const char16_t ch : t) {
+    hasDelimiter |= ch == delimiter;
+    hasQuote |= ch == Quote;
+    hasCr |= ch == u'\r';
   }
-  const bool hasDelimiter = t.find(delimiter) != npos;
-  const bool quotedForQuotes = !hasDelimiter && t.find(Quote) != npos;
-  if (!quotedForQuotes && !hasDelimiter && t.find(u'\r') == npos) {
-    out += t;
-    return;
-  }
-  out += Quote;
+  if (!hasDelimiter && !hasQuote && !hasCr) return t;
+  const bool quotedForQuotes = !hasDelimiter && hasQuote;
+  scratch.assign(1, Quote);
   for (size_t i = 0; i < t.size(); ++i) {
     const char16_t ch = t[i];
     if (ch == Quote) {
-      out += u"\"\"";
+      scratch += u"\"\"";
     } else if (ch == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
       if (!quotedForQuotes) {
-        out += u'\v';
+        scratch += u'\v';
         ++i;
       }
     } else {
-      out += ch;
+      scratch += ch;
     }
   }
-  out += Quote;
+  scratch += Quote;
+  return scratch;
 }
 
-// Builds the file a chunk of lines at a time and hands each chunk's bytes to
-// sink, so that neither the whole text nor the whole file is held at once. A
-// chunk always ends with a line, so no character is split between two.
+// Rows first .. last - 1 as the file's bytes, each line ended by CR LF, in
+// bytes (its memory reused).
+void EncodeRows(const core::Grid& grid, bool unicode, int first, int last, std::string& bytes) {
+  const int cols = grid.ColCount() - 1;
+  const char16_t delimiter = grid.Delimiter;
+  bytes.clear();
+  std::u16string scratch;
+  auto encode = [&](std::u16string_view text) {
+    if (unicode)
+      core::AppendUtf8(text, bytes);
+    else
+      AppendCp932(text, bytes);
+  };
+  // After a sort the rows' texts lie scattered through the grid's memory, so
+  // reading each one waits for memory; asking for the texts of rows a little
+  // ahead lets those waits overlap.
+  constexpr int Ahead = 16;
+  for (int r = first; r < last; ++r) {
+    if (r + Ahead < last)
+      for (int c = 1; c <= cols; ++c) __builtin_prefetch(grid.Cell(c, r + Ahead).data());
+    for (int c = 1; c <= cols; ++c) {
+      if (c > 1) encode(std::u16string_view(&delimiter, 1));
+      encode(FieldText(grid.Cell(c, r), delimiter, scratch));
+    }
+    bytes += "\r\n";
+  }
+}
+
+// Encodes the file in blocks of rows and hands each block's bytes to sink, so
+// that neither the whole text nor the whole file is held at once. Blocks are
+// encoded two at a time, one on another thread (they only read the grid);
+// sink and the progress event run on this thread only while no block is
+// being encoded, so a progress handler may look at the grid.
 void WriteCSV(const core::Grid& grid, bool unicode,
               const std::function<void(std::string_view)>& sink) {
-  constexpr size_t ChunkUnits = 1 << 16;
-  const int rows = grid.RowCount() - 1, cols = grid.ColCount() - 1;
-  const char16_t delimiter = grid.Delimiter;
+  constexpr int BlockRows = 8192;
+  const int rows = grid.RowCount() - 1;
   TFileProgress progress(grid.OnFileProgress, rows > 0 ? rows : 0);
-  std::u16string chunk;
-  std::string bytes = unicode ? "\xEF\xBB\xBF" : "";
-  auto flush = [&] {
-    if (unicode)
-      core::AppendUtf8(chunk, bytes);
-    else
-      AppendCp932(chunk, bytes);
+  if (unicode) sink("\xEF\xBB\xBF");
+  auto deliver = [&](const std::string& bytes, int first, int last) {
     if (!bytes.empty()) sink(bytes);
-    chunk.clear();
-    bytes.clear();
+    for (int r = first; r < last; ++r) progress.Report(r);
   };
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) {
-      if (c > 1) chunk += delimiter;
-      AppendField(grid.Cell(c, r), delimiter, chunk);
-    }
-    chunk += u"\r\n";
-    if (chunk.size() >= ChunkUnits) flush();
-    progress.Report(r);
+  // Each block's bytes go to one of two buffers, made here and reused.
+  std::string bytes[2];
+  for (std::string& buffer : bytes) buffer.reserve(1 << 20);
+  for (int first = 1; first <= rows; first += 2 * BlockRows) {
+    const int middle = std::min(first + BlockRows, rows + 1);
+    const int last = std::min(middle + BlockRows, rows + 1);
+    std::future<void> second;
+    bytes[1].clear();
+    if (middle < last)
+      second = std::async(std::launch::async, EncodeRows, std::cref(grid), unicode, middle, last,
+                          std::ref(bytes[1]));
+    EncodeRows(grid, unicode, first, middle, bytes[0]);
+    if (second.valid()) second.get();
+    deliver(bytes[0], first, middle);
+    deliver(bytes[1], middle, last);
   }
-  flush();
 }
 
 }  // namespace

@@ -119,6 +119,42 @@ TEST(DelimitedWriterTest, ReaderGivesBackWhatWasWritten) {
   }
 }
 
+// A grid of many rows is written in blocks of rows, two at a time: its bytes
+// must be exactly its rows written one by one, in order, and the progress
+// must still come once per whole percent, in order, ending at 100.
+TEST(DelimitedWriterTest, ManyRowsAreTheirRowsWrittenOneByOne) {
+  std::mt19937 random(15);
+  const TCells rows = [&] {
+    TCells all;
+    while (all.size() < 40'000)
+      for (auto& row : RandomCells(random, true))
+        if (all.size() < 40'000) all.push_back(std::move(row));
+    return all;
+  }();
+  size_t cols = 0;
+  for (const auto& row : rows) cols = std::max(cols, row.size());
+  for (const bool unicode : {true, false}) {
+    core::Grid grid(static_cast<int>(cols) + 1, static_cast<int>(rows.size()) + 1);
+    grid.Delimiter = u',';
+    std::string want = unicode ? Bom : "";
+    for (size_t r = 0; r < rows.size(); ++r) {
+      core::Grid one(static_cast<int>(cols) + 1, 2);
+      one.Delimiter = u',';
+      for (size_t c = 0; c < rows[r].size(); ++c) {
+        grid.SetCell(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
+        one.SetCell(static_cast<int>(c) + 1, 1, rows[r][c]);
+      }
+      want += EncodeCSV(one, unicode).substr(unicode ? Bom.size() : 0);
+    }
+    std::vector<int> reports;
+    grid.OnFileProgress = [&](int progress) { reports.push_back(progress); };
+    ASSERT_EQ(EncodeCSV(grid, unicode), want) << (unicode ? "UTF-8" : "code page 932");
+    std::vector<int> every(101);
+    for (int k = 0; k <= 100; ++k) every[k] = k;
+    EXPECT_EQ(reports, every);
+  }
+}
+
 class DelimitedWriterFileTest : public ::testing::Test {
  protected:
   core::testing::TTempDir dir_;

@@ -167,24 +167,15 @@ void TEncodingEvidence::Add(const TEncodingEvidence& other) {
   ValidCp932 &= other.ValidCp932;
 }
 
-std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding) {
-  switch (encoding) {
-    case TEncoding::Utf8:
-      return DecodeUtf8(bytes);
-    case TEncoding::Utf16LE:
-      return DecodeUtf16(bytes, false);
-    case TEncoding::Utf16BE:
-      return DecodeUtf16(bytes, true);
-    case TEncoding::Cp932:
-      break;
-  }
-  return DecodeCp932(bytes);
-}
+namespace {
 
-std::u16string DecodeCp932(std::string_view bytes) {
+// The decoders write into out, whose memory is reused: it is sized to the
+// most code units the bytes can give and then cut to the units written.
+
+void DecodeCp932Into(std::string_view bytes, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  std::u16string out(n, u'\0');  // never more characters than bytes
+  out.resize(n);  // never more characters than bytes
   char16_t* o = out.data();
   bool valid = true;
   for (size_t i = 0; i < n;) {
@@ -198,15 +189,12 @@ std::u16string DecodeCp932(std::string_view bytes) {
     }
   }
   out.resize(o - out.data());
-  if (out.size() < n - n / 4) out.shrink_to_fit();
-  return out;
 }
 
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
+bool DecodeUtf8Into(std::string_view bytes, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  // Never more code units than bytes: the text is decoded in place and trimmed.
-  std::u16string out(n, u'\0');
+  out.resize(n);  // never more code units than bytes
   char16_t* o = out.data();
   for (size_t i = 0; i < n;) {
     if (i + 8 <= n && AllAscii(s + i)) {
@@ -237,23 +225,70 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
         break;
       }
       default:
-        return std::nullopt;
+        out.clear();
+        return false;
     }
   }
   out.resize(o - out.data());
-  // Copied to its size only when that frees a quarter or more: mostly ASCII
-  // text (one long line, say) then never exists twice.
-  if (out.size() < n - n / 4) out.shrink_to_fit();
-  return out;
+  return true;
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string out(bytes.size() / 2, u'\0');
+void DecodeUtf16Into(std::string_view bytes, bool bigEndian, std::u16string& out) {
+  out.resize(bytes.size() / 2);
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t i = 0; i < out.size(); ++i) {
     const unsigned char first = s[2 * i], second = s[2 * i + 1];
     out[i] = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
   }
+}
+
+// Copied to its size only when that frees a quarter or more of what the
+// decoder sized it to: mostly ASCII text (one long line, say) then never
+// exists twice.
+std::u16string Trimmed(std::u16string out, size_t sized) {
+  if (out.size() < sized - sized / 4) out.shrink_to_fit();
+  return out;
+}
+
+}  // namespace
+
+bool DecodeInto(std::string_view bytes, TEncoding encoding, std::u16string& out) {
+  switch (encoding) {
+    case TEncoding::Utf8:
+      return DecodeUtf8Into(bytes, out);
+    case TEncoding::Utf16LE:
+    case TEncoding::Utf16BE:
+      DecodeUtf16Into(bytes, encoding == TEncoding::Utf16BE, out);
+      return true;
+    case TEncoding::Cp932:
+      break;
+  }
+  DecodeCp932Into(bytes, out);
+  return true;
+}
+
+std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding) {
+  std::u16string out;
+  if (!DecodeInto(bytes, encoding, out)) return std::nullopt;
+  if (encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE) return out;
+  return Trimmed(std::move(out), bytes.size());
+}
+
+std::u16string DecodeCp932(std::string_view bytes) {
+  std::u16string out;
+  DecodeCp932Into(bytes, out);
+  return Trimmed(std::move(out), bytes.size());
+}
+
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
+  std::u16string out;
+  if (!DecodeUtf8Into(bytes, out)) return std::nullopt;
+  return Trimmed(std::move(out), bytes.size());
+}
+
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  std::u16string out;
+  DecodeUtf16Into(bytes, bigEndian, out);
   return out;
 }
 

@@ -40,6 +40,9 @@ struct TEncodingEvidence {
 
 // nullopt only for invalid UTF-8. An odd last byte of UTF-16 is ignored.
 std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding);
+// The same into out, whose memory is reused; false (out emptied) only for
+// invalid UTF-8.
+bool DecodeInto(std::string_view bytes, TEncoding encoding, std::u16string& out);
 
 // A lead byte that starts no assigned pair becomes U+FFFD, and the byte after
 // it is read afresh.
