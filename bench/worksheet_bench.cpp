@@ -20,9 +20,13 @@ namespace {
 constexpr int Rows = 65536, Columns = 10;
 constexpr double Cells = double(Rows) * Columns;
 
+// Read whole, as the peer reads it: a character-by-character stream read
+// would take longer than the workbook's load.
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
