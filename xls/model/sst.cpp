@@ -91,7 +91,6 @@ void TSST::Load(const TBaseRecord& sstRecord) {
   list_.reserve(likely);
   for (uint32_t i = 0; i < count; ++i) {
     const int64_t entry = static_cast<int64_t>(pool_.size());
-    list_.push_back(entry);
     // A string that lies whole in the current record is its own record form.
     const size_t left = cursor.LeftInRecord();
     if (left >= 3) {
@@ -105,12 +104,14 @@ void TSST::Load(const TBaseRecord& sstRecord) {
           pool_.resize(pool_.size() + PrefixSize + size);  // a prefix of zeros
           std::memcpy(Prefix(entry) + PrefixSize, p, size);
           cursor.Skip(size);
+          list_.push_back(entry);
           continue;
         }
       }
     }
     pool_.resize(pool_.size() + PrefixSize);
     ReadRecordString(cursor, 2, pool_);
+    list_.push_back(entry);
   }
   sorted_ = list_.empty();
 }
@@ -265,17 +266,13 @@ uint32_t TSST::SavedIndex(int64_t entry) const {
 }
 
 void TSST::FixRefs() {
-  const size_t before = list_.size();
   std::erase_if(list_, [this](int64_t entry) { return RefCount(entry) == 0; });
-  if (indexBuilt_ && list_.size() != before) {
-    // Dropped entries stay in the pool but are no longer found for new
-    // strings: the index is rebuilt from the slots that remain.
-    std::vector<TSlot> old(index_.size());
-    old.swap(index_);
-    indexed_ = 0;
-    for (const TSlot& slot : old)
-      if (slot.Entry >= 0 && RefCount(slot.Entry) > 0) IndexInsert(slot.Entry, slot.Hash);
-  }
+  // Dropped entries stay in the pool but must no longer be found for new
+  // strings. The index goes with them and is rebuilt by the next AddString
+  // (a save seldom has one after it), so a save holds no index in memory.
+  std::vector<TSlot>().swap(index_);
+  indexed_ = 0;
+  indexBuilt_ = false;
   Sort();
   for (size_t i = 0; i < list_.size(); ++i)
     SetU32(Prefix(list_[i]) + OfsIndex, static_cast<uint32_t>(i));

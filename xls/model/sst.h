@@ -86,7 +86,7 @@ class TSST {
   bool sorted_ = true;
   // One entry for each distinct string, for de-duplication: open addressing
   // with linear probing over a power-of-two table. It is built on the first
-  // AddString, as loading and saving need none.
+  // AddString, as loading and saving need none, and let go by FixRefs.
   std::vector<TSlot> index_;
   size_t indexed_ = 0;  // entries in index_
   bool indexBuilt_ = false;

@@ -40,12 +40,19 @@ std::vector<TRecord> Saved(TSST& table) {
 
 TEST(SST, ReferencesAndCompaction) {
   TSST table;
-  for (int i = 0; i < 1000; ++i) table.AddString(u"same");
+  int64_t same = -1;
+  for (int i = 0; i < 1000; ++i) same = table.AddString(u"same");
   const int64_t other = table.AddString(u"other");
   EXPECT_EQ(table.Count(), 2u);
   table.Release(other);  // its only cell got another value
   std::vector<TRecord> records = Saved(table);
   EXPECT_EQ(records[0].Data, Cat({U32(1000), U32(1), Narrow("same")}));
+  // After the save a kept string is found again; a dropped one is made anew.
+  EXPECT_EQ(table.AddString(u"same"), same);
+  const int64_t again = table.AddString(u"other");
+  EXPECT_NE(again, other);
+  EXPECT_EQ(table.RefCount(again), 1u);
+  EXPECT_EQ(table.Count(), 2u);
 
   // One string in more cells than 16 bits count keeps every reference.
   TSST wide;
