@@ -15,6 +15,7 @@
 #include "xls/model/sheet_drawing.h"
 #include "xls/model/sheet_errors.h"
 #include "xls/model/workbook.h"
+#include "xls/numfmt/number_format.h"
 #include "xls/ole2/ole2_file.h"
 #include "xls/typed_text/typed_text.h"
 #include "xls/xls_file.h"
@@ -22,8 +23,6 @@
 namespace xls {
 
 namespace {
-
-constexpr double Days1900To1904 = 1462;
 
 // What the formula parser needs of the workbook: its sheets and the
 // EXTERNSHEET entries that references to them go through.

@@ -133,7 +133,7 @@ TCellVariant TCellList::Value(const TCell& cell) const {
 
 bool TCellList::AppendText(const TCell& cell, std::u16string& out) const {
   if (cell.Kind == TCellKind::Text) {
-    out += sst_->GetText(static_cast<int64_t>(cell.Payload));
+    sst_->AppendText(static_cast<int64_t>(cell.Payload), out);
     return true;
   }
   if (cell.Kind != TCellKind::Record) return false;

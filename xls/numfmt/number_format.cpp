@@ -11,7 +11,6 @@ namespace xls {
 namespace {
 
 constexpr std::u16string_view kNoSection = u"###################";
-constexpr double k1904Offset = 1462;  // days from 1 January 1900 to 1 January 1904 (as stored)
 
 // A colour name in brackets at the very start of a section, in exact case.
 // Returns the position after it, or 0 when the section does not start with one.
@@ -273,7 +272,7 @@ void TNumberFormat::RenderNumber(double value, bool is1904, std::u16string& text
   const TSection& section = Sections[choice.Section];
   info.HasColour = section.HasColour;
   info.Colour = section.Colour;
-  const double dateNumber = is1904 ? value + k1904Offset : value;
+  const double dateNumber = is1904 ? value + Days1900To1904 : value;
   if (section.Special != TSection::TSpecial::None) {
     const bool longDate = section.Special == TSection::TSpecial::LongDate;
     bool ignored = false;

@@ -15,6 +15,9 @@
 
 namespace xls {
 
+// A 1904 workbook counts its days from 1 January 1904, day 1462 of the 1900 count.
+inline constexpr double Days1900To1904 = 1462;
+
 // A cell value as the renderer sees it.
 struct TFormatValue {
   enum class TKind : uint8_t { Empty, Number, String, Boolean };
