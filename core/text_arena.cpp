@@ -13,7 +13,10 @@ TTextArena::TRoom TTextArena::Reserve(size_t units) {
       throw std::length_error("grid text exceeds 4 Gi code units");
     used_ += fill_;
     // Left uninitialised: the pages cost memory only once texts are written.
-    blocks_.emplace_back(new char16_t[chunks << ChunkBits]);
+    const size_t units = chunks << ChunkBits;
+    std::unique_ptr<char16_t[], TBlockDeleter> block(TLargeAllocator<char16_t>().allocate(units),
+                                                     TBlockDeleter{units});
+    blocks_.push_back(std::move(block));
     for (size_t k = 0; k < chunks; ++k) bases_.push_back(blocks_.back().get() + (k << ChunkBits));
     room_ = chunks << ChunkBits;
     fill_ = 0;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/large_allocator.h"
+
 namespace core {
 
 struct TTextRef {
@@ -47,8 +49,12 @@ class TTextArena {
  private:
   // bases_[i]: where chunk index i starts. A text longer than a chunk gets a
   // block of several chunk indexes; the later indexes point inside it.
+  struct TBlockDeleter {
+    size_t Units;
+    void operator()(char16_t* block) const { TLargeAllocator<char16_t>().deallocate(block, Units); }
+  };
   std::vector<char16_t*> bases_;
-  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  std::vector<std::unique_ptr<char16_t[], TBlockDeleter>> blocks_;
   size_t room_ = 0;  // units of the last block
   size_t fill_ = 0;  // units used of the last block
   size_t used_ = 0;  // units used of the blocks before it

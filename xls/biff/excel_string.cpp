@@ -25,7 +25,8 @@ void PutCount(uint8_t* p, int strLenLength, uint32_t count) {
 
 // Copies count bytes of the cursor's chain to out, one record at a time, so
 // that out grows only by what the data holds.
-void AppendRaw(TRecordCursor& cursor, size_t count, std::vector<uint8_t>& out) {
+template <class TBytes>
+void AppendRaw(TRecordCursor& cursor, size_t count, TBytes& out) {
   while (count > 0) {
     if (cursor.LeftInRecord() == 0 && !cursor.NextRecord()) RaiseErrorReadingRecord();
     size_t n = std::min(count, cursor.LeftInRecord());
@@ -54,7 +55,8 @@ TStringLayout TStringLayout::Of(const uint8_t* form, int strLenLength) {
   return layout;
 }
 
-void ReadRecordString(TRecordCursor& cursor, int strLenLength, std::vector<uint8_t>& out) {
+template <class TBytes>
+void ReadRecordString(TRecordCursor& cursor, int strLenLength, TBytes& out) {
   CheckStrLenLength(strLenLength);
   const size_t start = out.size();
   uint8_t head[9];
@@ -147,8 +149,9 @@ std::vector<TRTFRun> DecodeRuns(const uint8_t* form, const TStringLayout& layout
   return runs;
 }
 
+template <class TBytes>
 void EncodeRecordString(int strLenLength, bool forceWide, std::u16string_view text,
-                        std::span<const TRTFRun> runs, std::vector<uint8_t>& out) {
+                        std::span<const TRTFRun> runs, TBytes& out) {
   CheckStrLenLength(strLenLength);
   const size_t maxLength = strLenLength == 1 ? 0xFF : 0xFFFF;
   if (text.size() > maxLength || runs.size() > 0xFFFF)
@@ -177,6 +180,13 @@ void EncodeRecordString(int strLenLength, bool forceWide, std::u16string_view te
     p += 4;
   }
 }
+
+template void ReadRecordString(TRecordCursor&, int, std::vector<uint8_t>&);
+template void ReadRecordString(TRecordCursor&, int, TLargeBytes&);
+template void EncodeRecordString(int, bool, std::u16string_view, std::span<const TRTFRun>,
+                                 std::vector<uint8_t>&);
+template void EncodeRecordString(int, bool, std::u16string_view, std::span<const TRTFRun>,
+                                 TLargeBytes&);
 
 TExcelString::TExcelString(int strLenLength, TRecordCursor& cursor) : strLenLength_(strLenLength) {
   ReadRecordString(cursor, strLenLength, form_);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/large_allocator.h"
 #include "xls/biff/record_cursor.h"
 #include "xls/biff/record_writer.h"
 #include "xls/biff/rich_string.h"
@@ -45,7 +46,9 @@ struct TStringLayout {
 // CONTINUE record start there with a new option byte; when any part is
 // UTF-16 the whole string is stored as UTF-16. Reading past the chain raises
 // "Error reading record"; out only grows by bytes that were actually read.
-void ReadRecordString(TRecordCursor& cursor, int strLenLength, std::vector<uint8_t>& out);
+// (out is a byte vector, of the heap or of large blocks.)
+template <class TBytes>
+void ReadRecordString(TRecordCursor& cursor, int strLenLength, TBytes& out);
 
 // The text of a record-form string (compressed bytes widen as Latin-1).
 std::u16string DecodeText(const uint8_t* form, const TStringLayout& layout);
@@ -53,8 +56,12 @@ std::vector<TRTFRun> DecodeRuns(const uint8_t* form, const TStringLayout& layout
 
 // Appends the record form of text with a count of strLenLength bytes, stored
 // compressed unless a character is above 0xFF or forceWide; runs set bit 3.
+template <class TBytes>
 void EncodeRecordString(int strLenLength, bool forceWide, std::u16string_view text,
-                        std::span<const TRTFRun> runs, std::vector<uint8_t>& out);
+                        std::span<const TRTFRun> runs, TBytes& out);
+
+// A byte vector in large blocks, for pools of strings.
+using TLargeBytes = std::vector<uint8_t, core::TLargeAllocator<uint8_t>>;
 
 class TExcelString {
  public:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "xls/biff/base_record.h"
+#include "xls/biff/excel_string.h"
 #include "xls/biff/record_writer.h"
 #include "xls/biff/rich_string.h"
 
@@ -81,7 +82,7 @@ class TSST {
   uint8_t* Prefix(int64_t entry) { return pool_.data() + entry; }
   const uint8_t* Prefix(int64_t entry) const { return pool_.data() + entry; }
 
-  std::vector<uint8_t> pool_;
+  TLargeBytes pool_;
   std::vector<int64_t> list_;  // entry positions; saved order once sorted
   bool sorted_ = true;
   // One entry for each distinct string, for de-duplication: open addressing

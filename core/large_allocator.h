@@ -1,0 +1,49 @@
+// TLargeAllocator: an allocator for the few large buffers a document lives in
+// (a workbook's stream, its string pool, the grid's text chunks and rows).
+// A buffer of 1 MiB or more gets a mapping of its own, aligned to 2 MiB and
+// marked for transparent huge pages, so that filling it costs one page fault
+// per 2 MiB instead of one per 4 KiB; on a virtual machine those faults, not
+// the copying, were most of the time of opening a large file. Where the
+// kernel gives no huge pages the advice is ignored and the buffer works as
+// any other. Smaller buffers, and every buffer in sanitizer builds (which
+// check heap blocks only), come from the ordinary heap.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace core {
+
+// A mapping of at least `bytes` (a multiple of 2 MiB), aligned to 2 MiB;
+// throws std::bad_alloc when the system has none.
+void* MapLargeBlock(size_t bytes);
+void UnmapLargeBlock(void* block, size_t bytes);
+// Whether a buffer of `bytes` is mapped on its own.
+bool IsLargeBlock(size_t bytes);
+
+template <class T>
+struct TLargeAllocator {
+  using value_type = T;
+  TLargeAllocator() = default;
+  template <class U>
+  TLargeAllocator(const TLargeAllocator<U>&) {}
+
+  T* allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    if (IsLargeBlock(n * sizeof(T))) return static_cast<T*>(MapLargeBlock(n * sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if (IsLargeBlock(n * sizeof(T)))
+      UnmapLargeBlock(p, n * sizeof(T));
+    else
+      std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const TLargeAllocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace core
