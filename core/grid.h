@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/grid_rect.h"
-#include "core/large_allocator.h"
 #include "core/merged_areas.h"
 #include "core/sort_settings.h"
 #include "core/text_arena.h"
@@ -246,7 +245,7 @@ class Grid {
   void ForEachBase(int end, Visit&& visit) const;
   const TMergedAreas& Merges() const;
 
-  std::vector<TRow, TLargeAllocator<TRow>> rows_;
+  std::vector<TRow> rows_;
   std::vector<int> colWidths_;
   TTextArena texts_;
   std::vector<TTextRef> cells_;  // the slots of rows with more than one cell
