@@ -50,6 +50,14 @@ void* MapLargeBlock(size_t bytes) {
   return block;
 }
 
+void AdviseHugePages(void* buffer, size_t bytes) {
+  if (bytes < HugePage) return;
+  const auto start = reinterpret_cast<uintptr_t>(buffer);
+  const uintptr_t first = (start + HugePage - 1) / HugePage * HugePage;
+  const uintptr_t end = (start + bytes) / HugePage * HugePage;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 void UnmapLargeBlock(void* block, size_t bytes) {
   munmap(block, RoundUp(bytes));
 }

@@ -21,6 +21,9 @@ void* MapLargeBlock(size_t bytes);
 void UnmapLargeBlock(void* block, size_t bytes);
 // Whether a buffer of `bytes` is mapped on its own.
 bool IsLargeBlock(size_t bytes);
+// Marks the whole huge pages inside a buffer not yet written for transparent
+// huge pages, for a large buffer that another allocator made.
+void AdviseHugePages(void* buffer, size_t bytes);
 
 template <class T>
 struct TLargeAllocator {

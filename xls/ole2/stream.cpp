@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/error.h"
+#include "core/large_allocator.h"
 
 namespace xls {
 
@@ -18,6 +19,14 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
   std::memcpy(buffer, bytes_.data() + position_, n);
   position_ += static_cast<int64_t>(n);
   return n;
+}
+
+void TMemoryStream::Reserve(int64_t size) {
+  const size_t before = bytes_.capacity();
+  bytes_.reserve(static_cast<size_t>(size));
+  // A document built in memory is written once: fresh room gets huge pages.
+  if (bytes_.capacity() > before)
+    core::AdviseHugePages(bytes_.data() + bytes_.size(), bytes_.capacity() - bytes_.size());
 }
 
 void TMemoryStream::Write(const void* buffer, size_t count) {

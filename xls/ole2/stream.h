@@ -38,7 +38,7 @@ class TMemoryStream : public TStream {
   void Seek(int64_t position) override;
   int64_t Position() const override { return position_; }
   int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
-  void Reserve(int64_t size) override { bytes_.reserve(static_cast<size_t>(size)); }
+  void Reserve(int64_t size) override;
 
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
   std::vector<uint8_t> TakeBytes() { return std::move(bytes_); }
