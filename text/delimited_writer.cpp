@@ -90,9 +90,11 @@ void WriteCSV(const core::Grid& grid, bool unicode,
     if (!bytes.empty()) sink(bytes);
     for (int r = first; r < last; ++r) progress.Report(r);
   };
-  // Each block's bytes go to one of two buffers, made here and reused.
+  // Each block's bytes go to one of two buffers, made here and reused, with
+  // room for a block of short rows (a small grid needs only a little).
   std::string bytes[2];
-  for (std::string& buffer : bytes) buffer.reserve(1 << 20);
+  const size_t room = std::min<size_t>(size_t(1) << 20, size_t(std::clamp(rows, 0, BlockRows)) * 128);
+  for (std::string& buffer : bytes) buffer.reserve(room);
   for (int first = 1; first <= rows; first += 2 * BlockRows) {
     const int middle = std::min(first + BlockRows, rows + 1);
     const int last = std::min(middle + BlockRows, rows + 1);

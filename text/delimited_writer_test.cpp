@@ -137,9 +137,11 @@ TEST(DelimitedWriterTest, ManyRowsAreTheirRowsWrittenOneByOne) {
     core::Grid grid(static_cast<int>(cols) + 1, static_cast<int>(rows.size()) + 1);
     grid.Delimiter = u',';
     std::string want = unicode ? Bom : "";
+    // The grid of one row, refilled for each row.
+    core::Grid one(static_cast<int>(cols) + 1, 2);
+    one.Delimiter = u',';
     for (size_t r = 0; r < rows.size(); ++r) {
-      core::Grid one(static_cast<int>(cols) + 1, 2);
-      one.Delimiter = u',';
+      for (size_t c = 0; c < cols; ++c) one.SetCell(static_cast<int>(c) + 1, 1, u"");
       for (size_t c = 0; c < rows[r].size(); ++c) {
         grid.SetCell(static_cast<int>(c) + 1, static_cast<int>(r) + 1, rows[r][c]);
         one.SetCell(static_cast<int>(c) + 1, 1, rows[r][c]);
