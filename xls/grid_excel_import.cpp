@@ -177,7 +177,7 @@ TFormatValue CellFormatValue(const TCellList& cells, const TCell& cell, std::u16
   const TCellVariant value = cells.Value(cell);
   if (const double* number = std::get_if<double>(&value)) return TFormatValue::FromNumber(*number);
   if (const bool* boolean = std::get_if<bool>(&value)) return TFormatValue::FromBoolean(*boolean);
-  if (const std::u16string* text = std::get_if<std::u16string>(&value)) {  // an error's text
+  if (const std::u16string* text = std::get_if<std::u16string>(&value)) {  // error, formula text
     scratch = *text;
     return TFormatValue::FromString(scratch);
   }

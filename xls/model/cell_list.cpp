@@ -132,15 +132,9 @@ TCellVariant TCellList::Value(const TCell& cell) const {
 }
 
 bool TCellList::AppendText(const TCell& cell, std::u16string& out) const {
-  if (cell.Kind == TCellKind::Text) {
-    sst_->AppendText(static_cast<int64_t>(cell.Payload), out);
-    return true;
-  }
-  if (cell.Kind != TCellKind::Record) return false;
-  TCellVariant value = Kept(cell).GetValue();
-  const std::u16string* text = std::get_if<std::u16string>(&value);
-  if (text) out += *text;
-  return text != nullptr;
+  if (cell.Kind != TCellKind::Text) return false;
+  sst_->AppendText(static_cast<int64_t>(cell.Payload), out);
+  return true;
 }
 
 // Loading.

@@ -74,8 +74,8 @@ class TCellList {
   uint16_t RecordId(const TCell& cell) const;
   // The value as the layers above see it (a formula's cached result).
   TCellVariant Value(const TCell& cell) const;
-  // Appends the cell's value if it is a text (a formula's text result
-  // included) and says whether it was; a text cell costs no string copy.
+  // Appends the string of a text cell without copying it into a string of
+  // its own, and says whether the cell was one (other cells: use Value).
   bool AppendText(const TCell& cell, std::u16string& out) const;
 
   // Load: the data of a ROW record ("Duplicated ROW record" for a second one
