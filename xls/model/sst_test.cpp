@@ -202,6 +202,7 @@ TEST(SST, SavedOrderMatchesALiteralComparison) {
   for (int i = 0; i < 150; ++i) {
     const std::string tail = std::to_string(i * 7919 % 1000);
     forms.push_back(Narrow("shared prefix " + tail));  // equal sizes, long equal prefixes
+    if (i % 5 == 0) forms.push_back(Narrow("a longer shared prefix, past the sort keys " + tail));
     forms.push_back(Narrow(tail));
   }
   forms.push_back(Cat({U16(2), Bytes{1}, Wide(u"語a")}));
