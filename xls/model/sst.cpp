@@ -347,6 +347,16 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
       SetU32(Prefix(entry) + OfsStreamPos, static_cast<uint32_t>(base + written + used));
       SetU16(Prefix(entry) + OfsRecordOffset, static_cast<uint16_t>(used));
     }
+    // A string that fits whole goes as it stands, unless it is a 16-bit one
+    // that may be written compressed (its first character fits 8 bits):
+    // the general path below decides that.
+    const uint8_t* chars = form + layout.CharsOffset;
+    const size_t total = layout.TotalSize();
+    if (total <= free() && (!layout.Wide() || (layout.StrLen > 0 && chars[1] != 0))) {
+      if (writer) std::memcpy(buffer + used, form, total);
+      used += total;
+      continue;
+    }
     // Count, flags, run count and far-east size never straddle a record.
     const size_t flagsAt = used + 2;
     std::memcpy(buffer + used, form, layout.CharsOffset);
@@ -354,7 +364,6 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
 
     // Characters, one chunk per record; a chunk after the first starts its
     // CONTINUE record with its own option byte.
-    const uint8_t* chars = form + layout.CharsOffset;
     size_t optionAt = flagsAt;
     uint32_t done = 0;
     while (done < layout.StrLen) {

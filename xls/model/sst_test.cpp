@@ -265,6 +265,7 @@ TEST(SST, XlrdReadsTheSplitStringsTheWriterSaves) {
   texts.push_back(u"a" + sushi);
   texts.push_back(sushi);
   for (int i = 0; i < 400; ++i) texts.push_back(u"語" + std::u16string(i * 7 % 300, u'q'));
+  texts.push_back(u"stored 16-bit, written 8-bit");
 
   // The fixture's SST goes on in CONTINUE records at string boundaries only;
   // the writer splits inside the strings.
