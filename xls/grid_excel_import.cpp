@@ -3,6 +3,7 @@
 // number format makes of it.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include "core/error.h"
@@ -26,7 +27,9 @@ int ColPixels(int width, double scale) {
 
 // Every line break (CR LF, a lone LF or a lone CR) made CR LF.
 void MakeCrLf(std::u16string& text) {
-  if (text.find_first_of(u"\r\n") == std::u16string::npos) return;
+  if (std::none_of(text.begin(), text.end(),
+                   [](char16_t c) { return c <= u'\r' && (c == u'\r' || c == u'\n'); }))
+    return;
   std::u16string out;
   out.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -89,21 +92,15 @@ class TFormatCodes {
   explicit TFormatCodes(const TXLSFile& xls) : xls_(xls) {}
   const std::u16string& Code(int xf) {
     if (xf < 0) xf = 0;
-    if (static_cast<size_t>(xf) >= known_.size()) {
-      known_.resize(xf + 1, false);
-      codes_.resize(xf + 1);
-    }
-    if (!known_[xf]) {
-      codes_[xf] = xls_.GetFormatList(xf).Format;
-      known_[xf] = true;
-    }
-    return codes_[xf];
+    if (static_cast<size_t>(xf) >= codes_.size()) codes_.resize(xf + 1);
+    std::unique_ptr<std::u16string>& code = codes_[xf];
+    if (!code) code = std::make_unique<std::u16string>(xls_.GetFormatList(xf).Format);
+    return *code;
   }
 
  private:
   const TXLSFile& xls_;
-  std::vector<bool> known_;
-  std::vector<std::u16string> codes_;
+  std::vector<std::unique_ptr<std::u16string>> codes_;  // null: not read yet
 };
 
 // Pictures a decoder may be handed: at most this many pixels a side and
