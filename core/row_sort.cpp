@@ -178,10 +178,10 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
 template <class TOrder>
 void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
   if (right - left + 1 < 100'000) return SortRowRange(order, left, right, sortDir);
-  const auto [i, j] = Partition(order, left, right, sortDir);
+  const std::pair<int, int> split = Partition(order, left, right, sortDir);
   RunBoth(
-      right - left + 1 >= ParallelRows, [&] { SortRowRange(order, left, j, sortDir); },
-      [&] { SortRowRange(order, i, right, sortDir); });
+      true, [&] { SortRowRange(order, left, split.second, sortDir); },
+      [&] { SortRowRange(order, split.first, right, sortDir); });
 }
 
 class TRowSorter {
