@@ -273,6 +273,9 @@ void TCellList::Clear() {
 void TCellList::SortRows() {
   expected_.clear();
   expected_.shrink_to_fit();
+  // Rows the count made room for that the load did not reach (records of an
+  // embedded chart are counted too) are not rows of the sheet.
+  while (!rows_.empty() && rows_.back().Cells.empty() && !rows_.back().HasRecord) rows_.pop_back();
   for (TRowEntry& entry : rows_) {
     if (entry.Sorted) continue;
     TCells& cells = entry.Cells;

@@ -90,7 +90,8 @@ class TCellList {
   void ExpectCells(std::vector<uint32_t> counts);
   void AddCellData(uint16_t id, std::span<const uint8_t> data);
   void AddCell(std::unique_ptr<TCellRecord> cell);
-  // Ends a load: sorts every row that was appended out of order.
+  // Ends a load: sorts every row that was appended out of order and drops
+  // the room made for rows the load did not reach.
   void SortRows();
   // Gives every row with cells a ROW record (a standard one).
   void FixRows();

@@ -319,6 +319,23 @@ TEST(WorkSheetSection, SharedFormulasBecomeOrdinaryFormulasOfTheirCells) {
   }
 }
 
+// Cell records of a chart embedded in the sheet's drawing belong to the
+// chart: the sheet keeps its own extent.
+TEST(WorkSheetSection, AnEmbeddedChartsCellsAddNoRows) {
+  const Bytes one = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  Section section;
+  section.Put(rid::Number, Cell(1, 0, one));
+  section.Put(rid::MsoDrawing, {0x0F, 0x00, 0x02, 0xF0, 0, 0, 0, 0});  // an empty drawing
+  section.Put(rid::Bof, {0x00, 0x06, 0x20, 0x00, 0, 0, 0, 0});
+  section.Put(rid::Number, Cell(500, 0, one));
+  section.Put(rid::Eof, {});
+  TSST sst;
+  TWorkSheet sheet;
+  section.Load(sheet, sst);
+  EXPECT_EQ(sheet.Cells().RowCount(), 2u);
+  EXPECT_EQ(sheet.Cells().Dimensions().BottomPlusOne, 2u);
+}
+
 // A formula's text result comes from its STRING record and goes back into
 // one, split over CONTINUE records when long.
 TEST(WorkSheetSection, TextResultsTravelInStringRecords) {
