@@ -53,11 +53,12 @@ uint64_t HashBytes(const uint8_t* p, size_t n) {
   return h ^ (h >> 29);
 }
 
-// The first 8 bytes of a record form as one big-endian number (zeros after
-// its end), so that comparing two keys compares those bytes as unsigned bytes.
-uint64_t LeadingBytes(const uint8_t* form, size_t size) {
+// Eight bytes of a record form from `from` on as one big-endian number (zeros
+// after its end), so that comparing two keys compares those bytes as
+// unsigned bytes.
+uint64_t BytesAt(const uint8_t* form, size_t size, size_t from) {
   uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < size ? form[i] : 0);
+  for (size_t i = from; i < from + 8; ++i) key = key << 8 | (i < size ? form[i] : 0);
   return key;
 }
 
@@ -123,26 +124,28 @@ int64_t TSST::EntryAt(uint32_t index) const {
 
 void TSST::Sort() {
   if (sorted_) return;
-  // Sizes and leading bytes decide nearly every comparison without touching
-  // the pool. Equal strings (a file may hold one twice) keep their list
-  // order, which is their pool order.
+  // Sizes and the first 16 bytes decide nearly every comparison without
+  // touching the pool: 8 bytes alone are mostly the count, the flags and a
+  // prefix that many strings share. Equal strings (a file may hold one
+  // twice) keep their list order, which is their pool order.
   struct TKey {
-    uint64_t Leading;
+    uint64_t Leading, Next;
     size_t Size;
     int64_t Entry;
   };
-  std::vector<TKey> keys(list_.size());
+  std::vector<TKey, core::TLargeAllocator<TKey>> keys(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const uint8_t* form = Prefix(list_[i]) + PrefixSize;
     const size_t size = FormSize(form);
-    keys[i] = {LeadingBytes(form, size), size, list_[i]};
+    keys[i] = {BytesAt(form, size, 0), BytesAt(form, size, 8), size, list_[i]};
   }
   std::sort(keys.begin(), keys.end(), [this](const TKey& a, const TKey& b) {
     if (a.Size != b.Size) return a.Size < b.Size;
     if (a.Leading != b.Leading) return a.Leading < b.Leading;
-    if (a.Size > 8) {
-      const int order = std::memcmp(Prefix(a.Entry) + PrefixSize + 8,
-                                    Prefix(b.Entry) + PrefixSize + 8, a.Size - 8);
+    if (a.Next != b.Next) return a.Next < b.Next;
+    if (a.Size > 16) {
+      const int order = std::memcmp(Prefix(a.Entry) + PrefixSize + 16,
+                                    Prefix(b.Entry) + PrefixSize + 16, a.Size - 16);
       if (order != 0) return order < 0;
     }
     return a.Entry < b.Entry;
@@ -155,7 +158,7 @@ void TSST::IndexReserve(size_t count) {
   if (2 * count <= index_.size()) return;
   size_t capacity = std::max<size_t>(16, index_.size());
   while (capacity < 2 * count) capacity *= 2;
-  std::vector<TSlot> old(capacity);
+  TIndex old(capacity);
   old.swap(index_);
   indexed_ = 0;
   for (const TSlot& slot : old)
@@ -270,7 +273,7 @@ void TSST::FixRefs() {
   // Dropped entries stay in the pool but must no longer be found for new
   // strings. The index goes with them and is rebuilt by the next AddString
   // (a save seldom has one after it), so a save holds no index in memory.
-  std::vector<TSlot>().swap(index_);
+  TIndex().swap(index_);
   indexed_ = 0;
   indexBuilt_ = false;
   Sort();
