@@ -233,6 +233,9 @@ void WriteGrid(TXLSFile& xls, const core::Grid& grid) {
   xls.SetOutlineSummaryRowsBelowDetail(false);
   xls.SetOutlineSummaryColsRightOfDetail(false);
   xls.SetShowGridLines(true);
+  // Every data cell becomes a sheet cell (a covered one of a merged area too).
+  xls.ReserveCells(grid.RowCount() - core::Grid::FixedRows,
+                   grid.ColCount() - core::Grid::FixedCols);
   WriteSizes(xls, grid);
   WriteCells(xls, grid);
 }

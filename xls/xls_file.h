@@ -126,6 +126,9 @@ class TXLSFile {
   // Makes sheet the workbook's only selected sheet and its active one.
   void SelectSheet(int sheet);
   void SetActiveSheetName(std::u16string_view name);
+  // Says that the active sheet is about to be filled row by row with `rows`
+  // rows of `cols` cells each, so that its cell store is allocated once.
+  void ReserveCells(int rows, int cols);
   // Stores the value with XF -1 (the cell keeps or receives its default XF).
   void SetCellValue(int row, int col, const TCellVariant& value);
   // Stores value and XF together.

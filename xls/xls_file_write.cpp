@@ -116,6 +116,12 @@ void TXLSFile::SetActiveSheetName(std::u16string_view name) {
   IsFileModified = true;
 }
 
+void TXLSFile::ReserveCells(int rows, int cols) {
+  if (TWorkSheet* sheet = ActiveWorkSheet())
+    sheet->Cells().Reserve(static_cast<size_t>(std::max(rows, 0)),
+                           static_cast<size_t>(std::max(cols, 0)));
+}
+
 void TXLSFile::SetCellValue(int row, int col, const TCellVariant& value) {
   SetCellValueX(row, col, TXlsCellValue{value, -1, false});
 }
