@@ -95,8 +95,22 @@ class TCellFormats {
  public:
   TCellFormats(TXLSFile& xls, const core::Grid& grid) : xls_(xls), grid_(grid), nearest_(xls) {}
 
-  TTabulonFormat Format(int row, int col, const core::TCellObject* object, bool wrap) {
-    TTabulonFormat format = Start(row, col);
+  const TTabulonFormat& Format(int row, int col, const core::TCellObject* object, bool wrap) {
+    const int xf = StartXF(row, col);
+    if (object) {
+      object_ = Make(xf, object, wrap);
+      return object_;
+    }
+    // A cell without visual properties of its own looks as the grid does:
+    // its format follows from its start XF and wrap alone.
+    auto [it, added] = plain_.try_emplace({xf, wrap});
+    if (added) it->second = Make(xf, nullptr, wrap);
+    return it->second;
+  }
+
+ private:
+  TTabulonFormat Make(int xf, const core::TCellObject* object, bool wrap) {
+    TTabulonFormat format = Start(xf);
     TTabulonFont& font = format.Font;
     font.Name = object && !object->FontName.empty() ? object->FontName : GridFontName;
     font.Size20 = object && object->FontSize > 0 ? object->FontSize * 20 : GridFontSize20;
@@ -132,16 +146,18 @@ class TCellFormats {
     return format;
   }
 
- private:
-  // The sheet cell's effective format: its XF, else the row's if it has one,
+  // The sheet cell's effective XF: its own, else the row's if it has one,
   // else the column's, else XF 15.
-  const TTabulonFormat& Start(int row, int col) {
+  int StartXF(int row, int col) const {
     int xf = xls_.GetCellFormat(row, col);
     if (xf < 0) {
       const int rowFormat = xls_.GetRowFormat(row);
       xf = rowFormat > 0 ? rowFormat : xls_.GetColumnFormat(col);
     }
-    if (xf < 0) xf = 15;
+    return xf < 0 ? 15 : xf;
+  }
+
+  const TTabulonFormat& Start(int xf) {
     auto [it, added] = starts_.try_emplace(xf);
     if (added) it->second = xls_.GetFormatList(xf);
     return it->second;
@@ -151,6 +167,8 @@ class TCellFormats {
   const core::Grid& grid_;
   TNearestColor nearest_;
   std::map<int, TTabulonFormat> starts_;
+  std::map<std::pair<int, bool>, TTabulonFormat> plain_;  // by start XF and wrap
+  TTabulonFormat object_;  // the last cell's with properties of its own
 };
 
 // The picture a grid cell holds, anchored over the cell (or its merged
@@ -199,7 +217,7 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
       text.assign(grid.Cell(c, r));
       MakeLf(text);
       const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
-      const TTabulonFormat format =
+      const TTabulonFormat& format =
           formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
       if (!text.empty() && text[0] == u'=') {
         try {

@@ -173,14 +173,31 @@ class TXLSFile {
   // (and no change) when the active sheet is not a worksheet.
   TWorkSheet* ChangedSheet();
 
+  // The entry of FAddedFormats equal to format, or -1.
+  int FindAddedFormat(const TTabulonFormat& format);
+  // The XF of format with another number format, for a typed text; added is
+  // the format's entry in FAddedFormats, or -1.
+  int TypedXF(const TTabulonFormat& format, int added, const std::u16string& numberFormat);
   // The active sheet's pictures, read for sheet FPicturesSheet (0: none read).
   const std::vector<TDrawingPicture>& Pictures();
 
   int FActiveSheet = 0;
   std::unique_ptr<TWorkbook> FWorkbook;
   // The XF of each format AddFormat gave lately: a save writes many cells
-  // with the same few formats, and an XF once added never changes.
+  // with the same few formats, and an XF once added never changes. Cells in
+  // a row mostly repeat the format before, so the entry found last is
+  // compared first.
   std::vector<std::pair<TTabulonFormat, int>> FAddedFormats;
+  size_t FLastAdded = 0;
+  // The XF a typed text gets: that of its format with the number format the
+  // text asks for, by the format's entry in FAddedFormats and that number
+  // format.
+  struct TTypedXF {
+    int Added;
+    std::u16string NumberFormat;
+    int XF;
+  };
+  std::vector<TTypedXF> FTypedXFs;
   std::vector<uint8_t> FOtherStreams;
   std::vector<TDrawingPicture> FPictures;
   int FPicturesSheet = 0;

@@ -167,14 +167,24 @@ void TXLSFile::SetCellString(int row, int col, std::u16string_view text,
                         : typed.Number;
       break;
   }
-  if (typed.Format && *typed.Format != format.Format) {
-    TTabulonFormat withFormat = format;
-    withFormat.Format = *typed.Format;
-    value.XF = AddFormat(withFormat);
-  } else {
-    value.XF = AddFormat(format);
-  }
+  const int added = FindAddedFormat(format);
+  if (typed.Format && *typed.Format != format.Format)
+    value.XF = TypedXF(format, added, *typed.Format);
+  else
+    value.XF = added >= 0 ? FAddedFormats[static_cast<size_t>(added)].second : AddFormat(format);
   sheet->Cells().SetValueX2(row - 1, col - 1, value);
+}
+
+int TXLSFile::TypedXF(const TTabulonFormat& format, int added, const std::u16string& numberFormat) {
+  // Remembered only for a format AddFormat knows, by its entry there.
+  if (added >= 0)
+    for (const TTypedXF& known : FTypedXFs)
+      if (known.Added == added && known.NumberFormat == numberFormat) return known.XF;
+  TTabulonFormat withFormat = format;
+  withFormat.Format = numberFormat;
+  const int xf = AddFormat(withFormat);
+  if (added >= 0 && FTypedXFs.size() < 64) FTypedXFs.push_back({added, numberFormat, xf});
+  return xf;
 }
 
 void TXLSFile::SetCellFormat(int row, int col, int xf) {
@@ -185,12 +195,27 @@ void TXLSFile::SetCellFormat(int row, int col, int xf) {
 int TXLSFile::AddFormat(const TTabulonFormat& format) {
   if (!FWorkbook) return 0;
   IsFileModified = true;
-  for (const auto& [added, xf] : FAddedFormats)
-    if (added == format) return xf;
+  if (const int added = FindAddedFormat(format); added >= 0)
+    return FAddedFormats[static_cast<size_t>(added)].second;
   TWorkbookGlobals& globals = FWorkbook->Globals();
   const int xf = AddXF(format, globals.XF(), globals.Fonts(), globals.Formats());
-  if (FAddedFormats.size() < 64) FAddedFormats.emplace_back(format, xf);
+  if (FAddedFormats.size() < 64) {
+    FLastAdded = FAddedFormats.size();
+    FAddedFormats.emplace_back(format, xf);
+  }
   return xf;
+}
+
+int TXLSFile::FindAddedFormat(const TTabulonFormat& format) {
+  if (FLastAdded < FAddedFormats.size() && FAddedFormats[FLastAdded].first == format)
+    return static_cast<int>(FLastAdded);
+  for (size_t i = 0; i < FAddedFormats.size(); ++i) {
+    if (FAddedFormats[i].first == format) {
+      FLastAdded = i;
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 void TXLSFile::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol) {
