@@ -1,11 +1,20 @@
 #include "xls/typed_text/number_text.h"
 
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace xls {
 
 namespace {
+
+// Integers below this, times ten plus a digit, stay below 2^53: exact doubles.
+constexpr uint64_t kExactLimit = 100'000'000'000'000;
+// The powers of ten that are exact doubles.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 bool IsDigit(char16_t c) {
   return c >= u'0' && c <= u'9';
@@ -40,9 +49,14 @@ bool ParseTypedNumber(std::u16string_view s, const TLocaleSettings& locale, TTyp
     s = withoutSeparators;
   }
 
-  // The number in the notation std::from_chars reads.
+  // The number in the notation std::from_chars reads. Most texts are short
+  // plain decimals: their digits, while at most 15 (below 2^53), make an
+  // exact integer that one correctly rounded division by an exact power of
+  // ten turns into the very double std::from_chars gives.
   std::string ascii;
   ascii.reserve(s.size() + 1);
+  uint64_t mantissa = 0;
+  bool exact = true;
   size_t i = 0;
   auto skipBlanks = [&] {
     while (i < s.size() && s[i] == u' ') ++i;
@@ -55,7 +69,13 @@ bool ParseTypedNumber(std::u16string_view s, const TLocaleSettings& locale, TTyp
   };
   auto digits = [&] {
     size_t n = 0;
-    for (; i < s.size() && IsDigit(s[i]); ++i, ++n) ascii += char(s[i]);
+    for (; i < s.size() && IsDigit(s[i]); ++i, ++n) {
+      ascii += char(s[i]);
+      if (mantissa >= kExactLimit)
+        exact = false;
+      else
+        mantissa = mantissa * 10 + static_cast<uint64_t>(s[i] - u'0');
+    }
     return n;
   };
 
@@ -63,10 +83,12 @@ bool ParseTypedNumber(std::u16string_view s, const TLocaleSettings& locale, TTyp
   sign();
   ascii += '0';  // so that ".5" and "5." read as well
   size_t mantissaDigits = digits();
+  size_t decimals = 0;
   if (i < s.size() && s[i] == locale.DecimalSeparator) {
     ++i;
     ascii += '.';
-    mantissaDigits += digits();
+    decimals = digits();
+    mantissaDigits += decimals;
   }
   if (mantissaDigits == 0) return false;
   bool hasExponent = false;
@@ -81,8 +103,13 @@ bool ParseTypedNumber(std::u16string_view s, const TLocaleSettings& locale, TTyp
   if (i != s.size()) return false;
 
   double value = 0;
-  const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-  if (error != std::errc() || end != ascii.data() + ascii.size()) return false;
+  if (exact && !hasExponent && decimals < std::size(kPowersOfTen)) {
+    value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    if (ascii[0] == '-') value = -value;
+  } else {
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (error != std::errc() || end != ascii.data() + ascii.size()) return false;
+  }
   number.Value = value;
   number.HasExponent = hasExponent;
   return true;
