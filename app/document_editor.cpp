@@ -27,7 +27,7 @@ struct TSavedRow {
   int Offset = 0;                     // from the first removed row
   std::vector<std::u16string> Cells;  // from column 1, up to the last non-empty one
   std::vector<std::pair<int, std::shared_ptr<core::TCellObject>>> Objects;
-  int Height = Grid::DefaultRowHeight;
+  int Height = 0;
 };
 
 // The objects of the merge bases whose spans a change at `row` (rows) or
@@ -132,7 +132,7 @@ struct TRowsRemovedStep : TStep {
         if (auto object = grid.CellObject(c, r)) saved.Objects.emplace_back(c, std::move(object));
       }
       for (int c = 1; c <= last; ++c) saved.Cells.emplace_back(grid.Cell(c, r));
-      if (last > 0 || !saved.Objects.empty() || saved.Height != Grid::DefaultRowHeight)
+      if (last > 0 || !saved.Objects.empty() || saved.Height != grid.DefaultRowHeight())
         Saved.push_back(std::move(saved));
     }
   }

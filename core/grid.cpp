@@ -163,6 +163,7 @@ Grid::TRowExtra& Grid::MakeExtra(TRow& row) {
     extras_.emplace_back();
   }
   TRowExtra& extra = extras_[index];
+  extra.Height = defaultRowHeight_;
   if (row.Head % 2 == 1) extra.Number = row.Head >> 1;
   row.Head = (index + 1) << 1;
   return extra;
@@ -195,6 +196,11 @@ void Grid::Grow(TRow& row, uint32_t count, bool exact) {
   }
   row.One = {static_cast<uint32_t>(start), 0};
   row.Count = slots;
+}
+
+void Grid::ReserveCells(int rows, int cols) {
+  if (rows < 1 || cols < 2) return;  // a row of one cell takes no slot
+  cells_.reserve(cells_.size() + static_cast<size_t>(rows) * static_cast<size_t>(cols));
 }
 
 void Grid::Shrink(TRow& row, uint32_t count) {
@@ -236,7 +242,7 @@ void Grid::CompactIfWasteful() {
     texts_ = std::move(fresh);
   }
   if (cellsWasted_ > 4096 && cellsWasted_ * 2 > cells_.size()) {
-    std::vector<TTextRef> fresh;
+    TSlots fresh;
     fresh.reserve(cells_.size() - cellsWasted_);
     for (TRow& row : rows_) {
       if (row.Count < 2) continue;
@@ -376,14 +382,19 @@ void Grid::AddMergedAreas(std::span<const TGridRect> areas) {
 
 int Grid::RowHeight(int row) const {
   const TRowExtra* extra = Extra(rows_.at(row));
-  return extra ? extra->Height : DefaultRowHeight;
+  return extra ? extra->Height : defaultRowHeight_;
 }
 
 void Grid::SetRowHeight(int row, int height) {
   TRow& r = rows_.at(row);
   TRowExtra* extra = Extra(r);
-  if (!extra && height == DefaultRowHeight) return;
+  if (!extra && height == defaultRowHeight_) return;
   (extra ? *extra : MakeExtra(r)).Height = height;
+}
+
+void Grid::SetDefaultRowHeight(int height) {
+  defaultRowHeight_ = height;
+  for (TRowExtra& extra : extras_) extra.Height = height;
 }
 
 void Grid::Clear() {
@@ -393,9 +404,9 @@ void Grid::Clear() {
   std::vector<TRowExtra> kept;
   for (TRow& row : rows_) {
     const TRowExtra* extra = Extra(row);
-    const int height = extra ? extra->Height : DefaultRowHeight;
+    const int height = extra ? extra->Height : defaultRowHeight_;
     row.Reset();
-    if (height != DefaultRowHeight) {
+    if (height != defaultRowHeight_) {
       kept.emplace_back().Height = height;
       row.Head = static_cast<uint32_t>(kept.size()) << 1;
     }
@@ -403,7 +414,7 @@ void Grid::Clear() {
   extras_ = std::move(kept);
   // Assigned fresh lists: assigning {} empties a list but keeps its memory.
   freeExtras_ = std::vector<uint32_t>();
-  cells_ = std::vector<TTextRef>();
+  cells_ = TSlots();
   cellsWasted_ = 0;
   texts_ = TTextArena();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/grid_rect.h"
+#include "core/large_allocator.h"
 #include "core/merged_areas.h"
 #include "core/sort_settings.h"
 #include "core/text_arena.h"
@@ -81,7 +82,8 @@ class TRow {
 
 class Grid {
  public:
-  static constexpr int DefaultRowHeight = 22;
+  // The row height of a new grid.
+  static constexpr int StandardRowHeight = 22;
   static constexpr int DefaultColWidth = 64;
   static constexpr int HeaderColWidth = 45;
   static constexpr int FixedRows = 1;
@@ -107,6 +109,9 @@ class Grid {
   std::u16string CellString(int col, int row) const { return std::u16string(Cell(col, row)); }
   void SetCell(int col, int row, std::u16string_view text);
 
+  // Makes room for `rows` more rows of `cols` cells, for a reader that knows
+  // its size: their cells then take one block, filled without moving.
+  void ReserveCells(int rows, int cols);
   // Sets cells 1 .. texts.size() of the row at once (cells beyond keep their
   // texts) and raises ColCount to hold them: the readers' way to fill a row.
   void SetRowCells(int row, std::span<const std::u16string_view> texts);
@@ -149,6 +154,12 @@ class Grid {
 
   int RowHeight(int row) const;
   void SetRowHeight(int row, int height);
+  // The height of every row without one of its own, new rows included.
+  int DefaultRowHeight() const { return defaultRowHeight_; }
+  // Makes `height` the default and every row's height, as a workbook's
+  // default row height does: only rows given another height afterwards
+  // keep one of their own, so a sheet of equal rows costs nothing per row.
+  void SetDefaultRowHeight(int height);
   int ColWidth(int col) const { return colWidths_.at(col); }
   void SetColWidth(int col, int width) { colWidths_.at(col) = width; }
 
@@ -208,7 +219,7 @@ class Grid {
   struct TRowExtra {
     uint32_t Number = 0;  // column 0 shows this number when not 0, else Head
     TTextRef Head;
-    int Height = DefaultRowHeight;
+    int Height = StandardRowHeight;
     std::vector<std::shared_ptr<TCellObject>> Objects;  // by column; may be shorter
   };
 
@@ -247,8 +258,11 @@ class Grid {
 
   std::vector<TRow> rows_;
   std::vector<int> colWidths_;
+  int defaultRowHeight_ = StandardRowHeight;
   TTextArena texts_;
-  std::vector<TTextRef> cells_;  // the slots of rows with more than one cell
+  // The slots of rows with more than one cell.
+  using TSlots = std::vector<TTextRef, TLargeAllocator<TTextRef>>;
+  TSlots cells_;
   size_t cellsWasted_ = 0;
   std::vector<TRowExtra> extras_;
   std::vector<uint32_t> freeExtras_;

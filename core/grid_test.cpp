@@ -114,10 +114,11 @@ TEST(Grid, ClearKeepsTheCounts) {
 // edits, enough of them that the text arena and the cell list are compacted
 // several times: every cell, height and object must read back as the model has it.
 TEST(Grid, MatchesAPlainModelThroughEditsAndCompaction) {
+  int defaultHeight = Grid::StandardRowHeight;  // what new rows get
   struct TModelRow {
     std::vector<std::u16string> Texts;
     std::vector<std::shared_ptr<TCellObject>> Objects;
-    int Height = Grid::DefaultRowHeight;
+    int Height;
   };
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % n); };
@@ -129,7 +130,7 @@ TEST(Grid, MatchesAPlainModelThroughEditsAndCompaction) {
     return text;
   };
   int cols = 5;
-  std::vector<TModelRow> model(40);
+  std::vector<TModelRow> model(40, TModelRow{{}, {}, defaultHeight});
   auto resizeModel = [&] {
     for (TModelRow& row : model) {
       row.Texts.resize(cols);
@@ -154,7 +155,7 @@ TEST(Grid, MatchesAPlainModelThroughEditsAndCompaction) {
     switch (pick(20)) {
       case 0: {  // rows
         const int count = pick(60);
-        model.resize(count);
+        model.resize(count, TModelRow{{}, {}, defaultHeight});
         cols = std::max(cols, 0);
         resizeModel();
         g.SetRowCount(count);
@@ -169,7 +170,7 @@ TEST(Grid, MatchesAPlainModelThroughEditsAndCompaction) {
       case 2:
         if (rows > 0) {
           const int at = pick(rows + 1), n = pick(4);
-          TModelRow fresh;
+          TModelRow fresh{{}, {}, defaultHeight};
           fresh.Texts.resize(cols);
           fresh.Objects.resize(cols);
           model.insert(model.begin() + at, n, fresh);
@@ -215,9 +216,14 @@ TEST(Grid, MatchesAPlainModelThroughEditsAndCompaction) {
         break;
       case 7:
         if (rows > 0) {
-          const int r = pick(rows), h = pick(2) ? Grid::DefaultRowHeight : 10 + pick(40);
+          const int r = pick(rows), h = pick(2) ? defaultHeight : 10 + pick(40);
           model[r].Height = h;
           g.SetRowHeight(r, h);
+        }
+        if (pick(100) == 0) {  // a workbook's default height: every row takes it
+          defaultHeight = 10 + pick(40);
+          for (TModelRow& row : model) row.Height = defaultHeight;
+          g.SetDefaultRowHeight(defaultHeight);
         }
         break;
       case 8:

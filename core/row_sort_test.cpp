@@ -365,7 +365,7 @@ TEST(RowSort, WholeRowsMoveAndTheViewStateStays) {
   Sort(g, 1, TSortDirection::Ascending);
 
   EXPECT_EQ(g.Cell(1, 0), u"1");
-  EXPECT_EQ(g.RowHeight(0), Grid::DefaultRowHeight);
+  EXPECT_EQ(g.RowHeight(0), Grid::StandardRowHeight);
   for (int r = 1; r <= 4; ++r) {  // row "a" was row 4, and so on
     const int was = 5 - r;
     EXPECT_EQ(g.Cell(0, r), std::u16string(1, char16_t(u'0' + was)));

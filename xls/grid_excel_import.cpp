@@ -204,7 +204,7 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   // included, until the rows and columns read below get their own.
   const int defaultHeight = RowPixels(xls.GetDefaultRowHeight(), scale);
   const int defaultWidth = ColPixels(xls.GetDefaultColWidth(), scale);
-  for (int r = 0; r < grid.RowCount(); ++r) grid.SetRowHeight(r, defaultHeight);
+  grid.SetDefaultRowHeight(defaultHeight);
   for (int c = 0; c < grid.ColCount(); ++c) grid.SetColWidth(c, defaultWidth);
 
   const int lastRow = std::min(maxRow, grid.RowCount() - 1);
@@ -226,6 +226,7 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   TRenderInfo info;
   const TCellList* cells = xls.ActiveCells();
   if (!cells) return;
+  grid.ReserveCells(lastRow, lastCol);
   for (int r = 1; r <= lastRow; ++r) {
     merges.StartRow(r);
     // The row's cells in column order, walked beside the grid's columns.

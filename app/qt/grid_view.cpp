@@ -45,7 +45,7 @@ TGridView::TGridView(core::Grid& grid, TGridModel::TAlignment alignment, QWidget
   dataMeasure_ = std::make_unique<TTextMeasure>(font());
   headerMeasure_ = std::make_unique<TTextMeasure>(horizontalHeader()->font());
   horizontalHeader()->setDefaultSectionSize(core::Grid::DefaultColWidth);
-  verticalHeader()->setDefaultSectionSize(core::Grid::DefaultRowHeight);
+  verticalHeader()->setDefaultSectionSize(grid_.DefaultRowHeight());
   horizontalHeader()->setSectionsMovable(true);
 
   setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -147,7 +147,7 @@ void TGridView::ApplySizes() {
       columns->resizeSection(col - 1, grid_.ColWidth(col));
   }
   const int headerRowHeight =
-      grid_.RowCount() > 0 ? grid_.RowHeight(0) : core::Grid::DefaultRowHeight;
+      grid_.RowCount() > 0 ? grid_.RowHeight(0) : grid_.DefaultRowHeight();
   columns->setFixedHeight(headerRowHeight);
   // The header column keeps the document's width, widened only when the
   // largest row number would not fit in it.
@@ -158,6 +158,8 @@ void TGridView::ApplySizes() {
   // Only rows whose height differs from the default get a section size of
   // their own; the rest share the header's default size.
   QHeaderView* rows = verticalHeader();
+  if (rows->defaultSectionSize() != grid_.DefaultRowHeight())
+    rows->setDefaultSectionSize(grid_.DefaultRowHeight());  // sizes every section anew
   const int rowCount = grid_.RowCount();
   for (int row : tallRows_) {
     if (row < rowCount) rows->resizeSection(row - 1, grid_.RowHeight(row));
@@ -165,7 +167,7 @@ void TGridView::ApplySizes() {
   tallRows_.clear();
   for (int row = core::Grid::FixedRows; row < rowCount; ++row) {
     const int height = grid_.RowHeight(row);
-    if (height == core::Grid::DefaultRowHeight) continue;
+    if (height == grid_.DefaultRowHeight()) continue;
     tallRows_.push_back(row);
     if (rows->sectionSize(row - 1) != height) rows->resizeSection(row - 1, height);
   }
@@ -248,7 +250,7 @@ void TGridView::OnSectionResized(Qt::Orientation orientation, int logical, int n
   }
   const int row = logical + core::Grid::FixedRows;
   grid_.SetRowHeight(row, newSize);
-  if (newSize != core::Grid::DefaultRowHeight) tallRows_.push_back(row);
+  if (newSize != grid_.DefaultRowHeight()) tallRows_.push_back(row);
 }
 
 void TGridView::OnSectionMoved(int oldVisual, int newVisual) {

@@ -146,15 +146,15 @@ TEST_F(GridViewTest, RowHeightsAndColumnWidthsFollowTheDocumentBothWays) {
   TGridView view(big, AlignLikeTheWindow);
   QHeaderView* rows = view.verticalHeader();
   EXPECT_EQ(rows->sectionSize(499'999), 40);
-  EXPECT_EQ(rows->sectionSize(0), core::Grid::DefaultRowHeight);
-  EXPECT_EQ(rows->sectionSize(999'999), core::Grid::DefaultRowHeight);
+  EXPECT_EQ(rows->sectionSize(0), core::Grid::StandardRowHeight);
+  EXPECT_EQ(rows->sectionSize(999'999), core::Grid::StandardRowHeight);
   EXPECT_EQ(view.horizontalHeader()->sectionSize(1), 150);
 
   // Rows move with their heights (a sort); the view follows.
   big.SwapRows(500'000, 2);
   view.Repaint();
   EXPECT_EQ(rows->sectionSize(1), 40);
-  EXPECT_EQ(rows->sectionSize(499'999), core::Grid::DefaultRowHeight);
+  EXPECT_EQ(rows->sectionSize(499'999), core::Grid::StandardRowHeight);
 
   rows->resizeSection(9, 33);  // the user drags a row's border
   view.horizontalHeader()->resizeSection(0, 77);
@@ -291,7 +291,7 @@ TEST_F(GridViewTest, APicturePaintsStretchedOverItsAreaAndBrokenOnesPaintNothing
   view_->viewport()->render(&shot);
   const QRect area = view_->visualRect(view_->IndexOf(2, 2));
   ASSERT_GT(area.width(), core::Grid::DefaultColWidth);  // the whole area
-  ASSERT_GT(area.height(), core::Grid::DefaultRowHeight);
+  ASSERT_GT(area.height(), core::Grid::StandardRowHeight);
   for (QPoint p : {area.topLeft() + QPoint(2, 2), area.center(), area.bottomRight() - QPoint(2, 2)})
     EXPECT_EQ(shot.pixel(p), QColor(Qt::red).rgb()) << p.x() << "," << p.y();
   const QColor background = view_->palette().color(QPalette::Base);
