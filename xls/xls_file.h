@@ -112,9 +112,9 @@ class TXLSFile {
   // sheets before sheet 2.
   void NewFile(int sheetCount);
   // Writes the workbook with the kept other streams to fileName; refuses an
-  // existing file unless AllowOverwritingFiles. The whole document is built
-  // in memory first and then replaces the file in one step
-  // (core::WriteFileSafely), so a failure leaves an existing file as it was.
+  // existing file unless AllowOverwritingFiles. The document is written
+  // through core::TSafeFile: into a new file that replaces the old one in
+  // one step when complete, so a failure leaves an existing file as it was.
   void Save(const std::string& fileName);
   // The compound document Save writes.
   std::vector<uint8_t> SaveToBytes();
@@ -173,6 +173,8 @@ class TXLSFile {
   // (and no change) when the active sheet is not a worksheet.
   TWorkSheet* ChangedSheet();
 
+  // Writes the compound document into output.
+  void SaveTo(TStream& output);
   // The entry of FAddedFormats equal to format, or -1.
   int FindAddedFormat(const TTabulonFormat& format);
   // The XF of format with another number format, for a typed text; added is

@@ -17,6 +17,7 @@
 #include "xls/model/workbook.h"
 #include "xls/numfmt/number_format.h"
 #include "xls/ole2/ole2_file.h"
+#include "xls/ole2/safe_file_stream.h"
 #include "xls/typed_text/typed_text.h"
 #include "xls/xls_file.h"
 
@@ -275,11 +276,11 @@ void TXLSFile::SetCellComment(int row, int col, std::u16string_view text) {
                       static_cast<uint16_t>(row - 1), static_cast<uint16_t>(col - 1), text);
 }
 
-std::vector<uint8_t> TXLSFile::SaveToBytes() {
+void TXLSFile::SaveTo(TStream& output) {
   if (!FWorkbook || FOtherStreams.empty()) RaiseInternal("no workbook to save");
   // The other streams are read where they are: lent to the input stream and
   // given back on every path.
-  TMemoryStream others(std::move(FOtherStreams)), output;
+  TMemoryStream others(std::move(FOtherStreams));
   struct TGiveBack {
     TMemoryStream& From;
     std::vector<uint8_t>& To;
@@ -293,6 +294,11 @@ std::vector<uint8_t> TXLSFile::SaveToBytes() {
   // values of sheets the save did not touch.
   FWorkbook->SaveToStream(container, false);
   container.Close();
+}
+
+std::vector<uint8_t> TXLSFile::SaveToBytes() {
+  TMemoryStream output;
+  SaveTo(output);
   return output.TakeBytes();
 }
 
@@ -300,9 +306,19 @@ void TXLSFile::Save(const std::string& fileName) {
   if (!AllowOverwritingFiles && FileExists(fileName))
     throw core::EVarnelError("Can't write to file \"" + fileName +
                              "\". Check it is not in use by another user");
-  const std::vector<uint8_t> document = SaveToBytes();
-  core::WriteFileSafely(
-      fileName, std::string_view(reinterpret_cast<const char*>(document.data()), document.size()));
+  core::TSafeFile file(fileName);
+  if (file.Seekable()) {
+    // Written into the new file as it is made: no copy of the whole
+    // document in memory.
+    TSafeFileStream output(file);
+    SaveTo(output);
+    output.Flush();
+  } else {
+    // A FIFO or a device takes the document in one pass, its header first.
+    const std::vector<uint8_t> document = SaveToBytes();
+    file.Write(std::string_view(reinterpret_cast<const char*>(document.data()), document.size()));
+  }
+  file.Commit();
 }
 
 }  // namespace xls
