@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "core/error.h"
 #include "xls/drawing/sheet_pictures.h"
@@ -147,14 +149,26 @@ class TCellFormats {
   }
 
   // The sheet cell's effective XF: its own, else the row's if it has one,
-  // else the column's, else XF 15.
-  int StartXF(int row, int col) const {
+  // else the column's, else XF 15. Writing cells changes no row's or
+  // column's own format, so each is read once.
+  int StartXF(int row, int col) {
     int xf = xls_.GetCellFormat(row, col);
     if (xf < 0) {
-      const int rowFormat = xls_.GetRowFormat(row);
-      xf = rowFormat > 0 ? rowFormat : xls_.GetColumnFormat(col);
+      if (row != formatRow_) {
+        formatRow_ = row;
+        rowFormat_ = xls_.GetRowFormat(row);
+      }
+      xf = rowFormat_ > 0 ? rowFormat_ : ColumnFormat(col);
     }
     return xf < 0 ? 15 : xf;
+  }
+
+  int ColumnFormat(int col) {
+    if (static_cast<size_t>(col) >= columnFormats_.size())
+      columnFormats_.resize(static_cast<size_t>(col) + 1, std::nullopt);
+    std::optional<int>& format = columnFormats_[static_cast<size_t>(col)];
+    if (!format) format = xls_.GetColumnFormat(col);
+    return *format;
   }
 
   const TTabulonFormat& Start(int xf) {
@@ -167,6 +181,8 @@ class TCellFormats {
   const core::Grid& grid_;
   TNearestColor nearest_;
   std::map<int, TTabulonFormat> starts_;
+  int formatRow_ = 0, rowFormat_ = 0;  // the last row asked for and its format
+  std::vector<std::optional<int>> columnFormats_;
   std::map<std::pair<int, bool>, TTabulonFormat> plain_;  // by start XF and wrap
   TTabulonFormat object_;  // the last cell's with properties of its own
 };
