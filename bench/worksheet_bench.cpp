@@ -13,6 +13,8 @@
 #include "bench/bench_support.h"
 #include "core/testing/run_command.h"
 #include "xls/model/worksheet.h"
+#include "xls/ole2/ole2_file.h"
+#include "xls/ole2/stream.h"
 #include "xls/testing/workbook_io.h"
 
 namespace {
@@ -20,8 +22,8 @@ namespace {
 constexpr int Rows = 65536, Columns = 10;
 constexpr double Cells = double(Rows) * Columns;
 
-// Read whole, as the peer reads it: a character-by-character stream read
-// would take longer than the workbook's load.
+// Read whole: a character-by-character stream read would take longer than
+// the workbook's load.
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes(std::filesystem::file_size(path));
@@ -98,16 +100,27 @@ void SetRate(benchmark::State& state) {
       benchmark::Counter(Cells * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// Opens the file, reads every cell value; returns the loaded workbook's bytes.
-size_t ReadAllCells(const std::vector<uint8_t>& bytes, xls::TWorkbook& workbook) {
-  xls::testing::LoadWorkbook(bytes, workbook);
+// Opens the file as the program does (a file stream under the compound
+// document) and reads every cell's value the way the import walks a sheet:
+// row by row, a text appended to a reused string, any other value read whole.
+size_t ReadAllCells(const std::string& path, xls::TWorkbook& workbook) {
+  xls::TFileStream input(path, xls::TFileStream::TMode::Read);
+  xls::TOle2File ole(input);
+  ole.SelectStream(u"Workbook");
+  workbook.LoadFromStream(ole);
   const xls::TCellList& cells = static_cast<xls::TWorkSheet&>(workbook.Sheet(0)).Cells();
   size_t seen = 0;
-  for (int r = 0; r < Rows; ++r)
-    for (int c = 0; c < Columns; ++c) {
-      xls::TXlsCellValue value = cells.GetValueX2(r, c);
-      seen += value.Value.index();
-      benchmark::DoNotOptimize(value);
+  std::u16string text;
+  for (size_t r = 0; r < cells.RowCount(); ++r)
+    for (const xls::TCell& cell : cells.Row(r)) {
+      text.clear();
+      if (cells.AppendText(cell, text)) {
+        seen += text.size();
+      } else {
+        const xls::TCellVariant value = cells.Value(cell);
+        seen += value.index();
+        benchmark::DoNotOptimize(value);
+      }
     }
   return seen;
 }
@@ -115,21 +128,27 @@ size_t ReadAllCells(const std::vector<uint8_t>& bytes, xls::TWorkbook& workbook)
 void OursRead(benchmark::State& state) {
   SheetFile();
   for (auto _ : state) {
-    const std::vector<uint8_t> bytes = ReadFile(SheetFile());
     xls::TWorkbook workbook;
-    benchmark::DoNotOptimize(ReadAllCells(bytes, workbook));
+    benchmark::DoNotOptimize(ReadAllCells(SheetFile(), workbook));
   }
   SetRate(state);
 }
 
+// Reads every cell, then saves the workbook into a copy of its compound
+// document on disk.
 void OursReadAndSave(benchmark::State& state) {
   SheetFile();
   const std::string out = (bench::WorkFolder() / "saved.xls").string();
   for (auto _ : state) {
-    const std::vector<uint8_t> bytes = ReadFile(SheetFile());
     xls::TWorkbook workbook;
-    benchmark::DoNotOptimize(ReadAllCells(bytes, workbook));
-    WriteFile(out, xls::testing::SaveWorkbook(bytes, workbook));
+    benchmark::DoNotOptimize(ReadAllCells(SheetFile(), workbook));
+    xls::TFileStream input(SheetFile(), xls::TFileStream::TMode::Read);
+    xls::TFileStream output(out, xls::TFileStream::TMode::Create);
+    xls::TOle2File ole(input);
+    ole.PrepareForWrite(output, u"Workbook");
+    workbook.SaveToStream(ole, false);
+    ole.Close();
+    output.Flush();
   }
   SetRate(state);
 }

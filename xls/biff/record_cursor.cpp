@@ -8,21 +8,42 @@
 namespace xls {
 
 TRecordCursor::TRecordCursor(const TBaseRecord& record, size_t offset)
-    : record_(&record), offset_(offset) {
+    : data_(record.Data), offset_(offset), record_(&record) {
   if (offset > record.Data.size()) RaiseErrorReadingRecord();
 }
 
 bool TRecordCursor::NextRecord() {
-  const TBaseRecord* next = record_->ContinueRecord();
-  if (!next) return false;
-  record_ = next;
+  if (record_) {
+    const TBaseRecord* next = record_->ContinueRecord();
+    if (!next) return false;
+    record_ = next;
+    data_ = next->Data;
+  } else {
+    // The reader has checked that each header's size lies within the stream.
+    if (continues_.size() < 4) return false;
+    const size_t size = GetU16(continues_.data() + 2);
+    data_ = continues_.subspan(4, size);
+    continues_ = continues_.subspan(4 + size);
+  }
   offset_ = 0;
   return true;
 }
 
+size_t TRecordCursor::LeftInChain() const {
+  size_t left = LeftInRecord();
+  if (record_) {
+    for (const TBaseRecord* next = record_->ContinueRecord(); next; next = next->ContinueRecord())
+      left += next->Data.size();
+  } else {
+    for (size_t at = 0; at + 4 <= continues_.size(); at += 4 + GetU16(continues_.data() + at + 2))
+      left += GetU16(continues_.data() + at + 2);
+  }
+  return left;
+}
+
 void TRecordCursor::NeedBytes() {
   // Empty CONTINUE records are passed over.
-  while (offset_ >= record_->Data.size())
+  while (offset_ >= data_.size())
     if (!NextRecord()) RaiseErrorReadingRecord();
 }
 
@@ -49,7 +70,7 @@ void TRecordCursor::Skip(size_t count) {
 
 uint8_t TRecordCursor::ReadU8() {
   NeedBytes();
-  return record_->Data[offset_++];
+  return data_[offset_++];
 }
 
 uint16_t TRecordCursor::ReadU16() {

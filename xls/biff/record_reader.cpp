@@ -43,14 +43,19 @@ std::unique_ptr<TBaseRecord> TRecordReader::ReadRecord(const TRecordHeader& head
                                     : create_(header.Id, std::move(data));
 }
 
-std::span<const uint8_t> TRecordReader::ReadPlain(TRecordHeader& header) {
+TRecordReader::TInPlace TRecordReader::ReadInPlace(TRecordHeader& header) {
   if (rid::HasRowCol(header.Id) && header.Size < 4) RaiseRecordInvalid(header.Id);
-  const std::span<const uint8_t> data = TakeData(header);
+  TInPlace record;
+  record.Data = TakeData(header);
+  const size_t continues = position_;
+  size_t end = position_;  // of the last CONTINUE record
   ReadHeader(header);
   while (header.Id == rid::Continue) {
     TakeData(header);
+    end = position_;
     ReadHeader(header);
   }
+  record.Continues = stream_.subspan(continues, end - continues);
   switch (header.Id) {
     case rid::Table:
     case rid::Array:
@@ -58,7 +63,7 @@ std::span<const uint8_t> TRecordReader::ReadPlain(TRecordHeader& header) {
     case rid::String:
       RaiseRecordsInvalid();
     default:
-      return data;
+      return record;
   }
 }
 

@@ -48,12 +48,18 @@ class TRecordReader {
   // Refuses FILEPASS, a BOF that is not BIFF8, a row-and-column record of
   // fewer than 4 bytes, and records out of place.
   std::unique_ptr<TBaseRecord> LoadRecord(TRecordHeader& header);
-  // For a record that neither continues nor takes records (a plain cell, a
-  // ROW): its data in the stream, without a record object, and the next
-  // header read. CONTINUE records after it carry nothing for it and are
-  // skipped; a record that must follow another (TABLE, ARRAY, STRING, a
-  // tooltip) refuses the file, as LoadRecord does.
-  std::span<const uint8_t> ReadPlain(TRecordHeader& header);
+  // A record read where it lies, without a record object: its data, and the
+  // CONTINUE records after it with their headers; the next header is read.
+  // A record that must follow another (TABLE, ARRAY, STRING, a tooltip)
+  // refuses the file, as LoadRecord does. For a record that takes none of
+  // those (a plain cell, a ROW, the SST).
+  struct TInPlace {
+    std::span<const uint8_t> Data, Continues;
+  };
+  TInPlace ReadInPlace(TRecordHeader& header);
+  // The data of a record that neither continues nor takes records (a plain
+  // cell, a ROW): CONTINUE records after it carry nothing for it.
+  std::span<const uint8_t> ReadPlain(TRecordHeader& header) { return ReadInPlace(header).Data; }
 
  private:
   // The data of the record whose header was just read; moves past it.

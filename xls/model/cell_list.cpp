@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 
 #include "xls/biff/biff_errors.h"
 #include "xls/model/formula_value.h"
@@ -84,7 +85,7 @@ TCell BooleanCell(uint16_t column, uint16_t xf, bool value) {
 // Reading.
 
 TCellList::TRowEntry& TCellList::Entry(size_t row) {
-  if (row >= rows_.size()) rows_.resize(row + 1);
+  if (row >= rows_.size()) rows_.resize(row + 1, TRowEntry(&arena_));
   return rows_[row];
 }
 
@@ -154,6 +155,12 @@ void TCellList::Append(uint16_t row, const TCell& cell) {
   if (entry.Cells.capacity() == 0 && row < expected_.size()) entry.Cells.reserve(expected_[row]);
   if (!entry.Cells.empty() && entry.Cells.back().Column >= cell.Column) entry.Sorted = false;
   entry.Cells.push_back(cell);
+}
+
+void TCellList::ExpectCells(std::vector<uint32_t> counts) {
+  arena_.AddBlock(std::accumulate(counts.begin(), counts.end(), size_t{0}));
+  if (counts.size() > rows_.size()) rows_.resize(counts.size(), TRowEntry(&arena_));
+  expected_ = std::move(counts);
 }
 
 void TCellList::AddCellData(uint16_t id, std::span<const uint8_t> data) {
@@ -257,6 +264,7 @@ void TCellList::Clear() {
     for (const TCell& cell : entry.Cells)
       if (cell.Kind == TCellKind::Text) sst_->Release(static_cast<int64_t>(cell.Payload));
   rows_.clear();
+  arena_.Clear();
   expected_.clear();
   cellsPerRow_ = 0;
   records_.clear();
@@ -268,7 +276,7 @@ void TCellList::SortRows() {
   expected_.shrink_to_fit();
   for (TRowEntry& entry : rows_) {
     if (entry.Sorted) continue;
-    std::vector<TCell>& cells = entry.Cells;
+    TCells& cells = entry.Cells;
     std::stable_sort(cells.begin(), cells.end(),
                      [](const TCell& a, const TCell& b) { return a.Column < b.Column; });
     // A column read twice keeps its last cell, as a later record overwrites.
@@ -395,7 +403,7 @@ void TCellList::Reserve(size_t rows, size_t cellsPerRow) {
 
 void TCellList::PutCell(uint16_t r, uint16_t c, const TCell* cell) {
   EnsureRowRecord(r);
-  std::vector<TCell>& cells = rows_[r].Cells;
+  TCells& cells = rows_[r].Cells;
   if (cell && cells.capacity() == 0) cells.reserve(cellsPerRow_);
   auto it = std::lower_bound(cells.begin(), cells.end(), c,
                              [](const TCell& cell, uint16_t column) { return cell.Column < column; });

@@ -23,6 +23,7 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_writer.h"
 #include "xls/biff/rich_string.h"
+#include "xls/model/arena.h"
 #include "xls/model/cell_records.h"
 #include "xls/model/col_info.h"
 #include "xls/model/row_record.h"
@@ -83,9 +84,10 @@ class TCellList {
   // MULBLANK record; a cell record kept whole (FORMULA, LABEL, RSTRING).
   // Cells are appended to their row; a column beyond 255 refuses them.
   void AddRowRecord(std::span<const uint8_t> data);
-  // The number of cells a load is about to add to each row, so that each
-  // row's list is allocated once, at its size.
-  void ExpectCells(std::vector<uint32_t> counts) { expected_ = std::move(counts); }
+  // The number of cells a load is about to add to each row (and so the rows
+  // it reaches), so that each row's list is allocated once, at its size,
+  // from one block for all of them.
+  void ExpectCells(std::vector<uint32_t> counts);
   void AddCellData(uint16_t id, std::span<const uint8_t> data);
   void AddCell(std::unique_ptr<TCellRecord> cell);
   // Ends a load: sorts every row that was appended out of order.
@@ -125,8 +127,10 @@ class TCellList {
   void SaveToStream(TRecordWriter& writer) const;
 
  private:
+  using TCells = std::vector<TCell, TArenaAllocator<TCell>>;
   struct TRowEntry {
-    std::vector<TCell> Cells;
+    explicit TRowEntry(TArena<TCell>* arena) : Cells(TArenaAllocator<TCell>(arena)) {}
+    TCells Cells;
     TRowRecord Record = TRowRecord::Standard(0);
     bool HasRecord = false;
     bool Sorted = true;
@@ -153,7 +157,8 @@ class TCellList {
 
   const TColInfoList* columns_;
   TSST* sst_ = nullptr;
-  std::vector<TRowEntry> rows_;
+  TArena<TCell> arena_;  // where loaded rows' cells are; outlives rows_
+  std::vector<TRowEntry, core::TLargeAllocator<TRowEntry>> rows_;
   std::vector<uint32_t> expected_;  // cells per row, during a load
   size_t cellsPerRow_ = 0;          // the room a row's first written cell makes
   // The records of Record cells; a cell's record goes when the cell is

@@ -78,15 +78,14 @@ std::span<const uint8_t> TSST::EntryBytes(int64_t entry) const {
   return {form, FormSize(form)};
 }
 
-void TSST::Load(const TBaseRecord& sstRecord) {
+void TSST::Load(TRecordCursor cursor) {
   Clear();
-  TRecordCursor cursor(sstRecord);
+  const size_t dataBytes = cursor.LeftInChain();
   cursor.Skip(4);  // the total of references is recomputed on save
   const uint32_t count = cursor.ReadU32();
   // Every string takes at least 3 bytes, so a count the data cannot hold
   // ends in "Error reading record" before it costs memory or time; the
   // reservation trusts the count only as far as the data can hold it.
-  const size_t dataBytes = static_cast<size_t>(sstRecord.TotalSizeNoHeaders());
   const size_t likely = std::min<size_t>(count, dataBytes / 3);
   pool_.reserve(likely * PrefixSize + dataBytes);
   list_.reserve(likely);

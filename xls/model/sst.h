@@ -19,6 +19,7 @@
 #include "core/large_allocator.h"
 #include "xls/biff/base_record.h"
 #include "xls/biff/excel_string.h"
+#include "xls/biff/record_cursor.h"
 #include "xls/biff/record_writer.h"
 #include "xls/biff/rich_string.h"
 
@@ -31,9 +32,12 @@ class TSST {
   TSST& operator=(const TSST&) = delete;
 
   void Clear();
-  // Reads the strings of an SST record and its CONTINUE chain in file order.
-  // The list stays in file order until a save needs the saved order.
-  void Load(const TBaseRecord& sstRecord);
+  // Reads the strings of an SST record and its CONTINUE chain in file order,
+  // from the record or from a cursor at the start of its data (the record
+  // read where it lies in the stream). The list stays in file order until a
+  // save needs the saved order.
+  void Load(const TBaseRecord& sstRecord) { Load(TRecordCursor(sstRecord)); }
+  void Load(TRecordCursor cursor);
   // The entry of the string at file index `index` of the last Load (valid
   // until FixRefs); an index beyond the table refuses the file.
   int64_t EntryAt(uint32_t index) const;

@@ -118,6 +118,20 @@ std::unique_ptr<TBaseRecord> SstRecord(uint32_t strings, const std::vector<Bytes
   return record;
 }
 
+// The same record as it lies in a stream: its data, then the CONTINUE
+// records with their headers.
+struct TStreamForm {
+  Bytes Data, Continues;
+  TRecordCursor Cursor() const { return TRecordCursor(Data, Continues); }
+};
+TStreamForm SstInStream(uint32_t strings, const std::vector<Bytes>& parts) {
+  TStreamForm form{Cat({U32(strings), U32(strings), parts[0]}), {}};
+  for (size_t i = 1; i < parts.size(); ++i)
+    form.Continues = Cat({form.Continues, U16(rid::Continue),
+                          U16(static_cast<uint16_t>(parts[i].size())), parts[i]});
+  return form;
+}
+
 TEST(SST, LoadsStringsSplitAtEveryKindOfBoundary) {
   struct Case {
     const char* name;
@@ -152,6 +166,9 @@ TEST(SST, LoadsStringsSplitAtEveryKindOfBoundary) {
     TSST table;
     table.Load(*SstRecord(1, c.parts));
     EXPECT_EQ(table.GetRichString(table.EntryAt(0)), c.expected);
+    TSST inStream;
+    inStream.Load(SstInStream(1, c.parts).Cursor());
+    EXPECT_EQ(inStream.GetRichString(inStream.EntryAt(0)), c.expected);
   }
   // The far-east block is kept.
   TSST table;
@@ -162,12 +179,17 @@ TEST(SST, LoadsStringsSplitAtEveryKindOfBoundary) {
   // A CONTINUE that is missing, or empty where an option byte belongs.
   for (const auto& parts : {std::vector<Bytes>{Cat({U16(4), Bytes{0}, Bytes{'a'}})},
                             std::vector<Bytes>{Cat({U16(2), Bytes{0}, Bytes{'a'}}), Bytes{}}}) {
-    TSST broken;
-    try {
-      broken.Load(*SstRecord(1, parts));
-      ADD_FAILURE();
-    } catch (const core::EVarnelError& e) {
-      EXPECT_STREQ(e.what(), "Error reading record");
+    for (bool inStream : {false, true}) {
+      TSST broken;
+      try {
+        if (inStream)
+          broken.Load(SstInStream(1, parts).Cursor());
+        else
+          broken.Load(*SstRecord(1, parts));
+        ADD_FAILURE();
+      } catch (const core::EVarnelError& e) {
+        EXPECT_STREQ(e.what(), "Error reading record");
+      }
     }
   }
 }

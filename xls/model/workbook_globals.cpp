@@ -51,6 +51,11 @@ void TWorkbookGlobals::LoadFromStream(TRecordReader& reader, TRecordHeader& head
   Clear();
   Bof = std::move(bof);
   while (!Eof) {
+    if (header.Id == rid::Sst) {  // read where it lies: it may be most of the globals
+      const TRecordReader::TInPlace sst = reader.ReadInPlace(header);
+      FSST.Load(TRecordCursor(sst.Data, sst.Continues));
+      continue;
+    }
     std::unique_ptr<TBaseRecord> record = reader.LoadRecord(header);
     const uint16_t id = record->Id;
     if (id == rid::XF || id == rid::Style) FPaletteIndex = FMiscRecords.Count();
@@ -77,9 +82,6 @@ void TWorkbookGlobals::LoadFromStream(TRecordReader& reader, TRecordHeader& head
         break;
       case rid::Format:
         AddToSubList(FFormats, std::move(record));
-        break;
-      case rid::Sst:
-        FSST.Load(*record);
         break;
       case rid::SupBook:
         FReferences.AddSupBook(

@@ -37,8 +37,9 @@ TXlsCellRange MergedRange(const TBaseRecord& record, size_t i) {
   return {GetU16(p + 4), GetU16(p), GetU16(p + 6), GetU16(p + 2)};
 }
 
-// The number of cells each row gets from the cell records of a section, read
-// from their headers and rows alone: `header` is the first record's, `rest`
+// The number of cells each row gets from the cell records of a section, and
+// so the rows it reaches with them and its ROW records, read from their
+// headers and rows alone: `header` is the first record's, `rest`
 // the stream from its data on. The section ends at its EOF; records of charts
 // embedded in it may be counted too, which only makes room to spare.
 std::vector<uint32_t> CellsPerRow(TRecordHeader header, std::span<const uint8_t> rest) {
@@ -75,7 +76,7 @@ std::vector<uint32_t> CellsPerRow(TRecordHeader header, std::span<const uint8_t>
         break;
     }
     if (depth < 0) break;
-    if (cells > 0 && header.Size >= 2) {
+    if ((cells > 0 || header.Id == rid::Row) && header.Size >= 2) {
       const uint16_t row = GetU16(data);
       if (row >= counts.size()) counts.resize(row + size_t{1});
       counts[row] += static_cast<uint32_t>(cells);
