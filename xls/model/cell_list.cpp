@@ -398,6 +398,7 @@ void TCellList::SetFormula(int64_t row, int64_t column, std::span<const uint8_t>
 
 void TCellList::Reserve(size_t rows, size_t cellsPerRow) {
   rows_.reserve(rows);
+  arena_.AddBlock(rows * cellsPerRow);
   cellsPerRow_ = cellsPerRow;
 }
 
