@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "core/run_both.h"
 #include "core/word_count.h"
 
 namespace core {
@@ -58,21 +57,8 @@ uint32_t HashText(std::u16string_view text, bool fold) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-// Runs first here and second on another thread when there are enough rows
-// for a thread to pay; one after the other otherwise.
-template <class TFirst, class TSecond>
-void RunBoth(size_t rows, TFirst&& first, TSecond&& second) {
-  std::thread other;
-  if (rows >= 50'000) {
-    try {
-      other = std::thread(second);
-    } catch (const std::system_error&) {
-    }
-  }
-  if (!other.joinable()) second();
-  first();
-  if (other.joinable()) other.join();
-}
+// Work over this many rows pays for a second thread.
+constexpr size_t ParallelRows = 50'000;
 
 // How a column is compared, settled the first time the sort reaches it.
 enum class TColumnMode : uint8_t { Unset, Keyed, Handler, Zero, Ordinal, NoCase };
@@ -194,7 +180,7 @@ void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
   if (right - left + 1 < 100'000) return SortRowRange(order, left, right, sortDir);
   const auto [i, j] = Partition(order, left, right, sortDir);
   RunBoth(
-      right - left + 1, [&] { SortRowRange(order, left, j, sortDir); },
+      right - left + 1 >= ParallelRows, [&] { SortRowRange(order, left, j, sortDir); },
       [&] { SortRowRange(order, i, right, sortDir); });
 }
 
@@ -293,7 +279,7 @@ class TRowSorter {
     const bool fold = mode != TColumnMode::Ordinal;
     const size_t n = rowCount_ - 1;
     // Column 0's row numbers are made on first reading, which one thread does.
-    const size_t parallelRows = col == 0 ? 0 : n;
+    const bool parallel = col != 0 && n >= ParallelRows;
     // ranks[row] holds the row's hash, then its kind, then its rank.
     std::vector<int32_t> ranks(rowCount_);
     auto hash = [&](size_t from, size_t to) {
@@ -302,7 +288,7 @@ class TRowSorter {
     };
     const size_t middle = 1 + n / 2;
     RunBoth(
-        parallelRows, [&] { hash(1, middle); }, [&] { hash(middle, rowCount_); });
+        parallel, [&] { hash(1, middle); }, [&] { hash(middle, rowCount_); });
     const std::vector<uint32_t> kinds = GatherKinds(col, fold, ranks);
 
     // One item per kind, for its first row; ranks[that row] is the kind.
@@ -329,7 +315,7 @@ class TRowSorter {
     };
     auto less = [&](const TRankItem& a, const TRankItem& b) { return compare(a, b) < 0; };
     RunBoth(
-        col == 0 ? 0 : m,
+        col != 0 && m >= ParallelRows,
         [&] {
           fill(0, half);
           std::sort(items.begin(), items.begin() + half, less);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/run_both.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_cursor.h"
@@ -53,12 +54,20 @@ uint64_t HashBytes(const uint8_t* p, size_t n) {
   return h ^ (h >> 29);
 }
 
-// Eight bytes of a record form from `from` on as one big-endian number (zeros
-// after its end), so that comparing two keys compares those bytes as
-// unsigned bytes.
-uint64_t BytesAt(const uint8_t* form, size_t size, size_t from) {
+// A table of this many strings pays for sorting it on two threads.
+constexpr size_t ParallelSortStrings = 50'000;
+
+// Up to 8 bytes of a record form from `from` on as one big-endian number
+// (zeros after its end), so that comparing two numbers compares those bytes
+// as unsigned bytes.
+uint64_t BigEndianBytes(const uint8_t* form, size_t size, size_t from, size_t count) {
+  if (count == 8 && from + 8 <= size) {
+    uint64_t word;
+    std::memcpy(&word, form + from, 8);
+    return __builtin_bswap64(word);
+  }
   uint64_t key = 0;
-  for (size_t i = from; i < from + 8; ++i) key = key << 8 | (i < size ? form[i] : 0);
+  for (size_t i = from; i < from + count; ++i) key = key << 8 | (i < size ? form[i] : 0);
   return key;
 }
 
@@ -123,33 +132,47 @@ int64_t TSST::EntryAt(uint32_t index) const {
 
 void TSST::Sort() {
   if (sorted_) return;
-  // Sizes and the first 16 bytes decide nearly every comparison without
-  // touching the pool: 8 bytes alone are mostly the count, the flags and a
-  // prefix that many strings share. Equal strings (a file may hold one
-  // twice) keep their list order, which is their pool order.
+  // The size and the first 20 bytes, as three numbers, decide nearly every
+  // comparison without touching the pool: a form starts with 3 bytes of
+  // header, and a column's strings often share their first words. Equal
+  // strings (a file may hold one twice) keep their list order, which is
+  // their pool order.
+  constexpr size_t KeyBytes = 20;
   struct TKey {
-    uint64_t Leading, Next;
-    size_t Size;
+    // The size (at most 2^32 - 1) and bytes 0-3; bytes 4-11; bytes 12-19.
+    uint64_t Key[3];
     int64_t Entry;
   };
   std::vector<TKey, core::TLargeAllocator<TKey>> keys(list_.size());
   for (size_t i = 0; i < list_.size(); ++i) {
     const uint8_t* form = Prefix(list_[i]) + PrefixSize;
     const size_t size = FormSize(form);
-    keys[i] = {BytesAt(form, size, 0), BytesAt(form, size, 8), size, list_[i]};
+    const uint64_t sizeKey = std::min<size_t>(size, UINT32_MAX);
+    keys[i] = {{sizeKey << 32 | BigEndianBytes(form, size, 0, 4), BigEndianBytes(form, size, 4, 8),
+                BigEndianBytes(form, size, 12, 8)},
+               list_[i]};
   }
-  std::sort(keys.begin(), keys.end(), [this](const TKey& a, const TKey& b) {
-    if (a.Size != b.Size) return a.Size < b.Size;
-    if (a.Leading != b.Leading) return a.Leading < b.Leading;
-    if (a.Next != b.Next) return a.Next < b.Next;
-    if (a.Size > 16) {
-      const int order = std::memcmp(Prefix(a.Entry) + PrefixSize + 16,
-                                    Prefix(b.Entry) + PrefixSize + 16, a.Size - 16);
+  auto less = [this](const TKey& a, const TKey& b) {
+    for (int w = 0; w < 3; ++w)
+      if (a.Key[w] != b.Key[w]) return a.Key[w] < b.Key[w];
+    const uint8_t* formA = Prefix(a.Entry) + PrefixSize;
+    const uint8_t* formB = Prefix(b.Entry) + PrefixSize;
+    const size_t size = FormSize(formA), sizeB = FormSize(formB);
+    if (size != sizeB) return size < sizeB;  // sizes of 2^32 bytes or more
+    if (size > KeyBytes) {
+      const int order = std::memcmp(formA + KeyBytes, formB + KeyBytes, size - KeyBytes);
       if (order != 0) return order < 0;
     }
     return a.Entry < b.Entry;
-  });
-  for (size_t i = 0; i < keys.size(); ++i) list_[i] = keys[i].Entry;
+  };
+  // Each half sorted on a core of its own, then merged straight into the list.
+  const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2);
+  core::RunBoth(
+      keys.size() >= ParallelSortStrings, [&] { std::sort(keys.begin(), middle, less); },
+      [&] { std::sort(middle, keys.end(), less); });
+  auto a = keys.begin(), b = middle;
+  for (int64_t& entry : list_)
+    entry = b == keys.end() || (a != middle && !less(*b, *a)) ? (a++)->Entry : (b++)->Entry;
   sorted_ = true;
 }
 
@@ -324,6 +347,16 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
       SetU32(Prefix(entry) + OfsStreamPos, static_cast<uint32_t>(base + written + used));
       SetU16(Prefix(entry) + OfsRecordOffset, static_cast<uint16_t>(used));
     }
+    // A string that fits whole goes as it stands, unless it is a 16-bit one
+    // that may be written compressed (its first character fits 8 bits):
+    // the general path below decides that.
+    const uint8_t* chars = form + layout.CharsOffset;
+    const size_t total = layout.TotalSize();
+    if (total <= free() && (!layout.Wide() || (layout.StrLen > 0 && chars[1] != 0))) {
+      if (writer) std::memcpy(buffer + used, form, total);
+      used += total;
+      continue;
+    }
     // Count, flags, run count and far-east size never straddle a record.
     const size_t flagsAt = used + 2;
     std::memcpy(buffer + used, form, layout.CharsOffset);
@@ -331,7 +364,6 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
 
     // Characters, one chunk per record; a chunk after the first starts its
     // CONTINUE record with its own option byte.
-    const uint8_t* chars = form + layout.CharsOffset;
     size_t optionAt = flagsAt;
     uint32_t done = 0;
     while (done < layout.StrLen) {

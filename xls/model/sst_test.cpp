@@ -202,6 +202,7 @@ TEST(SST, SavedOrderMatchesALiteralComparison) {
   for (int i = 0; i < 150; ++i) {
     const std::string tail = std::to_string(i * 7919 % 1000);
     forms.push_back(Narrow("shared prefix " + tail));  // equal sizes, long equal prefixes
+    if (i % 5 == 0) forms.push_back(Narrow("a longer shared prefix, past the sort keys " + tail));
     forms.push_back(Narrow(tail));
   }
   forms.push_back(Cat({U16(2), Bytes{1}, Wide(u"語a")}));
@@ -264,6 +265,7 @@ TEST(SST, XlrdReadsTheSplitStringsTheWriterSaves) {
   texts.push_back(u"a" + sushi);
   texts.push_back(sushi);
   for (int i = 0; i < 400; ++i) texts.push_back(u"語" + std::u16string(i * 7 % 300, u'q'));
+  texts.push_back(u"stored 16-bit, written 8-bit");
 
   // The fixture's SST goes on in CONTINUE records at string boundaries only;
   // the writer splits inside the strings.
