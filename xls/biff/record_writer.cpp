@@ -1,5 +1,6 @@
 #include "xls/biff/record_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "xls/biff/biff_errors.h"
@@ -13,15 +14,19 @@ TRecordWriter::TRecordWriter(TSink sink) : sink_(std::move(sink)) {
 
 void TRecordWriter::Write(const void* data, size_t count) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (buffer_.size() + count > BlockSize) {
-    Flush();
-    if (count >= BlockSize) {
-      sink_(bytes, count);
-      flushed_ += static_cast<int64_t>(count);
-      return;
-    }
+  if (buffer_.empty() && count >= BlockSize) {
+    sink_(bytes, count);
+    flushed_ += static_cast<int64_t>(count);
+    return;
   }
-  buffer_.insert(buffer_.end(), bytes, bytes + count);
+  // Blocks go on full, so that a file sink can write them without copying.
+  while (count > 0) {
+    const size_t n = std::min(count, BlockSize - buffer_.size());
+    buffer_.insert(buffer_.end(), bytes, bytes + n);
+    bytes += n;
+    count -= n;
+    if (buffer_.size() == BlockSize) Flush();
+  }
 }
 
 void TRecordWriter::WriteU16(uint16_t value) {

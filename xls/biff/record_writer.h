@@ -30,6 +30,7 @@ class TRecordWriter {
   void Flush();
 
  private:
+  // As large as a file stream's buffer, which then writes a block as it is.
   static constexpr size_t BlockSize = 256 * 1024;
   TSink sink_;
   std::vector<uint8_t> buffer_;

@@ -113,6 +113,13 @@ void TFileStream::Write(const void* buffer, size_t count) {
   const auto* in = static_cast<const uint8_t*>(buffer);
   if (!bufferDirty_) bufferLength_ = 0;  // read-ahead bytes may be overwritten now
   if (bufferDirty_ && position_ != bufferStart_ + static_cast<int64_t>(bufferLength_)) Flush();
+  if (count >= BufferSize) {  // a whole buffer's worth goes straight out
+    Flush();
+    WriteAt(in, count, position_);
+    position_ += static_cast<int64_t>(count);
+    fileSize_ = std::max(fileSize_, position_);
+    return;
+  }
   while (count > 0) {
     if (bufferLength_ == 0) {
       bufferStart_ = position_;
@@ -137,18 +144,21 @@ int64_t TFileStream::Size() const {
   return std::max(fileSize_, bufferStart_ + static_cast<int64_t>(bufferLength_));
 }
 
-void TFileStream::Flush() {
-  if (!bufferDirty_) return;
+void TFileStream::WriteAt(const uint8_t* data, size_t count, int64_t at) {
   size_t done = 0;
-  while (done < bufferLength_) {
-    ssize_t put = ::pwrite(fd_, buffer_.data() + done, bufferLength_ - done,
-                           bufferStart_ + static_cast<int64_t>(done));
+  while (done < count) {
+    ssize_t put = ::pwrite(fd_, data + done, count - done, at + static_cast<int64_t>(done));
     if (put < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot write file");
     }
     done += static_cast<size_t>(put);
   }
+}
+
+void TFileStream::Flush() {
+  if (!bufferDirty_) return;
+  WriteAt(buffer_.data(), bufferLength_, bufferStart_);
   fileSize_ = std::max(fileSize_, bufferStart_ + static_cast<int64_t>(bufferLength_));
   bufferDirty_ = false;
   bufferLength_ = 0;

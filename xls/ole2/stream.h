@@ -70,6 +70,7 @@ class TFileStream : public TStream {
 
  private:
   [[noreturn]] void Fail(const char* what) const;
+  void WriteAt(const uint8_t* data, size_t count, int64_t at);
 
   std::string fileName_;
   int fd_ = -1;
