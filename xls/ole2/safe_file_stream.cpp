@@ -24,11 +24,13 @@ size_t TSafeFileStream::Read(void* /*buffer*/, size_t /*count*/) {
 void TSafeFileStream::Write(const void* buffer, size_t count) {
   if (count == 0) return;
   const int64_t end = fileSize_ + static_cast<int64_t>(buffer_.size());
-  if (position_ == end) {
+  if (position_ == end && (!buffer_.empty() || count < BufferSize)) {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     buffer_.insert(buffer_.end(), bytes, bytes + count);
     if (buffer_.size() >= BufferSize) Flush();
   } else {
+    // Before the end (a header completed last), beyond it, or a whole block
+    // (the record writer sends them): straight to the file, not copied.
     Flush();
     file_.WriteAt(position_, Chars(buffer, count));
     fileSize_ = std::max(fileSize_, position_ + static_cast<int64_t>(count));

@@ -1,8 +1,9 @@
 // TSafeFileStream: the new content of a core::TSafeFile as a stream to write
 // a compound document into, so that a save goes to the disk as it is made
-// instead of through a copy of the whole document in memory. Bytes
-// appended at the end are gathered in one buffer and written in large
-// blocks; a write before the end (a header completed last) goes in place.
+// instead of through a copy of the whole document in memory. Small writes
+// at the end are gathered in one buffer and written in large blocks; a
+// block of the buffer's size, and a write before the end (a header
+// completed last), go to the file at once.
 // Reading is not supported: Read gives nothing.
 #pragma once
 
