@@ -221,13 +221,23 @@ void TSafeFile::OpenInPlace(TMode mode) {
 }
 
 void TSafeFile::Write(std::string_view data) {
+  Put(data, -1);
+}
+
+void TSafeFile::WriteAt(int64_t offset, std::string_view data) {
+  Put(data, offset);
+}
+
+void TSafeFile::Put(std::string_view data, int64_t offset) {
   while (!data.empty()) {
-    const ssize_t written = write(fd_, data.data(), data.size());
+    const ssize_t written = offset < 0 ? write(fd_, data.data(), data.size())
+                                       : pwrite(fd_, data.data(), data.size(), offset);
     if (written < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot write file", errno);
     }
     data.remove_prefix(static_cast<size_t>(written));
+    if (offset >= 0) offset += written;
   }
 }
 

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ class TSafeFile {
   ~TSafeFile();
 
   void Write(std::string_view data);
+  // Whether WriteAt can be used: not for a FIFO or a device, which take
+  // their data in one pass.
+  bool Seekable() const { return mode_ != TMode::Stream; }
+  // Writes data at offset of the new content, leaving the file position as
+  // it was; beyond the end, the gap reads as zeros. Seekable files only.
+  void WriteAt(int64_t offset, std::string_view data);
   // Flushes the data to disk and, for a replacement, renames it over the target.
   void Commit();
 
@@ -42,6 +49,8 @@ class TSafeFile {
 
   bool TryCreateTemporary(const std::string& folder);
   void OpenInPlace(TMode mode);
+  // Writes all of data at offset, or at the file position when offset < 0.
+  void Put(std::string_view data, int64_t offset);
   void Abandon();
   [[noreturn]] void Fail(const char* what, int error);
 

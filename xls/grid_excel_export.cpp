@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "core/error.h"
 #include "xls/drawing/sheet_pictures.h"
@@ -95,8 +97,22 @@ class TCellFormats {
  public:
   TCellFormats(TXLSFile& xls, const core::Grid& grid) : xls_(xls), grid_(grid), nearest_(xls) {}
 
-  TTabulonFormat Format(int row, int col, const core::TCellObject* object, bool wrap) {
-    TTabulonFormat format = Start(row, col);
+  const TTabulonFormat& Format(int row, int col, const core::TCellObject* object, bool wrap) {
+    const int xf = StartXF(row, col);
+    if (object) {
+      object_ = Make(xf, object, wrap);
+      return object_;
+    }
+    // A cell without visual properties of its own looks as the grid does:
+    // its format follows from its start XF and wrap alone.
+    auto [it, added] = plain_.try_emplace({xf, wrap});
+    if (added) it->second = Make(xf, nullptr, wrap);
+    return it->second;
+  }
+
+ private:
+  TTabulonFormat Make(int xf, const core::TCellObject* object, bool wrap) {
+    TTabulonFormat format = Start(xf);
     TTabulonFont& font = format.Font;
     font.Name = object && !object->FontName.empty() ? object->FontName : GridFontName;
     font.Size20 = object && object->FontSize > 0 ? object->FontSize * 20 : GridFontSize20;
@@ -132,16 +148,30 @@ class TCellFormats {
     return format;
   }
 
- private:
-  // The sheet cell's effective format: its XF, else the row's if it has one,
-  // else the column's, else XF 15.
-  const TTabulonFormat& Start(int row, int col) {
+  // The sheet cell's effective XF: its own, else the row's if it has one,
+  // else the column's, else XF 15. Writing cells changes no row's or
+  // column's own format, so each is read once.
+  int StartXF(int row, int col) {
     int xf = xls_.GetCellFormat(row, col);
     if (xf < 0) {
-      const int rowFormat = xls_.GetRowFormat(row);
-      xf = rowFormat > 0 ? rowFormat : xls_.GetColumnFormat(col);
+      if (row != formatRow_) {
+        formatRow_ = row;
+        rowFormat_ = xls_.GetRowFormat(row);
+      }
+      xf = rowFormat_ > 0 ? rowFormat_ : ColumnFormat(col);
     }
-    if (xf < 0) xf = 15;
+    return xf < 0 ? 15 : xf;
+  }
+
+  int ColumnFormat(int col) {
+    if (static_cast<size_t>(col) >= columnFormats_.size())
+      columnFormats_.resize(static_cast<size_t>(col) + 1, std::nullopt);
+    std::optional<int>& format = columnFormats_[static_cast<size_t>(col)];
+    if (!format) format = xls_.GetColumnFormat(col);
+    return *format;
+  }
+
+  const TTabulonFormat& Start(int xf) {
     auto [it, added] = starts_.try_emplace(xf);
     if (added) it->second = xls_.GetFormatList(xf);
     return it->second;
@@ -151,6 +181,10 @@ class TCellFormats {
   const core::Grid& grid_;
   TNearestColor nearest_;
   std::map<int, TTabulonFormat> starts_;
+  int formatRow_ = 0, rowFormat_ = 0;  // the last row asked for and its format
+  std::vector<std::optional<int>> columnFormats_;
+  std::map<std::pair<int, bool>, TTabulonFormat> plain_;  // by start XF and wrap
+  TTabulonFormat object_;  // the last cell's with properties of its own
 };
 
 // The picture a grid cell holds, anchored over the cell (or its merged
@@ -199,7 +233,7 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
       text.assign(grid.Cell(c, r));
       MakeLf(text);
       const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
-      const TTabulonFormat format =
+      const TTabulonFormat& format =
           formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
       if (!text.empty() && text[0] == u'=') {
         try {
@@ -233,6 +267,9 @@ void WriteGrid(TXLSFile& xls, const core::Grid& grid) {
   xls.SetOutlineSummaryRowsBelowDetail(false);
   xls.SetOutlineSummaryColsRightOfDetail(false);
   xls.SetShowGridLines(true);
+  // Every data cell becomes a sheet cell (a covered one of a merged area too).
+  xls.ReserveCells(grid.RowCount() - core::Grid::FixedRows,
+                   grid.ColCount() - core::Grid::FixedCols);
   WriteSizes(xls, grid);
   WriteCells(xls, grid);
 }

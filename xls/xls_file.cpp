@@ -70,6 +70,7 @@ void TXLSFile::Load(TStream& document) {
   }
   FOtherStreams = others.TakeBytes();
   FAddedFormats.clear();
+  FTypedXFs.clear();
   FActiveSheet = static_cast<int>(FWorkbook->GetActiveSheet()) + 1;
   FPictures.clear();
   FPicturesSheet = 0;

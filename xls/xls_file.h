@@ -112,9 +112,9 @@ class TXLSFile {
   // sheets before sheet 2.
   void NewFile(int sheetCount);
   // Writes the workbook with the kept other streams to fileName; refuses an
-  // existing file unless AllowOverwritingFiles. The whole document is built
-  // in memory first and then replaces the file in one step
-  // (core::WriteFileSafely), so a failure leaves an existing file as it was.
+  // existing file unless AllowOverwritingFiles. The document is written
+  // through core::TSafeFile: into a new file that replaces the old one in
+  // one step when complete, so a failure leaves an existing file as it was.
   void Save(const std::string& fileName);
   // The compound document Save writes.
   std::vector<uint8_t> SaveToBytes();
@@ -126,6 +126,9 @@ class TXLSFile {
   // Makes sheet the workbook's only selected sheet and its active one.
   void SelectSheet(int sheet);
   void SetActiveSheetName(std::u16string_view name);
+  // Says that the active sheet is about to be filled row by row with `rows`
+  // rows of `cols` cells each, so that its cell store is allocated once.
+  void ReserveCells(int rows, int cols);
   // Stores the value with XF -1 (the cell keeps or receives its default XF).
   void SetCellValue(int row, int col, const TCellVariant& value);
   // Stores value and XF together.
@@ -170,14 +173,33 @@ class TXLSFile {
   // (and no change) when the active sheet is not a worksheet.
   TWorkSheet* ChangedSheet();
 
+  // Writes the compound document into output.
+  void SaveTo(TStream& output);
+  // The entry of FAddedFormats equal to format, or -1.
+  int FindAddedFormat(const TTabulonFormat& format);
+  // The XF of format with another number format, for a typed text; added is
+  // the format's entry in FAddedFormats, or -1.
+  int TypedXF(const TTabulonFormat& format, int added, const std::u16string& numberFormat);
   // The active sheet's pictures, read for sheet FPicturesSheet (0: none read).
   const std::vector<TDrawingPicture>& Pictures();
 
   int FActiveSheet = 0;
   std::unique_ptr<TWorkbook> FWorkbook;
   // The XF of each format AddFormat gave lately: a save writes many cells
-  // with the same few formats, and an XF once added never changes.
+  // with the same few formats, and an XF once added never changes. Cells in
+  // a row mostly repeat the format before, so the entry found last is
+  // compared first.
   std::vector<std::pair<TTabulonFormat, int>> FAddedFormats;
+  size_t FLastAdded = 0;
+  // The XF a typed text gets: that of its format with the number format the
+  // text asks for, by the format's entry in FAddedFormats and that number
+  // format.
+  struct TTypedXF {
+    int Added;
+    std::u16string NumberFormat;
+    int XF;
+  };
+  std::vector<TTypedXF> FTypedXFs;
   std::vector<uint8_t> FOtherStreams;
   std::vector<TDrawingPicture> FPictures;
   int FPicturesSheet = 0;

@@ -17,6 +17,7 @@
 #include "xls/model/workbook.h"
 #include "xls/numfmt/number_format.h"
 #include "xls/ole2/ole2_file.h"
+#include "xls/ole2/safe_file_stream.h"
 #include "xls/typed_text/typed_text.h"
 #include "xls/xls_file.h"
 
@@ -116,6 +117,12 @@ void TXLSFile::SetActiveSheetName(std::u16string_view name) {
   IsFileModified = true;
 }
 
+void TXLSFile::ReserveCells(int rows, int cols) {
+  if (TWorkSheet* sheet = ActiveWorkSheet())
+    sheet->Cells().Reserve(static_cast<size_t>(std::max(rows, 0)),
+                           static_cast<size_t>(std::max(cols, 0)));
+}
+
 void TXLSFile::SetCellValue(int row, int col, const TCellVariant& value) {
   SetCellValueX(row, col, TXlsCellValue{value, -1, false});
 }
@@ -161,14 +168,24 @@ void TXLSFile::SetCellString(int row, int col, std::u16string_view text,
                         : typed.Number;
       break;
   }
-  if (typed.Format && *typed.Format != format.Format) {
-    TTabulonFormat withFormat = format;
-    withFormat.Format = *typed.Format;
-    value.XF = AddFormat(withFormat);
-  } else {
-    value.XF = AddFormat(format);
-  }
+  const int added = FindAddedFormat(format);
+  if (typed.Format && *typed.Format != format.Format)
+    value.XF = TypedXF(format, added, *typed.Format);
+  else
+    value.XF = added >= 0 ? FAddedFormats[static_cast<size_t>(added)].second : AddFormat(format);
   sheet->Cells().SetValueX2(row - 1, col - 1, value);
+}
+
+int TXLSFile::TypedXF(const TTabulonFormat& format, int added, const std::u16string& numberFormat) {
+  // Remembered only for a format AddFormat knows, by its entry there.
+  if (added >= 0)
+    for (const TTypedXF& known : FTypedXFs)
+      if (known.Added == added && known.NumberFormat == numberFormat) return known.XF;
+  TTabulonFormat withFormat = format;
+  withFormat.Format = numberFormat;
+  const int xf = AddFormat(withFormat);
+  if (added >= 0 && FTypedXFs.size() < 64) FTypedXFs.push_back({added, numberFormat, xf});
+  return xf;
 }
 
 void TXLSFile::SetCellFormat(int row, int col, int xf) {
@@ -179,12 +196,27 @@ void TXLSFile::SetCellFormat(int row, int col, int xf) {
 int TXLSFile::AddFormat(const TTabulonFormat& format) {
   if (!FWorkbook) return 0;
   IsFileModified = true;
-  for (const auto& [added, xf] : FAddedFormats)
-    if (added == format) return xf;
+  if (const int added = FindAddedFormat(format); added >= 0)
+    return FAddedFormats[static_cast<size_t>(added)].second;
   TWorkbookGlobals& globals = FWorkbook->Globals();
   const int xf = AddXF(format, globals.XF(), globals.Fonts(), globals.Formats());
-  if (FAddedFormats.size() < 64) FAddedFormats.emplace_back(format, xf);
+  if (FAddedFormats.size() < 64) {
+    FLastAdded = FAddedFormats.size();
+    FAddedFormats.emplace_back(format, xf);
+  }
   return xf;
+}
+
+int TXLSFile::FindAddedFormat(const TTabulonFormat& format) {
+  if (FLastAdded < FAddedFormats.size() && FAddedFormats[FLastAdded].first == format)
+    return static_cast<int>(FLastAdded);
+  for (size_t i = 0; i < FAddedFormats.size(); ++i) {
+    if (FAddedFormats[i].first == format) {
+      FLastAdded = i;
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
 
 void TXLSFile::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol) {
@@ -244,11 +276,11 @@ void TXLSFile::SetCellComment(int row, int col, std::u16string_view text) {
                       static_cast<uint16_t>(row - 1), static_cast<uint16_t>(col - 1), text);
 }
 
-std::vector<uint8_t> TXLSFile::SaveToBytes() {
+void TXLSFile::SaveTo(TStream& output) {
   if (!FWorkbook || FOtherStreams.empty()) RaiseInternal("no workbook to save");
   // The other streams are read where they are: lent to the input stream and
   // given back on every path.
-  TMemoryStream others(std::move(FOtherStreams)), output;
+  TMemoryStream others(std::move(FOtherStreams));
   struct TGiveBack {
     TMemoryStream& From;
     std::vector<uint8_t>& To;
@@ -262,6 +294,11 @@ std::vector<uint8_t> TXLSFile::SaveToBytes() {
   // values of sheets the save did not touch.
   FWorkbook->SaveToStream(container, false);
   container.Close();
+}
+
+std::vector<uint8_t> TXLSFile::SaveToBytes() {
+  TMemoryStream output;
+  SaveTo(output);
   return output.TakeBytes();
 }
 
@@ -269,9 +306,19 @@ void TXLSFile::Save(const std::string& fileName) {
   if (!AllowOverwritingFiles && FileExists(fileName))
     throw core::EVarnelError("Can't write to file \"" + fileName +
                              "\". Check it is not in use by another user");
-  const std::vector<uint8_t> document = SaveToBytes();
-  core::WriteFileSafely(
-      fileName, std::string_view(reinterpret_cast<const char*>(document.data()), document.size()));
+  core::TSafeFile file(fileName);
+  if (file.Seekable()) {
+    // Written into the new file as it is made: no copy of the whole
+    // document in memory.
+    TSafeFileStream output(file);
+    SaveTo(output);
+    output.Flush();
+  } else {
+    // A FIFO or a device takes the document in one pass, its header first.
+    const std::vector<uint8_t> document = SaveToBytes();
+    file.Write(std::string_view(reinterpret_cast<const char*>(document.data()), document.size()));
+  }
+  file.Commit();
 }
 
 }  // namespace xls

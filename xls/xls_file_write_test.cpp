@@ -1,9 +1,13 @@
 // TXLSFile's writing operations: a new workbook, sheets, formats, formulas
 // and Save, with the saved documents read by olefile where the container is
 // concerned.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "core/error.h"
 #include "core/testing/run_command.h"
@@ -114,6 +118,42 @@ TEST(XLSFileWrite, SaveRefusesAnExistingFileUnlessAllowedAndKeepsTheOtherStreams
   EXPECT_EQ(streams,
             "\x05"
             "DocumentSummaryInformation\t4096\n\x05SummaryInformation\t4096\nWorkbook\t4096\n");
+}
+
+// Save writes the document into the file as it makes it (a FIFO gets it
+// built in memory first): every kind of target receives the very bytes of
+// SaveToBytes, also a document of many write blocks whose header and FAT
+// are completed after its stream.
+TEST(XLSFileWrite, SaveWritesTheBytesOfSaveToBytesToEveryKindOfTarget) {
+  core::testing::TTempDir temp;
+  TXLSFile xls;
+  xls.Connect();
+  xls.NewFile(1);
+  // Sevenths are no RK numbers: each takes a NUMBER record of its own.
+  for (int row = 1; row <= 500; ++row)
+    for (int col = 1; col <= 60; ++col) xls.SetCellValue(row, col, row + col / 7.0);
+  const std::vector<uint8_t> bytes = xls.SaveToBytes();
+  ASSERT_GT(bytes.size(), 2 * size_t(256 * 1024));
+  const std::string expected(bytes.begin(), bytes.end());
+  xls.AllowOverwritingFiles = true;
+
+  // A new file; an existing one, replaced; one with a second link, written in place.
+  xls.Save(temp.Path("new.xls"));
+  EXPECT_TRUE(temp.Read("new.xls") == expected);
+  temp.Write("old.xls", "old content");
+  xls.Save(temp.Path("old.xls"));
+  EXPECT_TRUE(temp.Read("old.xls") == expected);
+  temp.Write("linked.xls", "old content");
+  ASSERT_EQ(link(temp.Path("linked.xls").c_str(), temp.Path("link.xls").c_str()), 0);
+  xls.Save(temp.Path("linked.xls"));
+  EXPECT_TRUE(temp.Read("link.xls") == expected);
+
+  ASSERT_EQ(mkfifo(temp.Path("fifo.xls").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = temp.Read("fifo.xls"); });
+  xls.Save(temp.Path("fifo.xls"));
+  reader.join();
+  EXPECT_TRUE(received == expected);
 }
 
 TEST(XLSFileWrite, CommentsAreReadByXlrd) {

@@ -266,6 +266,7 @@ void TCellList::Clear() {
   rows_.clear();
   arena_.Clear();
   expected_.clear();
+  cellsPerRow_ = 0;
   records_.clear();
   freeRecords_.clear();
 }
@@ -398,9 +399,16 @@ void TCellList::SetFormula(int64_t row, int64_t column, std::span<const uint8_t>
   PutCell(r, c, &cell);
 }
 
+void TCellList::Reserve(size_t rows, size_t cellsPerRow) {
+  rows_.reserve(rows);
+  arena_.AddBlock(rows * cellsPerRow);
+  cellsPerRow_ = cellsPerRow;
+}
+
 void TCellList::PutCell(uint16_t r, uint16_t c, const TCell* cell) {
   EnsureRowRecord(r);
   TCells& cells = rows_[r].Cells;
+  if (cell && cells.capacity() == 0) cells.reserve(cellsPerRow_);
   auto it = std::lower_bound(cells.begin(), cells.end(), c,
                              [](const TCell& cell, uint16_t column) { return cell.Column < column; });
   const bool found = it != cells.end() && it->Column == c;

@@ -105,6 +105,11 @@ class TCellList {
   TXlsCellValue GetValueX2(int64_t row, int64_t column, std::vector<TRTFRun>* runs = nullptr) const;
   void SetValueX2(int64_t row, int64_t column, const TXlsCellValue& value,
                   std::span<const TRTFRun> runs = {});
+  // Room for `rows` row entries, and for `cellsPerRow` cells in each row that
+  // gets its first cell from now on, taken from one block for all of them: a
+  // writer about to fill a sheet row by row allocates each row's list once
+  // instead of growing it cell by cell, and not on the heap.
+  void Reserve(size_t rows, size_t cellsPerRow);
   // Puts a formula (its token list) into the cell, to be calculated when the
   // file is opened; it keeps the cell's XF, else takes the position's default.
   void SetFormula(int64_t row, int64_t column, std::span<const uint8_t> tokens);
@@ -154,9 +159,10 @@ class TCellList {
 
   const TColInfoList* columns_;
   TSST* sst_ = nullptr;
-  TArena<TCell> arena_;  // where loaded rows' cells are; outlives rows_
+  TArena<TCell> arena_;  // where loaded and reserved rows' cells are; outlives rows_
   std::vector<TRowEntry, core::TLargeAllocator<TRowEntry>> rows_;
   std::vector<uint32_t> expected_;  // cells per row, during a load
+  size_t cellsPerRow_ = 0;          // the room a row's first written cell makes
   // The records of Record cells; a cell's record goes when the cell is
   // given another value, and its place is taken by the next one kept.
   std::vector<std::unique_ptr<TCellRecord>> records_;

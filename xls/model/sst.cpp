@@ -180,7 +180,7 @@ void TSST::IndexReserve(size_t count) {
   if (2 * count <= index_.size()) return;
   size_t capacity = std::max<size_t>(16, index_.size());
   while (capacity < 2 * count) capacity *= 2;
-  std::vector<TSlot> old(capacity);
+  TIndex old(capacity);
   old.swap(index_);
   indexed_ = 0;
   for (const TSlot& slot : old)
@@ -295,7 +295,7 @@ void TSST::FixRefs() {
   // Dropped entries stay in the pool but must no longer be found for new
   // strings. The index goes with them and is rebuilt by the next AddString
   // (a save seldom has one after it), so a save holds no index in memory.
-  std::vector<TSlot>().swap(index_);
+  TIndex().swap(index_);
   indexed_ = 0;
   indexBuilt_ = false;
   Sort();

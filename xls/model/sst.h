@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/large_allocator.h"
 #include "xls/biff/base_record.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_cursor.h"
@@ -91,8 +92,11 @@ class TSST {
   bool sorted_ = true;
   // One entry for each distinct string, for de-duplication: open addressing
   // with linear probing over a power-of-two table. It is built on the first
-  // AddString, as loading and saving need none, and let go by FixRefs.
-  std::vector<TSlot> index_;
+  // AddString, as loading and saving need none, and let go by FixRefs. Its
+  // probes land anywhere in it, so a large one lies on huge pages: fewer
+  // first-touch faults while it fills and fewer TLB misses per lookup.
+  using TIndex = std::vector<TSlot, core::TLargeAllocator<TSlot>>;
+  TIndex index_;
   size_t indexed_ = 0;  // entries in index_
   bool indexBuilt_ = false;
 };

@@ -1,5 +1,6 @@
 #include "xls/typed_text/currency_format.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace xls {
@@ -42,6 +43,10 @@ std::u16string CurrencyNumberFormat(const TLocaleSettings& locale, bool withDeci
   const int negative =
       locale.NegCurrFormat >= 0 && locale.NegCurrFormat < 16 ? locale.NegCurrFormat : 0;
   std::u16string format;
+  // Room for both parts: each pattern character stands for at most the
+  // longer of the currency string and the number.
+  format.reserve((kPositive[positive].size() + kNegative[negative].size()) *
+                 std::max(locale.CurrencyString.size(), number.size()));
   Expand(kPositive[positive], locale.CurrencyString, number, format);
   Expand(kNegative[negative], locale.CurrencyString, number, format);
   return format;
