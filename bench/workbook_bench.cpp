@@ -11,8 +11,7 @@
 
 #include "bench/bench_support.h"
 #include "xls/model/workbook.h"
-#include "xls/ole2/ole2_file.h"
-#include "xls/ole2/stream.h"
+#include "xls/testing/workbook_io.h"
 
 namespace {
 
@@ -37,18 +36,11 @@ void SetRate(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 
-void Load(xls::TWorkbook& workbook) {
-  xls::TFileStream input(WorkbookFile(), xls::TFileStream::TMode::Read);
-  xls::TOle2File ole(input);
-  ole.SelectStream(u"Workbook");
-  workbook.LoadFromStream(ole);
-}
-
 void OursLoad(benchmark::State& state) {
   if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
   for (auto _ : state) {
     xls::TWorkbook workbook;
-    Load(workbook);
+    xls::testing::LoadWorkbookFile(WorkbookFile(), workbook);
     benchmark::DoNotOptimize(workbook.SheetCount());
   }
   SetRate(state);
@@ -58,17 +50,9 @@ void OursLoad(benchmark::State& state) {
 void OursSave(benchmark::State& state) {
   if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
   xls::TWorkbook workbook;
-  Load(workbook);
+  xls::testing::LoadWorkbookFile(WorkbookFile(), workbook);
   const std::string file = (bench::WorkFolder() / "saved.xls").string();
-  for (auto _ : state) {
-    xls::TFileStream input(WorkbookFile(), xls::TFileStream::TMode::Read);
-    xls::TFileStream output(file, xls::TFileStream::TMode::Create);
-    xls::TOle2File ole(input);
-    ole.PrepareForWrite(output, u"Workbook");
-    workbook.SaveToStream(ole, false);
-    ole.Close();
-    output.Flush();
-  }
+  for (auto _ : state) xls::testing::SaveWorkbookFile(WorkbookFile(), file, workbook);
   SetRate(state);
 }
 

@@ -13,8 +13,6 @@
 #include "bench/bench_support.h"
 #include "core/testing/run_command.h"
 #include "xls/model/worksheet.h"
-#include "xls/ole2/ole2_file.h"
-#include "xls/ole2/stream.h"
 #include "xls/testing/workbook_io.h"
 
 namespace {
@@ -104,10 +102,7 @@ void SetRate(benchmark::State& state) {
 // document) and reads every cell's value the way the import walks a sheet:
 // row by row, a text appended to a reused string, any other value read whole.
 size_t ReadAllCells(const std::string& path, xls::TWorkbook& workbook) {
-  xls::TFileStream input(path, xls::TFileStream::TMode::Read);
-  xls::TOle2File ole(input);
-  ole.SelectStream(u"Workbook");
-  workbook.LoadFromStream(ole);
+  xls::testing::LoadWorkbookFile(path, workbook);
   const xls::TCellList& cells = static_cast<xls::TWorkSheet&>(workbook.Sheet(0)).Cells();
   size_t seen = 0;
   std::u16string text;
@@ -142,13 +137,7 @@ void OursReadAndSave(benchmark::State& state) {
   for (auto _ : state) {
     xls::TWorkbook workbook;
     benchmark::DoNotOptimize(ReadAllCells(SheetFile(), workbook));
-    xls::TFileStream input(SheetFile(), xls::TFileStream::TMode::Read);
-    xls::TFileStream output(out, xls::TFileStream::TMode::Create);
-    xls::TOle2File ole(input);
-    ole.PrepareForWrite(output, u"Workbook");
-    workbook.SaveToStream(ole, false);
-    ole.Close();
-    output.Flush();
+    xls::testing::SaveWorkbookFile(SheetFile(), out, workbook);
   }
   SetRate(state);
 }
