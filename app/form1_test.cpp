@@ -462,9 +462,10 @@ TEST_F(Form1Test, CloseAsksOnlyWithUnsavedChanges) {
     form.FormCloseQuery(canClose);
     EXPECT_EQ(canClose, c.CanClose);
     ASSERT_EQ(platform.Boxes.size(), c.Boxes);
-    if (c.Boxes)
+    if (c.Boxes) {
       EXPECT_EQ(platform.Boxes[0],
                 (TBoxShown{TBox::Confirm, u"変更データが保存されていませんが\r\n終了しますか？"}));
+    }
     EXPECT_EQ(form.Grid.FGridModified, c.Modified);
   }
 }

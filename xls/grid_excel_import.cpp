@@ -141,8 +141,9 @@ void ImportPictures(TXLSFile& xls, core::Grid& grid, double scale) {
     TBlipType type;
     TClientAnchor anchor;
     xls.GetPicture(-1, k, data, type, anchor);
+    // (A 16-bit row cannot lie below the sheet.)
     if (anchor.Col1 < 1 || anchor.Row1 < 1 || anchor.Col2 > MaxColumn + 1 ||
-        anchor.Row2 > MaxRow + 1 || anchor.Col2 < anchor.Col1 || anchor.Row2 < anchor.Row1)
+        anchor.Col2 < anchor.Col1 || anchor.Row2 < anchor.Row1)
       continue;
     const int col = anchor.Dx1 > 512 ? anchor.Col1 + 1 : anchor.Col1;
     const int row = anchor.Dy1 > 127 ? anchor.Row1 + 1 : anchor.Row1;

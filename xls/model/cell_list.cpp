@@ -355,8 +355,8 @@ bool TCellList::MakeCell(const TCellVariant& value, uint16_t column, uint16_t xf
   const std::u16string* text = std::get_if<std::u16string>(&value);
   if (text && !text->empty()) {
     if (!sst_) RaiseInternal("text cell without a string table");
-    cell = PlainCell(column, xf, TCellKind::Text,
-                     static_cast<uint64_t>(sst_->AddString(*text, runs)));
+    cell =
+        PlainCell(column, xf, TCellKind::Text, static_cast<uint64_t>(sst_->AddString(*text, runs)));
     return true;
   }
   // Empty: a BLANK only when the format is not the position's default.
@@ -409,8 +409,9 @@ void TCellList::PutCell(uint16_t r, uint16_t c, const TCell* cell) {
   EnsureRowRecord(r);
   TCells& cells = rows_[r].Cells;
   if (cell && cells.capacity() == 0) cells.reserve(cellsPerRow_);
-  auto it = std::lower_bound(cells.begin(), cells.end(), c,
-                             [](const TCell& cell, uint16_t column) { return cell.Column < column; });
+  auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const TCell& cell, uint16_t column) {
+    return cell.Column < column;
+  });
   const bool found = it != cells.end() && it->Column == c;
   if (found) {
     Drop(*it);
