@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace core {
 
@@ -46,6 +47,30 @@ struct TLargeAllocator {
   template <class U>
   bool operator==(const TLargeAllocator<U>&) const {
     return true;
+  }
+};
+
+// The same, for a buffer each part of which is written right after the
+// buffer grows to hold it (a stream read into memory piece by piece): growing
+// leaves the new bytes as they are instead of zeroing them first.
+template <class T>
+struct TLargeBufferAllocator : TLargeAllocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = TLargeBufferAllocator<U>;
+  };
+  TLargeBufferAllocator() = default;
+  template <class U>
+  TLargeBufferAllocator(const TLargeBufferAllocator<U>&) {}
+
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... TArgs>
+  void construct(U* p, TArgs&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
   }
 };
 

@@ -51,7 +51,7 @@ void TWorkbook::Clear() {
 void TWorkbook::LoadFromStream(TOle2File& container) {
   // Read in pieces, so that the memory taken grows only with the data the
   // container actually delivers, into room for as much as the document holds.
-  std::vector<uint8_t, core::TLargeAllocator<uint8_t>> bytes;
+  std::vector<uint8_t, core::TLargeBufferAllocator<uint8_t>> bytes;
   bytes.reserve(static_cast<size_t>(std::min(container.Length(), container.DocumentSize())));
   while (!container.Eof()) {
     const size_t n = static_cast<size_t>(
