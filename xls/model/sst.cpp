@@ -98,6 +98,21 @@ void TSST::Load(TRecordCursor cursor) {
   const size_t likely = std::min<size_t>(count, dataBytes / 3);
   pool_.reserve(likely * PrefixSize + dataBytes);
   list_.reserve(likely);
+  // A table this engine saved is in saved order already; checking each
+  // string against the one before, while both are in the cache, spares
+  // the save a sort.
+  bool inOrder = true;
+  size_t previousSize = 0;
+  auto checkOrder = [&](int64_t entry) {
+    if (!inOrder) return;
+    const uint8_t* form = Prefix(entry) + PrefixSize;
+    const size_t size = FormSize(form);
+    if (!list_.empty())
+      inOrder = previousSize < size ||
+                (previousSize == size &&
+                 std::memcmp(Prefix(list_.back()) + PrefixSize, form, size) <= 0);
+    previousSize = size;
+  };
   for (uint32_t i = 0; i < count; ++i) {
     const int64_t entry = static_cast<int64_t>(pool_.size());
     // A string that lies whole in the current record is its own record form.
@@ -113,6 +128,7 @@ void TSST::Load(TRecordCursor cursor) {
           pool_.resize(pool_.size() + PrefixSize + size);  // a prefix of zeros
           std::memcpy(Prefix(entry) + PrefixSize, p, size);
           cursor.Skip(size);
+          checkOrder(entry);
           list_.push_back(entry);
           continue;
         }
@@ -120,9 +136,10 @@ void TSST::Load(TRecordCursor cursor) {
     }
     pool_.resize(pool_.size() + PrefixSize);
     ReadRecordString(cursor, 2, pool_);
+    checkOrder(entry);
     list_.push_back(entry);
   }
-  sorted_ = list_.empty();
+  sorted_ = inOrder;
 }
 
 int64_t TSST::EntryAt(uint32_t index) const {

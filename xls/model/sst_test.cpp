@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "core/error.h"
@@ -235,6 +236,43 @@ TEST(SST, SavedOrderMatchesALiteralComparison) {
   const std::vector<TRecord> records = Saved(table);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].Data, saved);
+}
+
+// A loaded table already in saved order is saved without sorting; one out
+// of order anywhere, however slightly, is sorted. Both are checked against a
+// literal sort of random tables, some with duplicates.
+TEST(SST, LoadedOrderIsKeptOnlyWhenItIsTheSavedOrder) {
+  std::mt19937 random(12);
+  auto literalLess = [](const Bytes& a, const Bytes& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  };
+  for (int trial = 0; trial < 60; ++trial) {
+    std::vector<Bytes> forms;
+    const int count = 2 + int(random() % 40);
+    for (int i = 0; i < count; ++i) {
+      std::string text(1 + random() % 4, 'a');
+      for (char& c : text) c = char('a' + random() % 3);
+      forms.push_back(random() % 4 ? Narrow(text) : Cat({U16(1), Bytes{1}, Wide(u"語")}));
+    }
+    std::sort(forms.begin(), forms.end(), literalLess);
+    const bool disorder = trial % 2 == 1;
+    if (disorder) {
+      // Swap a pair that differs, so that the file is truly out of order.
+      size_t i = random() % (forms.size() - 1), j = i + 1 + random() % (forms.size() - i - 1);
+      if (forms[i] == forms[j]) continue;
+      std::swap(forms[i], forms[j]);
+    }
+    Bytes data;
+    for (const Bytes& form : forms) data.insert(data.end(), form.begin(), form.end());
+    TSST table;
+    table.Load(*SstRecord(uint32_t(forms.size()), {data}));
+    for (uint32_t i = 0; i < forms.size(); ++i) table.AddRef(table.EntryAt(i));
+
+    std::sort(forms.begin(), forms.end(), literalLess);
+    Bytes saved = Cat({U32(uint32_t(forms.size())), U32(uint32_t(forms.size()))});
+    for (const Bytes& form : forms) saved.insert(saved.end(), form.begin(), form.end());
+    EXPECT_EQ(Saved(table)[0].Data, saved) << "trial " << trial;
+  }
 }
 
 TEST(SST, DuplicatesInAFileStayApart) {
