@@ -8,24 +8,23 @@
 
 namespace xls {
 
-TRecordWriter::TRecordWriter(TSink sink) : sink_(std::move(sink)) {
-  buffer_.reserve(BlockSize);
-}
+TRecordWriter::TRecordWriter(TSink sink)
+    : sink_(std::move(sink)), buffer_(new uint8_t[BlockSize]) {}
 
-void TRecordWriter::Write(const void* data, size_t count) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  if (buffer_.empty() && count >= BlockSize) {
+void TRecordWriter::WriteLarge(const uint8_t* bytes, size_t count) {
+  if (used_ == 0 && count >= BlockSize) {
     sink_(bytes, count);
     flushed_ += static_cast<int64_t>(count);
     return;
   }
   // Blocks go on full, so that a file sink can write them without copying.
   while (count > 0) {
-    const size_t n = std::min(count, BlockSize - buffer_.size());
-    buffer_.insert(buffer_.end(), bytes, bytes + n);
+    const size_t n = std::min(count, BlockSize - used_);
+    std::memcpy(buffer_.get() + used_, bytes, n);
+    used_ += n;
     bytes += n;
     count -= n;
-    if (buffer_.size() == BlockSize) Flush();
+    if (used_ == BlockSize) Flush();
   }
 }
 
@@ -41,20 +40,15 @@ void TRecordWriter::WriteU32(uint32_t value) {
   Write(bytes, 4);
 }
 
-void TRecordWriter::WriteRecord(uint16_t id, std::span<const uint8_t> data) {
-  if (data.size() > 0xFFFF) RaiseInternal("record data over 65535 bytes");
-  uint8_t header[4];
-  SetU16(header, id);
-  SetU16(header + 2, static_cast<uint16_t>(data.size()));
-  Write(header, 4);
-  if (!data.empty()) Write(data.data(), data.size());
+void TRecordWriter::RefuseRecord() {
+  RaiseInternal("record data over 65535 bytes");
 }
 
 void TRecordWriter::Flush() {
-  if (buffer_.empty()) return;
-  sink_(buffer_.data(), buffer_.size());
-  flushed_ += static_cast<int64_t>(buffer_.size());
-  buffer_.clear();
+  if (used_ == 0) return;
+  sink_(buffer_.get(), used_);
+  flushed_ += static_cast<int64_t>(used_);
+  used_ = 0;
 }
 
 }  // namespace xls

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace xls {
 
@@ -20,20 +21,39 @@ class TRecordWriter {
   TRecordWriter& operator=(const TRecordWriter&) = delete;
   ~TRecordWriter() = default;  // call Flush: a sink may fail
 
-  void Write(const void* data, size_t count);
+  // Inline, as a save writes a few small pieces per cell.
+  void Write(const void* data, size_t count) {
+    if (count < BlockSize - used_) {
+      if (count > 0) std::memcpy(buffer_.get() + used_, data, count);
+      used_ += count;
+    } else {
+      WriteLarge(static_cast<const uint8_t*>(data), count);
+    }
+  }
   void WriteU16(uint16_t value);
   void WriteU32(uint32_t value);
   // One record: id, size and data; data larger than 65535 bytes is refused.
-  void WriteRecord(uint16_t id, std::span<const uint8_t> data);
+  void WriteRecord(uint16_t id, std::span<const uint8_t> data) {
+    if (data.size() > 0xFFFF) RefuseRecord();
+    const uint8_t header[4] = {uint8_t(id), uint8_t(id >> 8), uint8_t(data.size()),
+                               uint8_t(data.size() >> 8)};
+    Write(header, 4);
+    if (!data.empty()) Write(data.data(), data.size());
+  }
   // Bytes written so far, buffered ones included.
-  int64_t Position() const { return flushed_ + static_cast<int64_t>(buffer_.size()); }
+  int64_t Position() const { return flushed_ + static_cast<int64_t>(used_); }
   void Flush();
 
  private:
   // As large as a file stream's buffer, which then writes a block as it is.
   static constexpr size_t BlockSize = 256 * 1024;
+  // Fills the buffer, handing on each full block.
+  void WriteLarge(const uint8_t* data, size_t count);
+  [[noreturn]] static void RefuseRecord();
+
   TSink sink_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t used_ = 0;
   int64_t flushed_ = 0;
 };
 

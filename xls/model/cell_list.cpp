@@ -20,7 +20,7 @@ constexpr int64_t DimensionsSize = 4 + 14;
 // The record id of each plain kind, in the order of TCellKind.
 constexpr uint16_t PlainIds[] = {rid::Blank, rid::Rk, rid::Number, rid::BoolErr, rid::LabelSst};
 
-size_t PlainDataBytes(TCellKind kind) {
+constexpr size_t PlainDataBytes(TCellKind kind) {
   return TCellRecord::MinDataSize(PlainIds[static_cast<size_t>(kind)]);
 }
 
@@ -220,9 +220,7 @@ void TCellList::AddCellData(uint16_t id, std::span<const uint8_t> data) {
       break;
     case TCellKind::Text: {
       if (!sst_) RaiseInternal("text cell without a string table");
-      const int64_t stringEntry = sst_->EntryAt(GetU32(d + 6));
-      sst_->AddRef(stringEntry);
-      cell.Payload = static_cast<uint64_t>(stringEntry);
+      cell.Payload = static_cast<uint64_t>(sst_->RefAt(GetU32(d + 6)));
       break;
     }
     default:
@@ -490,7 +488,12 @@ void TCellList::WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell
     Kept(cell).SaveToStream(writer);
     return;
   }
-  uint8_t data[14];
+  // Header and data in one piece: a save writes hundreds of thousands.
+  const size_t dataBytes = PlainDataBytes(cell.Kind);
+  uint8_t record[4 + 14];
+  SetU16(record, PlainIds[static_cast<size_t>(cell.Kind)]);
+  SetU16(record + 2, static_cast<uint16_t>(dataBytes));
+  uint8_t* data = record + 4;
   SetU16(data, row);
   SetU16(data + 2, cell.Column);
   SetU16(data + 4, cell.XF);
@@ -499,7 +502,7 @@ void TCellList::WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell
       SetU32(data + 6, static_cast<uint32_t>(cell.Payload));
       break;
     case TCellKind::Number:
-      SetDouble(data + 6, std::bit_cast<double>(cell.Payload));
+      SetU64(data + 6, cell.Payload);
       break;
     case TCellKind::BoolErr:
       data[6] = cell.BoolErrValue;
@@ -511,7 +514,7 @@ void TCellList::WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell
     default:
       break;
   }
-  writer.WriteRecord(RecordId(cell), {data, PlainDataBytes(cell.Kind)});
+  writer.Write(record, 4 + dataBytes);
 }
 
 int64_t TCellList::TotalSize() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "xls/biff/base_record.h"
+#include "xls/biff/record_ids.h"
 #include "xls/model/cell_value.h"
 
 namespace xls {
@@ -21,7 +22,26 @@ class TCellRecord : public TBaseRowColRecord {
 
   // The fewest data bytes a cell record of this id needs, so that its reads
   // stay inside the data; 0 for an id that is not a cell record.
-  static size_t MinDataSize(uint16_t id);
+  static constexpr size_t MinDataSize(uint16_t id) {
+    switch (id) {
+      case rid::Blank:
+        return 6;
+      case rid::BoolErr:
+        return 8;
+      case rid::Rk:
+      case rid::LabelSst:
+        return 10;
+      case rid::Number:
+        return 14;
+      case rid::Label:
+      case rid::RString:
+        return 9;  // row, column, XF, count and option byte
+      case rid::Formula:
+        return 22;
+      default:
+        return 0;
+    }
+  }
 };
 
 }  // namespace xls

@@ -23,8 +23,7 @@ std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateFromData(uint16_t row, u
 
 void TLabelSSTRecord::AttachToSST(TSST& table) {
   if (Data.size() < DataBytes) RaiseErrorReadingRecord();
-  const int64_t entry = table.EntryAt(GetU32(Data.data() + 6));
-  table.AddRef(entry);
+  const int64_t entry = table.RefAt(GetU32(Data.data() + 6));
   if (table_ && pSSTEntry >= 0) table_->Release(pSSTEntry);
   table_ = &table;
   pSSTEntry = entry;

@@ -74,6 +74,7 @@ uint64_t BigEndianBytes(const uint8_t* form, size_t size, size_t from, size_t co
 }  // namespace
 
 void TSST::Clear() {
+  loadRefs_.clear();
   index_.clear();
   indexed_ = 0;
   indexBuilt_ = false;
@@ -140,6 +141,22 @@ void TSST::Load(TRecordCursor cursor) {
     list_.push_back(entry);
   }
   sorted_ = inOrder;
+  loadRefs_.assign(list_.size(), 0);
+}
+
+int64_t TSST::AddRefAt(uint32_t index) {
+  const int64_t entry = EntryAt(index);
+  AddRef(entry);
+  return entry;
+}
+
+void TSST::EndLoad() {
+  if (loadRefs_.empty()) return;
+  // The list is still in file order here, and so is the pool: one pass.
+  for (size_t i = 0; i < loadRefs_.size(); ++i)
+    if (loadRefs_[i] > 0)
+      SetU32(Prefix(list_[i]) + OfsRefs, GetU32(Prefix(list_[i]) + OfsRefs) + loadRefs_[i]);
+  std::vector<uint32_t>().swap(loadRefs_);
 }
 
 int64_t TSST::EntryAt(uint32_t index) const {
@@ -265,16 +282,24 @@ int64_t TSST::AddString(std::u16string_view text, std::span<const TRTFRun> runs)
 }
 
 void TSST::AddRef(int64_t entry) {
-  SetU32(Prefix(entry) + OfsRefs, RefCount(entry) + 1);
+  SetU32(Prefix(entry) + OfsRefs, GetU32(Prefix(entry) + OfsRefs) + 1);
 }
 
 void TSST::Release(int64_t entry) {
+  EndLoad();
   const uint32_t refs = RefCount(entry);
   if (refs > 0) SetU32(Prefix(entry) + OfsRefs, refs - 1);
 }
 
 uint32_t TSST::RefCount(int64_t entry) const {
-  return GetU32(Prefix(entry) + OfsRefs);
+  uint32_t refs = GetU32(Prefix(entry) + OfsRefs);
+  if (!loadRefs_.empty()) {
+    // Loaded entries lie in the list in pool order until EndLoad.
+    const auto loaded = list_.begin() + static_cast<std::ptrdiff_t>(loadRefs_.size());
+    const auto at = std::lower_bound(list_.begin(), loaded, entry);
+    if (at != loaded && *at == entry) refs += loadRefs_[at - list_.begin()];
+  }
+  return refs;
 }
 
 void TSST::AppendText(int64_t entry, std::u16string& out) const {
@@ -308,6 +333,7 @@ uint32_t TSST::SavedIndex(int64_t entry) const {
 }
 
 void TSST::FixRefs() {
+  EndLoad();
   std::erase_if(list_, [this](int64_t entry) { return RefCount(entry) == 0; });
   // Dropped entries stay in the pool but must no longer be found for new
   // strings. The index goes with them and is rebuilt by the next AddString

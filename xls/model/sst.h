@@ -41,6 +41,17 @@ class TSST {
   // The entry of the string at file index `index` of the last Load (valid
   // until FixRefs); an index beyond the table refuses the file.
   int64_t EntryAt(uint32_t index) const;
+  // EntryAt with one reference more, for the cells of a load. Until EndLoad
+  // the references are counted beside the file's list instead of in the
+  // entries, so that loading a cell never has to visit its string.
+  int64_t RefAt(uint32_t index) {
+    if (index >= loadRefs_.size()) return AddRefAt(index);
+    ++loadRefs_[index];
+    return list_[index];
+  }
+  // Adds the references RefAt counted to their entries (RefCount sees them
+  // before; Release and FixRefs end the load themselves).
+  void EndLoad();
 
   // Adds one reference to the entry of text (with runs), making one if the
   // table has no equal string, and returns its entry position.
@@ -77,6 +88,8 @@ class TSST {
   // Writes the SST records, or with writer null only counts their bytes.
   int64_t WriteSST(TRecordWriter* writer);
   void WriteExtSST(TRecordWriter& writer) const;
+  // RefAt after the load has ended.
+  int64_t AddRefAt(uint32_t index);
   // Puts the list in saved order.
   void Sort();
   void BuildIndex();
@@ -89,6 +102,7 @@ class TSST {
 
   TLargeBytes pool_;
   std::vector<int64_t> list_;  // entry positions; saved order once sorted
+  std::vector<uint32_t> loadRefs_;  // per file index, from Load until EndLoad
   bool sorted_ = true;
   // One entry for each distinct string, for de-duplication: open addressing
   // with linear probing over a power-of-two table. It is built on the first

@@ -275,6 +275,27 @@ TEST(SST, LoadedOrderIsKeptOnlyWhenItIsTheSavedOrder) {
   }
 }
 
+// The references a load counts by file index are the entries' own counts
+// before and after EndLoad, and a release during the load keeps them.
+TEST(SST, ReferencesCountedDuringALoad) {
+  TSST table;
+  table.Load(*SstRecord(3, {Cat({Narrow("a"), Narrow("b"), Narrow("a")})}));
+  const int64_t a = table.RefAt(0), b = table.RefAt(1), second = table.RefAt(2);
+  EXPECT_EQ(table.RefAt(0), a);
+  EXPECT_EQ(table.RefCount(a), 2u);
+  EXPECT_EQ(table.RefCount(b), 1u);
+  table.AddRef(b);
+  EXPECT_EQ(table.RefCount(b), 2u);
+  table.Release(second);  // ends the load
+  EXPECT_EQ(table.RefCount(second), 0u);
+  EXPECT_EQ(table.RefAt(1), b);
+  table.EndLoad();
+  EXPECT_EQ(table.RefCount(a), 2u);
+  EXPECT_EQ(table.RefCount(b), 3u);
+  EXPECT_THROW(table.RefAt(3), core::EVarnelError);
+  EXPECT_EQ(Saved(table)[0].Data, Cat({U32(5), U32(2), Narrow("a"), Narrow("b")}));
+}
+
 TEST(SST, DuplicatesInAFileStayApart) {
   TWorkbook workbook;
   TStreamBuilder b;

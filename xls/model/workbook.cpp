@@ -88,6 +88,7 @@ void TWorkbook::LoadFromBytes(std::span<const uint8_t> stream) {
     }
     if (FGlobals.SheetCount() > 0 && FSheets.size() == FGlobals.SheetCount()) break;
   }
+  FGlobals.SST().EndLoad();
 }
 
 void TWorkbook::FixCodeNames() {
