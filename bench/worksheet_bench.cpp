@@ -100,13 +100,15 @@ void SetRate(benchmark::State& state) {
 
 // Opens the file as the program does (a file stream under the compound
 // document) and reads every cell's value the way the import walks a sheet:
-// row by row, a text appended to a reused string, any other value read whole.
+// row by row, the next row's strings fetched meanwhile, a text appended to a
+// reused string, any other value read whole.
 size_t ReadAllCells(const std::string& path, xls::TWorkbook& workbook) {
   xls::testing::LoadWorkbookFile(path, workbook);
   const xls::TCellList& cells = static_cast<xls::TWorkSheet&>(workbook.Sheet(0)).Cells();
   size_t seen = 0;
   std::u16string text;
-  for (size_t r = 0; r < cells.RowCount(); ++r)
+  for (size_t r = 0; r < cells.RowCount(); ++r) {
+    cells.PrefetchTexts(r + 1);
     for (const xls::TCell& cell : cells.Row(r)) {
       text.clear();
       if (cells.AppendText(cell, text)) {
@@ -117,6 +119,7 @@ size_t ReadAllCells(const std::string& path, xls::TWorkbook& workbook) {
         benchmark::DoNotOptimize(value);
       }
     }
+  }
   return seen;
 }
 

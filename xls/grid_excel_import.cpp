@@ -227,8 +227,10 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   grid.ReserveCells(lastRow, lastCol);
   for (int r = 1; r <= lastRow; ++r) {
     merges.StartRow(r);
-    // The row's cells in column order, walked beside the grid's columns.
+    // The row's cells in column order, walked beside the grid's columns,
+    // while the next row's strings are fetched.
     const std::span<const TCell> rowCells = cells->Row(static_cast<size_t>(r - 1));
+    cells->PrefetchTexts(static_cast<size_t>(r));
     size_t next = 0;
     for (int c = 1; c <= lastCol; ++c) {
       std::u16string& text = texts[c - 1];

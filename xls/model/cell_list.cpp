@@ -220,7 +220,10 @@ void TCellList::AddCellData(uint16_t id, std::span<const uint8_t> data) {
       break;
     case TCellKind::Text: {
       if (!sst_) RaiseInternal("text cell without a string table");
-      cell.Payload = static_cast<uint64_t>(sst_->RefAt(GetU32(d + 6)));
+      // The file's index of the string until the load ends: then all text
+      // cells are looked up in one pass, whose lookups overlap in memory.
+      cell.Payload = GetU32(d + 6);
+      textIndices_ = true;
       break;
     }
     default:
@@ -272,6 +275,13 @@ void TCellList::Clear() {
 void TCellList::SortRows() {
   expected_.clear();
   expected_.shrink_to_fit();
+  if (textIndices_) {
+    for (TRowEntry& entry : rows_)
+      for (TCell& cell : entry.Cells)
+        if (cell.Kind == TCellKind::Text)
+          cell.Payload = static_cast<uint64_t>(sst_->RefAt(static_cast<uint32_t>(cell.Payload)));
+    textIndices_ = false;
+  }
   // Rows the count made room for that the load did not reach (records of an
   // embedded chart are counted too) are not rows of the sheet.
   while (!rows_.empty() && rows_.back().Cells.empty() && !rows_.back().HasRecord) rows_.pop_back();

@@ -78,6 +78,13 @@ class TCellList {
   // Appends the string of a text cell without copying it into a string of
   // its own, and says whether the cell was one (other cells: use Value).
   bool AppendText(const TCell& cell, std::u16string& out) const;
+  // Starts fetching the strings of the row's text cells into the cache. The
+  // strings of neighbouring cells lie anywhere in the table, so a reader
+  // walking rows in order asks for a row or two ahead of the one it reads.
+  void PrefetchTexts(size_t row) const {
+    for (const TCell& cell : Row(row))
+      if (cell.Kind == TCellKind::Text) sst_->Prefetch(static_cast<int64_t>(cell.Payload));
+  }
 
   // Load: the data of a ROW record ("Duplicated ROW record" for a second one
   // of a row); the data of a BLANK, RK, NUMBER, BOOLERR, LABELSST, MULRK or
@@ -90,8 +97,9 @@ class TCellList {
   void ExpectCells(std::vector<uint32_t> counts);
   void AddCellData(uint16_t id, std::span<const uint8_t> data);
   void AddCell(std::unique_ptr<TCellRecord> cell);
-  // Ends a load: sorts every row that was appended out of order and drops
-  // the room made for rows the load did not reach.
+  // Ends a load: gives the text cells their strings, sorts every row that
+  // was appended out of order and drops the room made for rows the load did
+  // not reach.
   void SortRows();
   // Gives every row with cells a ROW record (a standard one).
   void FixRows();
@@ -162,6 +170,7 @@ class TCellList {
   TArena<TCell> arena_;  // where loaded and reserved rows' cells are; outlives rows_
   std::vector<TRowEntry, core::TLargeAllocator<TRowEntry>> rows_;
   std::vector<uint32_t> expected_;  // cells per row, during a load
+  bool textIndices_ = false;        // text cells hold file string indices, during a load
   size_t cellsPerRow_ = 0;          // the room a row's first written cell makes
   // The records of Record cells; a cell's record goes when the cell is
   // given another value, and its place is taken by the next one kept.

@@ -184,6 +184,7 @@ TEST_F(CellList, MalformedCellRecordsAreRefused) {
   for (const auto& c : cases) {
     try {
       cells.AddCellData(c.id, c.data);
+      cells.SortRows();  // a string index is looked up when the load ends
       ADD_FAILURE() << c.message;
     } catch (const core::EVarnelError& e) {
       EXPECT_STREQ(e.what(), c.message);

@@ -23,7 +23,6 @@ constexpr size_t OfsRefs = 0;
 constexpr size_t OfsStreamPos = 4;
 constexpr size_t OfsRecordOffset = 8;
 constexpr size_t OfsIndex = 10;
-constexpr size_t PrefixSize = 14;
 
 constexpr size_t RecordBufferSize = 8228;  // header and at most 8224 data bytes
 constexpr size_t MinFreeForString = 32;

@@ -63,6 +63,8 @@ class TSST {
   std::u16string GetText(int64_t entry) const;
   // Appends the entry's text (without its runs) to out.
   void AppendText(int64_t entry, std::u16string& out) const;
+  // Starts fetching the entry into the cache, for a reader about to use it.
+  void Prefetch(int64_t entry) const { __builtin_prefetch(Prefix(entry) + PrefixSize); }
   TRichString GetRichString(int64_t entry) const;
   // The entry's index in the last written (or sized) table.
   uint32_t SavedIndex(int64_t entry) const;
@@ -97,11 +99,13 @@ class TSST {
   void IndexInsert(int64_t entry, uint64_t hash);
   // Gives the index room for `count` entries at half load at most.
   void IndexReserve(size_t count);
+  // The bytes of an entry before its string.
+  static constexpr size_t PrefixSize = 14;
   uint8_t* Prefix(int64_t entry) { return pool_.data() + entry; }
   const uint8_t* Prefix(int64_t entry) const { return pool_.data() + entry; }
 
   TLargeBytes pool_;
-  std::vector<int64_t> list_;  // entry positions; saved order once sorted
+  std::vector<int64_t, core::TLargeAllocator<int64_t>> list_;  // entry positions; saved order once sorted
   std::vector<uint32_t> loadRefs_;  // per file index, from Load until EndLoad
   bool sorted_ = true;
   // One entry for each distinct string, for de-duplication: open addressing
