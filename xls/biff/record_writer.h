@@ -30,6 +30,21 @@ class TRecordWriter {
       WriteLarge(static_cast<const uint8_t*>(data), count);
     }
   }
+  // Writes `count` bytes (at most MaxInPlace) that fill(uint8_t* to) puts
+  // in place: straight into the buffer when they fit, so that a small record
+  // built field by field is not copied a second time.
+  static constexpr size_t MaxInPlace = 32;
+  template <class F>
+  void WriteInPlace(size_t count, F&& fill) {
+    if (count < BlockSize - used_) {
+      fill(buffer_.get() + used_);
+      used_ += count;
+    } else {
+      uint8_t bytes[MaxInPlace];
+      fill(bytes);
+      WriteLarge(bytes, count);
+    }
+  }
   void WriteU16(uint16_t value);
   void WriteU32(uint32_t value);
   // One record: id, size and data; data larger than 65535 bytes is refused.

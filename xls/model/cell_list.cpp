@@ -498,33 +498,33 @@ void TCellList::WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell
     Kept(cell).SaveToStream(writer);
     return;
   }
-  // Header and data in one piece: a save writes hundreds of thousands.
+  // Header and data built in place: a save writes hundreds of thousands.
   const size_t dataBytes = PlainDataBytes(cell.Kind);
-  uint8_t record[4 + 14];
-  SetU16(record, PlainIds[static_cast<size_t>(cell.Kind)]);
-  SetU16(record + 2, static_cast<uint16_t>(dataBytes));
-  uint8_t* data = record + 4;
-  SetU16(data, row);
-  SetU16(data + 2, cell.Column);
-  SetU16(data + 4, cell.XF);
-  switch (cell.Kind) {
-    case TCellKind::Rk:
-      SetU32(data + 6, static_cast<uint32_t>(cell.Payload));
-      break;
-    case TCellKind::Number:
-      SetU64(data + 6, cell.Payload);
-      break;
-    case TCellKind::BoolErr:
-      data[6] = cell.BoolErrValue;
-      data[7] = cell.BoolErrIsError;
-      break;
-    case TCellKind::Text:
-      SetU32(data + 6, sst_->SavedIndex(static_cast<int64_t>(cell.Payload)));
-      break;
-    default:
-      break;
-  }
-  writer.Write(record, 4 + dataBytes);
+  writer.WriteInPlace(4 + dataBytes, [&](uint8_t* record) {
+    SetU16(record, PlainIds[static_cast<size_t>(cell.Kind)]);
+    SetU16(record + 2, static_cast<uint16_t>(dataBytes));
+    uint8_t* data = record + 4;
+    SetU16(data, row);
+    SetU16(data + 2, cell.Column);
+    SetU16(data + 4, cell.XF);
+    switch (cell.Kind) {
+      case TCellKind::Rk:
+        SetU32(data + 6, static_cast<uint32_t>(cell.Payload));
+        break;
+      case TCellKind::Number:
+        SetU64(data + 6, cell.Payload);
+        break;
+      case TCellKind::BoolErr:
+        data[6] = cell.BoolErrValue;
+        data[7] = cell.BoolErrIsError;
+        break;
+      case TCellKind::Text:
+        SetU32(data + 6, sst_->SavedIndex(static_cast<int64_t>(cell.Payload)));
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 int64_t TCellList::TotalSize() const {
@@ -562,6 +562,7 @@ void TCellList::SaveToStream(TRecordWriter& writer) const {
     for (size_t row = block; row < end; ++row) {
       const std::span<const TCell> cells = rows_[row].Cells;
       const auto r = static_cast<uint16_t>(row);
+      PrefetchTexts(row + 1);  // their saved indices
       ForEachCellRun(cells, [&](size_t first, size_t count) {
         if (count == 1)
           WriteCell(writer, r, cells[first]);
