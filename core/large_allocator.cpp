@@ -9,7 +9,6 @@ namespace core {
 namespace {
 
 constexpr size_t HugePage = size_t(2) << 20;
-constexpr size_t LargeBytes = size_t(1) << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Sanitized = true;
@@ -29,8 +28,8 @@ size_t RoundUp(size_t bytes) {
 
 }  // namespace
 
-bool IsLargeBlock(size_t bytes) {
-  return !Sanitized && bytes >= LargeBytes;
+bool IsLargeBlock(size_t bytes, size_t least) {
+  return !Sanitized && bytes >= least;
 }
 
 void* MapLargeBlock(size_t bytes) {

@@ -16,39 +16,55 @@
 
 namespace core {
 
+// The smallest buffer mapped on its own: one of the document's own, and one
+// that lives only while a file loads (rounding that up to huge pages costs
+// memory only for that while, and each 4 KiB page of a fresh heap block
+// would cost a fault of its own).
+inline constexpr size_t LargeBlockBytes = size_t(1) << 20;
+inline constexpr size_t ScratchBlockBytes = size_t(64) << 10;
+
 // A mapping of at least `bytes` (a multiple of 2 MiB), aligned to 2 MiB;
 // throws std::bad_alloc when the system has none.
 void* MapLargeBlock(size_t bytes);
 void UnmapLargeBlock(void* block, size_t bytes);
-// Whether a buffer of `bytes` is mapped on its own.
-bool IsLargeBlock(size_t bytes);
+// Whether a buffer of `bytes` is mapped on its own, `least` bytes being the
+// smallest that is.
+bool IsLargeBlock(size_t bytes, size_t least = LargeBlockBytes);
 // Marks the whole huge pages inside a buffer not yet written for transparent
 // huge pages, for a large buffer that another allocator made.
 void AdviseHugePages(void* buffer, size_t bytes);
 
-template <class T>
+template <class T, size_t Least = LargeBlockBytes>
 struct TLargeAllocator {
   using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = TLargeAllocator<U, Least>;
+  };
   TLargeAllocator() = default;
   template <class U>
-  TLargeAllocator(const TLargeAllocator<U>&) {}
+  TLargeAllocator(const TLargeAllocator<U, Least>&) {}
 
   T* allocate(size_t n) {
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    if (IsLargeBlock(n * sizeof(T))) return static_cast<T*>(MapLargeBlock(n * sizeof(T)));
+    if (IsLargeBlock(n * sizeof(T), Least)) return static_cast<T*>(MapLargeBlock(n * sizeof(T)));
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* p, size_t n) {
-    if (IsLargeBlock(n * sizeof(T)))
+    if (IsLargeBlock(n * sizeof(T), Least))
       UnmapLargeBlock(p, n * sizeof(T));
     else
       std::allocator<T>().deallocate(p, n);
   }
   template <class U>
-  bool operator==(const TLargeAllocator<U>&) const {
+  bool operator==(const TLargeAllocator<U, Least>&) const {
     return true;
   }
 };
+
+// For a buffer that lives only while a file loads.
+template <class T>
+using TScratchAllocator = TLargeAllocator<T, ScratchBlockBytes>;
 
 // The same, for a buffer each part of which is written right after the
 // buffer grows to hold it (a stream read into memory piece by piece): growing

@@ -157,7 +157,7 @@ void TCellList::Append(uint16_t row, const TCell& cell) {
   entry.Cells.push_back(cell);
 }
 
-void TCellList::ExpectCells(std::vector<uint32_t> counts) {
+void TCellList::ExpectCells(TCellCounts counts) {
   arena_.AddBlock(std::accumulate(counts.begin(), counts.end(), size_t{0}));
   if (counts.size() > rows_.size()) rows_.resize(counts.size(), TRowEntry(&arena_));
   expected_ = std::move(counts);

@@ -94,7 +94,8 @@ class TCellList {
   // The number of cells a load is about to add to each row (and so the rows
   // it reaches), so that each row's list is allocated once, at its size,
   // from one block for all of them.
-  void ExpectCells(std::vector<uint32_t> counts);
+  using TCellCounts = std::vector<uint32_t, core::TScratchAllocator<uint32_t>>;
+  void ExpectCells(TCellCounts counts);
   void AddCellData(uint16_t id, std::span<const uint8_t> data);
   void AddCell(std::unique_ptr<TCellRecord> cell);
   // Ends a load: gives the text cells their strings, sorts every row that
@@ -169,7 +170,7 @@ class TCellList {
   TSST* sst_ = nullptr;
   TArena<TCell> arena_;  // where loaded and reserved rows' cells are; outlives rows_
   std::vector<TRowEntry, core::TLargeAllocator<TRowEntry>> rows_;
-  std::vector<uint32_t> expected_;  // cells per row, during a load
+  TCellCounts expected_;  // cells per row, during a load
   bool textIndices_ = false;        // text cells hold file string indices, during a load
   size_t cellsPerRow_ = 0;          // the room a row's first written cell makes
   // The records of Record cells; a cell's record goes when the cell is

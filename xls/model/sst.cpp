@@ -155,7 +155,7 @@ void TSST::EndLoad() {
   for (size_t i = 0; i < loadRefs_.size(); ++i)
     if (loadRefs_[i] > 0)
       SetU32(Prefix(list_[i]) + OfsRefs, GetU32(Prefix(list_[i]) + OfsRefs) + loadRefs_[i]);
-  std::vector<uint32_t>().swap(loadRefs_);
+  decltype(loadRefs_)().swap(loadRefs_);
 }
 
 int64_t TSST::EntryAt(uint32_t index) const {

@@ -42,8 +42,8 @@ TXlsCellRange MergedRange(const TBaseRecord& record, size_t i) {
 // headers and rows alone: `header` is the first record's, `rest`
 // the stream from its data on. The section ends at its EOF; records of charts
 // embedded in it may be counted too, which only makes room to spare.
-std::vector<uint32_t> CellsPerRow(TRecordHeader header, std::span<const uint8_t> rest) {
-  std::vector<uint32_t> counts;
+TCellList::TCellCounts CellsPerRow(TRecordHeader header, std::span<const uint8_t> rest) {
+  TCellList::TCellCounts counts;
   size_t at = 0;  // the current record's data in rest
   for (int depth = 0;;) {
     if (header.Size > rest.size() - at) break;
