@@ -10,16 +10,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace core {
 
 // The smallest buffer mapped on its own: one of the document's own, and one
-// that lives only while a file loads (rounding that up to huge pages costs
-// memory only for that while, and each 4 KiB page of a fresh heap block
-// would cost a fault of its own).
+// that lives only while a file loads or saves (rounding that up to huge
+// pages costs memory only for that while, and each 4 KiB page of a fresh
+// heap block would cost a fault of its own).
 inline constexpr size_t LargeBlockBytes = size_t(1) << 20;
 inline constexpr size_t ScratchBlockBytes = size_t(64) << 10;
 
@@ -62,23 +64,23 @@ struct TLargeAllocator {
   }
 };
 
-// For a buffer that lives only while a file loads.
+// For a buffer that lives only while a file loads or saves.
 template <class T>
 using TScratchAllocator = TLargeAllocator<T, ScratchBlockBytes>;
 
 // The same, for a buffer each part of which is written right after the
 // buffer grows to hold it (a stream read into memory piece by piece): growing
 // leaves the new bytes as they are instead of zeroing them first.
-template <class T>
-struct TLargeBufferAllocator : TLargeAllocator<T> {
+template <class T, size_t Least = LargeBlockBytes>
+struct TLargeBufferAllocator : TLargeAllocator<T, Least> {
   using value_type = T;
   template <class U>
   struct rebind {
-    using other = TLargeBufferAllocator<U>;
+    using other = TLargeBufferAllocator<U, Least>;
   };
   TLargeBufferAllocator() = default;
   template <class U>
-  TLargeBufferAllocator(const TLargeBufferAllocator<U>&) {}
+  TLargeBufferAllocator(const TLargeBufferAllocator<U, Least>&) {}
 
   template <class U>
   void construct(U* p) noexcept {
@@ -89,5 +91,8 @@ struct TLargeBufferAllocator : TLargeAllocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
   }
 };
+
+// The I/O buffer of one file read or written.
+using TScratchBuffer = std::vector<uint8_t, TLargeBufferAllocator<uint8_t, ScratchBlockBytes>>;
 
 }  // namespace core

@@ -8,8 +8,7 @@
 
 namespace xls {
 
-TRecordWriter::TRecordWriter(TSink sink)
-    : sink_(std::move(sink)), buffer_(new uint8_t[BlockSize]) {}
+TRecordWriter::TRecordWriter(TSink sink) : sink_(std::move(sink)), buffer_(BlockSize) {}
 
 void TRecordWriter::WriteLarge(const uint8_t* bytes, size_t count) {
   if (used_ == 0 && count >= BlockSize) {
@@ -20,7 +19,7 @@ void TRecordWriter::WriteLarge(const uint8_t* bytes, size_t count) {
   // Blocks go on full, so that a file sink can write them without copying.
   while (count > 0) {
     const size_t n = std::min(count, BlockSize - used_);
-    std::memcpy(buffer_.get() + used_, bytes, n);
+    std::memcpy(buffer_.data() + used_, bytes, n);
     used_ += n;
     bytes += n;
     count -= n;
@@ -46,7 +45,7 @@ void TRecordWriter::RefuseRecord() {
 
 void TRecordWriter::Flush() {
   if (used_ == 0) return;
-  sink_(buffer_.get(), used_);
+  sink_(buffer_.data(), used_);
   flushed_ += static_cast<int64_t>(used_);
   used_ = 0;
 }

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <span>
+
+#include "core/large_allocator.h"
 
 namespace xls {
 
@@ -24,7 +25,7 @@ class TRecordWriter {
   // Inline, as a save writes a few small pieces per cell.
   void Write(const void* data, size_t count) {
     if (count < BlockSize - used_) {
-      if (count > 0) std::memcpy(buffer_.get() + used_, data, count);
+      if (count > 0) std::memcpy(buffer_.data() + used_, data, count);
       used_ += count;
     } else {
       WriteLarge(static_cast<const uint8_t*>(data), count);
@@ -37,7 +38,7 @@ class TRecordWriter {
   template <class F>
   void WriteInPlace(size_t count, F&& fill) {
     if (count < BlockSize - used_) {
-      fill(buffer_.get() + used_);
+      fill(buffer_.data() + used_);
       used_ += count;
     } else {
       uint8_t bytes[MaxInPlace];
@@ -67,7 +68,7 @@ class TRecordWriter {
   [[noreturn]] static void RefuseRecord();
 
   TSink sink_;
-  std::unique_ptr<uint8_t[]> buffer_;
+  core::TScratchBuffer buffer_;
   size_t used_ = 0;
   int64_t flushed_ = 0;
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/large_allocator.h"
+
 namespace xls {
 
 class TStream {
@@ -78,7 +80,7 @@ class TFileStream : public TStream {
   int64_t fileSize_ = 0;  // as the file system holds it, pending writes not counted
   // The buffer holds either bytes read from bufferStart_ on or bytes waiting to
   // be written there.
-  std::vector<uint8_t> buffer_;
+  core::TScratchBuffer buffer_;
   int64_t bufferStart_ = 0;
   size_t bufferLength_ = 0;
   bool bufferDirty_ = false;
