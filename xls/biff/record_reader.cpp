@@ -56,15 +56,8 @@ TRecordReader::TInPlace TRecordReader::ReadInPlace(TRecordHeader& header) {
     ReadHeader(header);
   }
   record.Continues = stream_.subspan(continues, end - continues);
-  switch (header.Id) {
-    case rid::Table:
-    case rid::Array:
-    case rid::HLinkTooltip:
-    case rid::String:
-      RaiseRecordsInvalid();
-    default:
-      return record;
-  }
+  if (rid::FollowsItsRecord(header.Id)) RaiseRecordsInvalid();  // a TABLE, ARRAY, STRING or tooltip
+  return record;
 }
 
 std::unique_ptr<TBaseRecord> TRecordReader::LoadRecord(TRecordHeader& header) {

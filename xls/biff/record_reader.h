@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "xls/biff/base_record.h"
+#include "xls/biff/record_ids.h"
 
 namespace xls {
 
@@ -59,7 +60,23 @@ class TRecordReader {
   TInPlace ReadInPlace(TRecordHeader& header);
   // The data of a record that neither continues nor takes records (a plain
   // cell, a ROW): CONTINUE records after it carry nothing for it.
-  std::span<const uint8_t> ReadPlain(TRecordHeader& header) { return ReadInPlace(header).Data; }
+  // Inline for the usual case, a record of at least 4 bytes followed by one
+  // that belongs to no record before it; anything else (errors included)
+  // goes through ReadInPlace.
+  std::span<const uint8_t> ReadPlain(TRecordHeader& header) {
+    const size_t at = position_;
+    if (header.Size >= 4 && stream_.size() - at >= size_t{header.Size} + 4) {
+      const uint8_t* next = stream_.data() + at + header.Size;
+      const uint16_t nextId = static_cast<uint16_t>(next[0] | next[1] << 8);
+      if (!rid::FollowsItsRecord(nextId)) {
+        const std::span<const uint8_t> data = stream_.subspan(at, header.Size);
+        position_ = at + header.Size + 4;
+        header = {nextId, static_cast<uint16_t>(next[2] | next[3] << 8)};
+        return data;
+      }
+    }
+    return ReadInPlace(header).Data;
+  }
 
  private:
   // The data of the record whose header was just read; moves past it.

@@ -120,6 +120,57 @@ TEST(RecordReader, RefusesWithTheLayersMessages) {
   }
 }
 
+// A plain record read where it lies: CONTINUE records after it are passed
+// over, a record that belongs to the one before it refuses the stream, and
+// the next header is read as ReadHeader reads it.
+TEST(RecordReader, PlainRecordsPassContinuesAndRefuseOthersFollowers) {
+  const std::string invalid = "Error reading Excel records. File invalid";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint16_t, Bytes>> after;
+    size_t trailing;       // bytes of a cut-short header after the records
+    uint16_t nextId;       // the header read after the number
+    std::string message;  // or the error
+  } cases[] = {
+      {"then a cell", {{rid::Rk, Bytes(10)}}, 0, rid::Rk, ""},
+      {"continued", {{rid::Continue, {1, 2}}, {rid::Continue, {}}, {rid::Rk, Bytes(10)}}, 0,
+       rid::Rk, ""},
+      {"last, the header cut short", {}, 3, rid::Eof, ""},
+      {"last", {}, 0, rid::Eof, ""},
+      {"table", {{rid::Table, Bytes(16)}}, 0, 0, invalid},
+      {"array", {{rid::Array, Bytes(12)}}, 0, 0, invalid},
+      {"string", {{rid::String, {0, 0, 0}}}, 0, 0, invalid},
+      {"tooltip", {{rid::HLinkTooltip, Bytes(10)}}, 0, 0, invalid},
+      {"continued, then a string", {{rid::Continue, {1}}, {rid::String, {0, 0, 0}}}, 0, 0, invalid},
+  };
+  Bytes number(14);
+  number[6] = 42;
+  for (const Case& c : cases) {
+    Bytes stream;
+    Put(stream, rid::Number, number);
+    for (const auto& [id, data] : c.after) Put(stream, id, data);
+    stream.insert(stream.end(), c.trailing, 0);
+    TRecordReader reader(stream, CreateBaseRecord);
+    TRecordHeader header;
+    reader.ReadHeader(header);
+    try {
+      const std::span<const uint8_t> data = reader.ReadPlain(header);
+      EXPECT_EQ(Bytes(data.begin(), data.end()), number) << c.name;
+      EXPECT_EQ(header.Id, c.nextId) << c.name;
+      EXPECT_EQ(c.message, "") << c.name;
+    } catch (const core::EVarnelError& e) {
+      EXPECT_EQ(e.what(), c.message) << c.name;
+    }
+  }
+  Bytes shortCell;
+  Put(shortCell, rid::Number, {1, 2});
+  Put(shortCell, rid::Eof, {});
+  TRecordReader reader(shortCell, CreateBaseRecord);
+  TRecordHeader header;
+  reader.ReadHeader(header);
+  EXPECT_THROW(reader.ReadPlain(header), core::EVarnelError);
+}
+
 TEST(RecordReader, StringAfterAFormulaIsLeftToTheSection) {
   Bytes stream;
   Put(stream, rid::Formula, Bytes(22));
