@@ -35,8 +35,8 @@ bool IsLargeBlock(size_t bytes, size_t least) {
 void* MapLargeBlock(size_t bytes) {
   const size_t size = RoundUp(bytes);
   // Map one huge page more than needed and cut the ends back to alignment.
-  void* mapped = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapped =
+      mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<uintptr_t>(mapped);
   const uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;

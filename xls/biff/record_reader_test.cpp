@@ -128,13 +128,16 @@ TEST(RecordReader, PlainRecordsPassContinuesAndRefuseOthersFollowers) {
   struct Case {
     const char* name;
     std::vector<std::pair<uint16_t, Bytes>> after;
-    size_t trailing;       // bytes of a cut-short header after the records
-    uint16_t nextId;       // the header read after the number
+    size_t trailing;      // bytes of a cut-short header after the records
+    uint16_t nextId;      // the header read after the number
     std::string message;  // or the error
   } cases[] = {
       {"then a cell", {{rid::Rk, Bytes(10)}}, 0, rid::Rk, ""},
-      {"continued", {{rid::Continue, {1, 2}}, {rid::Continue, {}}, {rid::Rk, Bytes(10)}}, 0,
-       rid::Rk, ""},
+      {"continued",
+       {{rid::Continue, {1, 2}}, {rid::Continue, {}}, {rid::Rk, Bytes(10)}},
+       0,
+       rid::Rk,
+       ""},
       {"last, the header cut short", {}, 3, rid::Eof, ""},
       {"last", {}, 0, rid::Eof, ""},
       {"table", {{rid::Table, Bytes(16)}}, 0, 0, invalid},

@@ -170,9 +170,9 @@ class TCellList {
   TSST* sst_ = nullptr;
   TArena<TCell> arena_;  // where loaded and reserved rows' cells are; outlives rows_
   std::vector<TRowEntry, core::TLargeAllocator<TRowEntry>> rows_;
-  TCellCounts expected_;  // cells per row, during a load
-  bool textIndices_ = false;        // text cells hold file string indices, during a load
-  size_t cellsPerRow_ = 0;          // the room a row's first written cell makes
+  TCellCounts expected_;      // cells per row, during a load
+  bool textIndices_ = false;  // text cells hold file string indices, during a load
+  size_t cellsPerRow_ = 0;    // the room a row's first written cell makes
   // The records of Record cells; a cell's record goes when the cell is
   // given another value, and its place is taken by the next one kept.
   std::vector<std::unique_ptr<TCellRecord>> records_;

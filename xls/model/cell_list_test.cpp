@@ -91,7 +91,8 @@ TEST_F(CellList, RowsAreCreatedForCellsAndDroppedWhenTheyEmpty) {
   for (size_t r = 0; r < 100; ++r) EXPECT_EQ(cells.RowRecord(r), nullptr);
   const TRowRecord* row = cells.RowRecord(100);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(Bytes(row->Data.begin(), row->Data.end()), (Bytes{100, 0, 0, 0, 1, 0, 255, 0, 0, 0, 0, 0, 0, 1, 15, 0}));
+  EXPECT_EQ(Bytes(row->Data.begin(), row->Data.end()),
+            (Bytes{100, 0, 0, 0, 1, 0, 255, 0, 0, 0, 0, 0, 0, 1, 15, 0}));
   Set(100, 0, {});
   EXPECT_EQ(cells.RowCount(), 0u);
 
@@ -179,7 +180,8 @@ TEST_F(CellList, MalformedCellRecordsAreRefused) {
       {rid::MulBlank, Multiple(0, 255, {{1, 0}, {2, 0}}, 256), "Invalid Column (256)"},
       {rid::Number, Bytes{0, 0, 0, 0, 15, 0, 1, 2}, "Record with ID 0x203 is invalid"},
       {rid::Rk, Bytes{0, 0, 0, 1, 15, 0, 1, 2, 3, 4}, "Invalid Column (256)"},
-      {rid::LabelSst, Bytes{0, 0, 0, 0, 15, 0, 9, 0, 0, 0}, "Error reading Excel records. File invalid"},
+      {rid::LabelSst, Bytes{0, 0, 0, 0, 15, 0, 9, 0, 0, 0},
+       "Error reading Excel records. File invalid"},
   };
   for (const auto& c : cases) {
     try {

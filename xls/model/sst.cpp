@@ -108,9 +108,9 @@ void TSST::Load(TRecordCursor cursor) {
     const uint8_t* form = Prefix(entry) + PrefixSize;
     const size_t size = FormSize(form);
     if (!list_.empty())
-      inOrder = previousSize < size ||
-                (previousSize == size &&
-                 std::memcmp(Prefix(list_.back()) + PrefixSize, form, size) <= 0);
+      inOrder =
+          previousSize < size ||
+          (previousSize == size && std::memcmp(Prefix(list_.back()) + PrefixSize, form, size) <= 0);
     previousSize = size;
   };
   for (uint32_t i = 0; i < count; ++i) {
