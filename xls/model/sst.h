@@ -105,10 +105,10 @@ class TSST {
   const uint8_t* Prefix(int64_t entry) const { return pool_.data() + entry; }
 
   TLargeBytes pool_;
-  std::vector<int64_t, core::TLargeAllocator<int64_t>>
-      list_;  // entry positions; saved order once sorted
-  std::vector<uint32_t, core::TScratchAllocator<uint32_t>>
-      loadRefs_;  // per file index, from Load until EndLoad
+  // Entry positions; saved order once sorted.
+  std::vector<int64_t, core::TLargeAllocator<int64_t>> list_;
+  // References per file index, from Load until EndLoad.
+  std::vector<uint32_t, core::TScratchAllocator<uint32_t>> loadRefs_;
   bool sorted_ = true;
   // One entry for each distinct string, for de-duplication: open addressing
   // with linear probing over a power-of-two table. It is built on the first
