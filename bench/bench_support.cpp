@@ -34,6 +34,13 @@ const std::filesystem::path& WorkFolder() {
   return folder;
 }
 
+void RemoveUntimed(benchmark::State& state, const std::filesystem::path& file) {
+  state.PauseTiming();
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  state.ResumeTiming();
+}
+
 std::optional<std::pair<double, double>> RunPeer(const std::string& script,
                                                  const std::string& arguments) {
   const std::string command =

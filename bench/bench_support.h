@@ -8,10 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 namespace bench {
 
 // A temporary folder for this run's files, made on first use; Main removes it.
 const std::filesystem::path& WorkFolder();
+
+// Removes the file an earlier iteration saved, with the clock stopped, so
+// that every iteration saves a new file as the first does: the file system
+// flushes a file that was truncated and written again when it is closed, and
+// saving over the last copy would wait for the disk to take it.
+void RemoveUntimed(benchmark::State& state, const std::filesystem::path& file);
 
 // Runs bench/peers/<script> with /usr/bin/python3 and the given arguments and
 // reads the two numbers it prints (the script times itself, so the

@@ -46,13 +46,16 @@ void OursLoad(benchmark::State& state) {
   SetRate(state);
 }
 
-// Saves the loaded workbook unchanged into a copy of its compound document.
+// Saves the loaded workbook unchanged into a new copy of its compound document.
 void OursSave(benchmark::State& state) {
   if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
   xls::TWorkbook workbook;
   xls::testing::LoadWorkbookFile(WorkbookFile(), workbook);
   const std::string file = (bench::WorkFolder() / "saved.xls").string();
-  for (auto _ : state) xls::testing::SaveWorkbookFile(WorkbookFile(), file, workbook);
+  for (auto _ : state) {
+    bench::RemoveUntimed(state, file);
+    xls::testing::SaveWorkbookFile(WorkbookFile(), file, workbook);
+  }
   SetRate(state);
 }
 

@@ -132,18 +132,13 @@ void OursRead(benchmark::State& state) {
   SetRate(state);
 }
 
-// Reads every cell, then saves the workbook into a copy of its compound
-// document on disk. Each iteration saves a new file, as the first does: the
-// file system flushes a file that was truncated and written again when it is
-// closed, so saving over the last iteration's copy would wait for the disk
-// to take that copy.
+// Reads every cell, then saves the workbook into a new copy of its compound
+// document on disk.
 void OursReadAndSave(benchmark::State& state) {
   SheetFile();
   const std::string out = (bench::WorkFolder() / "saved.xls").string();
   for (auto _ : state) {
-    state.PauseTiming();
-    std::filesystem::remove(out);
-    state.ResumeTiming();
+    bench::RemoveUntimed(state, out);
     xls::TWorkbook workbook;
     benchmark::DoNotOptimize(ReadAllCells(SheetFile(), workbook));
     xls::testing::SaveWorkbookFile(SheetFile(), out, workbook);

@@ -92,7 +92,7 @@ struct TLargeBufferAllocator : TLargeAllocator<T, Least> {
   }
 };
 
-// The I/O buffer of one file read or written.
+// A buffer of bytes gathered for writing while a file saves, left unzeroed.
 using TScratchBuffer = std::vector<uint8_t, TLargeBufferAllocator<uint8_t, ScratchBlockBytes>>;
 
 }  // namespace core

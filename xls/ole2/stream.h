@@ -80,7 +80,8 @@ class TFileStream : public TStream {
   int64_t fileSize_ = 0;  // as the file system holds it, pending writes not counted
   // The buffer holds either bytes read from bufferStart_ on or bytes waiting to
   // be written there.
-  core::TScratchBuffer buffer_;
+  // Left unzeroed, so that a small file touches only the pages it uses.
+  std::vector<uint8_t, core::TLargeBufferAllocator<uint8_t>> buffer_;
   int64_t bufferStart_ = 0;
   size_t bufferLength_ = 0;
   bool bufferDirty_ = false;
