@@ -114,13 +114,13 @@ constexpr bool IsDropped(uint16_t id) {
   }
 }
 
-// Records that begin with a row and a column and so need at least 4 data bytes.
 // Records read as part of the record before them: CONTINUE, and those that
 // only a FORMULA, ARRAY, SHRFMLA or HLINK may have after it.
 constexpr bool FollowsItsRecord(uint16_t id) {
   return id == Continue || id == Table || id == Array || id == HLinkTooltip || id == String;
 }
 
+// Records that begin with a row and a column and so need at least 4 data bytes.
 constexpr bool HasRowCol(uint16_t id) {
   switch (id) {
     case Formula:

@@ -16,6 +16,7 @@
 
 #include "xls/biff/base_record.h"
 #include "xls/biff/record_ids.h"
+#include "xls/coding.h"
 
 namespace xls {
 
@@ -67,11 +68,11 @@ class TRecordReader {
     const size_t at = position_;
     if (header.Size >= 4 && stream_.size() - at >= size_t{header.Size} + 4) {
       const uint8_t* next = stream_.data() + at + header.Size;
-      const uint16_t nextId = static_cast<uint16_t>(next[0] | next[1] << 8);
+      const uint16_t nextId = GetU16(next);
       if (!rid::FollowsItsRecord(nextId)) {
         const std::span<const uint8_t> data = stream_.subspan(at, header.Size);
         position_ = at + header.Size + 4;
-        header = {nextId, static_cast<uint16_t>(next[2] | next[3] << 8)};
+        header = {nextId, GetU16(next + 2)};
         return data;
       }
     }

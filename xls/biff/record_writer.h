@@ -11,6 +11,7 @@
 #include <span>
 
 #include "core/large_allocator.h"
+#include "xls/coding.h"
 
 namespace xls {
 
@@ -51,8 +52,9 @@ class TRecordWriter {
   // One record: id, size and data; data larger than 65535 bytes is refused.
   void WriteRecord(uint16_t id, std::span<const uint8_t> data) {
     if (data.size() > 0xFFFF) RefuseRecord();
-    const uint8_t header[4] = {uint8_t(id), uint8_t(id >> 8), uint8_t(data.size()),
-                               uint8_t(data.size() >> 8)};
+    uint8_t header[4];
+    SetU16(header, id);
+    SetU16(header + 2, static_cast<uint16_t>(data.size()));
     Write(header, 4);
     if (!data.empty()) Write(data.data(), data.size());
   }

@@ -17,12 +17,17 @@ namespace {
 constexpr size_t RowBlock = 32;
 constexpr int64_t DimensionsSize = 4 + 14;
 
-// The record id of each plain kind, in the order of TCellKind.
-constexpr uint16_t PlainIds[] = {rid::Blank, rid::Rk, rid::Number, rid::BoolErr, rid::LabelSst};
+// The record id of a plain kind.
+constexpr uint16_t PlainId(TCellKind kind) {
+  constexpr uint16_t ids[] = {rid::Blank, rid::Rk, rid::Number, rid::BoolErr, rid::LabelSst};
+  return ids[static_cast<size_t>(kind)];
+}
 
 constexpr size_t PlainDataBytes(TCellKind kind) {
-  return TCellRecord::MinDataSize(PlainIds[static_cast<size_t>(kind)]);
+  return TCellRecord::MinDataSize(PlainId(kind));
 }
+// A plain cell is written in place, and NUMBER is the largest of them.
+static_assert(4 + PlainDataBytes(TCellKind::Number) <= TRecordWriter::MaxInPlace);
 
 bool Joins(TCellKind kind) {
   return kind == TCellKind::Rk || kind == TCellKind::Blank;
@@ -110,7 +115,7 @@ const TCellRecord* TCellList::KeptRecord(const TCell& cell) const {
 }
 
 uint16_t TCellList::RecordId(const TCell& cell) const {
-  return cell.Kind == TCellKind::Record ? Kept(cell).Id : PlainIds[static_cast<size_t>(cell.Kind)];
+  return cell.Kind == TCellKind::Record ? Kept(cell).Id : PlainId(cell.Kind);
 }
 
 TCellVariant TCellList::Value(const TCell& cell) const {
@@ -501,7 +506,7 @@ void TCellList::WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell
   // Header and data built in place: a save writes hundreds of thousands.
   const size_t dataBytes = PlainDataBytes(cell.Kind);
   writer.WriteInPlace(4 + dataBytes, [&](uint8_t* record) {
-    SetU16(record, PlainIds[static_cast<size_t>(cell.Kind)]);
+    SetU16(record, PlainId(cell.Kind));
     SetU16(record + 2, static_cast<uint16_t>(dataBytes));
     uint8_t* data = record + 4;
     SetU16(data, row);
