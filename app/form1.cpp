@@ -49,13 +49,6 @@ class TBusyCursor {
 TForm1::TForm1(TPlatform& platform) : platform_(platform) {
   Grid.Editing = true;  // the form's setting; the start switches to view mode
   Grid.OnFileProgress = [this](int progress) { GridFileProgress(progress); };
-  Grid.OnGetFormat = [this](core::Grid& sender, int aCol, core::TSortStyle& aStyle,
-                            std::u16string& aPrefix, std::u16string& aSuffix) {
-    GridGetFormat(sender, aCol, aStyle, aPrefix, aSuffix);
-  };
-  Grid.OnCustomCompare.Handler = [this](core::Grid& sender, std::u16string_view str1,
-                                        std::u16string_view str2,
-                                        int& res) { GridCustomCompare(sender, str1, str2, res); };
 }
 
 void TForm1::FormCreate() {
@@ -196,23 +189,11 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   SortByLen = length;
   {
     TBusyCursor busy(platform_);
-    // GridCustomCompare is exactly CompareCellTexts under the settings, which
-    // lets the sort count each cell once.
-    Grid.OnCustomCompare.Flags = SortFlags();
-    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending));
+    // Every column compared by CompareCellTexts under the settings.
+    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags()));
     Grid.RenumberRows();
   }
   platform_.Repaint();
-}
-
-void TForm1::GridGetFormat(core::Grid& sender, int aCol, core::TSortStyle& aStyle,
-                           std::u16string& aPrefix, std::u16string& aSuffix) {
-  aStyle = core::TSortStyle::Custom;
-}
-
-void TForm1::GridCustomCompare(core::Grid& sender, std::u16string_view str1,
-                               std::u16string_view str2, int& res) {
-  res = core::CompareCellTexts(str1, str2, SortFlags());
 }
 
 void TForm1::OpenCommand() {

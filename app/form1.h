@@ -60,12 +60,6 @@ class TForm1 {
 
   // Sorting rows by column 1; word and length are 0 or 1.
   void SortRows(uint8_t word, uint8_t length);
-  // The sort engine's events: every column is compared by CompareCellTexts
-  // under the current sort settings.
-  void GridGetFormat(core::Grid& sender, int aCol, core::TSortStyle& aStyle,
-                     std::u16string& aPrefix, std::u16string& aSuffix);
-  void GridCustomCompare(core::Grid& sender, std::u16string_view str1, std::u16string_view str2,
-                         int& res);
 
   // Open and save; file names are bytes as the file system holds them, shown
   // with U+FFFD where they are not UTF-8. Errors of the file layers

@@ -96,13 +96,7 @@ void TimeSorts(benchmark::State& state, core::Grid& g, TSortJob&& sort) {
 
 void BM_EngineSort(benchmark::State& state, core::TSortFlags flags) {
   core::Grid& g = SharedGrid();
-  g.OnGetFormat = [](core::Grid&, int, core::TSortStyle& style, std::u16string&, std::u16string&) {
-    style = core::TSortStyle::Custom;
-  };
-  g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view s1, std::u16string_view s2,
-                                      int& res) { res = core::CompareCellTexts(s1, s2, flags); };
-  g.OnCustomCompare.Flags = flags;
-  TimeSorts(state, g, [&] { core::Sort(g, 1, core::TSortDirection::Ascending); });
+  TimeSorts(state, g, [&] { core::Sort(g, 1, core::TSortDirection::Ascending, flags); });
 }
 
 // Baseline: every column's keys counted up front, then std::sort of row indexes.
@@ -135,13 +129,8 @@ void BM_EngineSortCrafted(benchmark::State& state, core::TSortFlags flags) {
     state.PauseTiming();
     core::Grid g(2, kCraftedRows + 1);
     for (int r = 1; r <= kCraftedRows; ++r) g.SetCell(1, r, column[r - 1]);
-    g.OnGetFormat = [](core::Grid&, int, core::TSortStyle& style, std::u16string&,
-                       std::u16string&) { style = core::TSortStyle::Custom; };
-    g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view s1, std::u16string_view s2,
-                                        int& res) { res = core::CompareCellTexts(s1, s2, flags); };
-    g.OnCustomCompare.Flags = flags;
     state.ResumeTiming();
-    core::Sort(g, 1, core::TSortDirection::Ascending);
+    core::Sort(g, 1, core::TSortDirection::Ascending, flags);
   }
   state.counters["rows/s"] =
       benchmark::Counter(double(kCraftedRows) * state.iterations(), benchmark::Counter::kIsRate);

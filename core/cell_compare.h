@@ -1,6 +1,5 @@
-// The comparison of two cell texts that the sort commands use for every column
-// (the body of the main window's GridCustomCompare), as pure functions of the
-// texts and the four sort flags.
+// The comparison of two cell texts that the sort commands use for every column,
+// as pure functions of the texts and the four sort flags.
 #pragma once
 
 #include <algorithm>
@@ -68,7 +67,7 @@ inline int CompareCellKeys(const TCellKey& key1, const TCellKey& key2, const TSo
   return c != TextDecides ? c : OrderText(CompareText(key1.Text(), key2.Text()), flags);
 }
 
-// GridCustomCompare's result for str1 against str2.
+// The sort commands' comparison of str1 against str2: -1, 0 or +1 as CompareCellKeys.
 int CompareCellTexts(std::u16string_view str1, std::u16string_view str2, const TSortFlags& flags);
 
 }  // namespace core

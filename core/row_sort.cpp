@@ -186,13 +186,14 @@ void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
 
 class TRowSorter {
  public:
-  explicit TRowSorter(Grid& grid)
+  TRowSorter(Grid& grid, std::optional<TSortFlags> flags)
       : grid_(grid),
         column_(grid.SortSettings.Column),
         lastCol_(grid.ColCount() - 1),
         full_(grid.SortSettings.Full),
         sortDir_(grid.SortSettings.Direction == TSortDirection::Ascending ? 1 : -1),
-        flags_(grid.OnCustomCompare.Flags.value_or(TSortFlags())),
+        keyed_(flags.has_value()),
+        flags_(flags.value_or(TSortFlags())),
         columns_(std::max(grid.ColCount(), column_ + 1)) {}
 
   std::vector<int32_t> Run() {
@@ -246,22 +247,20 @@ class TRowSorter {
   }
 
   TColumnMode AskMode(int col) {
+    if (keyed_) return TColumnMode::Keyed;
     TSortStyle style =
         grid_.SortSettings.IgnoreCase ? TSortStyle::AlphabeticNoCase : TSortStyle::Alphabetic;
     if (grid_.OnGetFormat) {
       std::u16string prefix, suffix;
       grid_.OnGetFormat(grid_, col, style, prefix, suffix);
     }
-    const TCustomCompareEvent& custom = grid_.OnCustomCompare;
     switch (style) {
       case TSortStyle::Alphabetic:
         return TColumnMode::Ordinal;
       case TSortStyle::AlphabeticNoCase:
         return TColumnMode::NoCase;
       case TSortStyle::Custom:
-        return !custom.Handler ? TColumnMode::Zero
-               : custom.Flags  ? TColumnMode::Keyed
-                               : TColumnMode::Handler;
+        return grid_.OnCustomCompare ? TColumnMode::Handler : TColumnMode::Zero;
     }
     return TColumnMode::Zero;
   }
@@ -390,7 +389,7 @@ class TRowSorter {
       return (column.Ranks[a] > column.Ranks[b]) - (column.Ranks[a] < column.Ranks[b]);
     if (column.Mode != TColumnMode::Handler) return 0;
     int res = 0;
-    grid_.OnCustomCompare.Handler(grid_, grid_.Cell(col, a), grid_.Cell(col, b), res);
+    grid_.OnCustomCompare(grid_, grid_.Cell(col, a), grid_.Cell(col, b), res);
     return Sign(res);
   }
 
@@ -470,6 +469,7 @@ class TRowSorter {
   const int lastCol_;
   const bool full_;
   const int sortDir_;
+  const bool keyed_;  // every column compared by CompareCellTexts under flags_
   const TSortFlags flags_;
   int rowCount_ = 0;
   bool keyRanked_ = false;  // items carry the key column's ranks
@@ -480,15 +480,16 @@ class TRowSorter {
 
 }  // namespace
 
-std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction) {
+std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
+                          std::optional<TSortFlags> flags) {
   grid.SortSettings.Column = column;
   grid.SortSettings.Direction = direction;
-  return QSort(grid);
+  return QSort(grid, flags);
 }
 
-std::vector<int32_t> QSort(Grid& grid) {
+std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags) {
   if (grid.SortSettings.Column < 0) return {};
-  return TRowSorter(grid).Run();
+  return TRowSorter(grid, flags).Run();
 }
 
 // Gathering into a scratch list reads the rows independently of each other,

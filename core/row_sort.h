@@ -8,28 +8,22 @@
 // selection and FGridModified stay as they were. The caller renumbers column 0 afterwards.
 //
 // Each column is compared with the style that Grid.OnGetFormat gives it (asked
-// once per column per sort) and, for the custom style, Grid.OnCustomCompare.
+// once per column per sort) and, for the custom style, Grid.OnCustomCompare;
+// or, when the caller passes sort flags, by CompareCellTexts under them, the
+// comparison of the window's sort commands, which raises no event and counts
+// each cell once instead of once per comparison.
 // The engine sorts a permutation and moves the rows once at the end, so an
 // exception from a handler leaves the rows untouched. Its stack depth does not
 // grow with the number of rows.
 //
-// How a window binds its handlers (once, at creation):
-//   Grid.OnGetFormat = [this](core::Grid& g, int col, core::TSortStyle& style,
-//                             std::u16string& prefix, std::u16string& suffix) {
-//     GridGetFormat(g, col, style, prefix, suffix);  // sets style = Custom
-//   };
-//   Grid.OnCustomCompare.Handler = [this](core::Grid& g, std::u16string_view s1,
-//                                         std::u16string_view s2, int& res) {
-//     GridCustomCompare(g, s1, s2, res);  // res = core::CompareCellTexts(s1, s2, flags)
-//   };
-// and a sort command runs:
-//   SortByWord = w; SortByLen = l; (busy cursor)
-//   // the fast path: counts once per cell
-//   Grid.OnCustomCompare.Flags = core::TSortFlags{SortByWord, SortByLen, SortByMany, SortByAsc};
-//   core::Sort(Grid, 1, core::TSortDirection::Ascending); Grid.RenumberRows();
+// A sort command runs:
+//   core::Sort(Grid, 1, core::TSortDirection::Ascending,
+//              core::TSortFlags{SortByWord, SortByLen, SortByMany, SortByAsc});
+//   Grid.RenumberRows();
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/grid.h"
@@ -38,12 +32,14 @@
 namespace core {
 
 // Stores column and direction in grid.SortSettings, then QSort.
-std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction);
+std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
+                          std::optional<TSortFlags> flags = std::nullopt);
 
-// Sorts rows 1 .. RowCount-1 by grid.SortSettings; nothing when its column is
-// negative. Returns the order the rows were put in (see MoveRows), or nothing
-// when no row could move.
-std::vector<int32_t> QSort(Grid& grid);
+// Sorts rows 1 .. RowCount-1 by grid.SortSettings, every column compared by
+// CompareCellTexts under flags when they are given, else through the grid's
+// events; nothing when the sort column is negative. Returns the order the rows
+// were put in (see MoveRows), or nothing when no row could move.
+std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags = std::nullopt);
 
 // Rearranges the rows: order[at] is the row that goes to position `at`, for
 // positions 1 .. order.size() - 1 (order[0] is unused; row 0 stays). order must

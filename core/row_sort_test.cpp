@@ -117,16 +117,22 @@ class TLiteralSort {
 
 // ---- Helpers ----------------------------------------------------------------
 
-// Binds the handlers as the main window does; with keys=false only the plain
-// handler is offered, so the engine calls it for every comparison.
-void BindWindowHandlers(Grid& g, const TSortFlags& flags, bool keys) {
+// Sorts on column 1 by the sort commands' comparison under flags: with keys
+// as the main window does, the flags passed to the sort and no event bound;
+// without, through the grid's events, whose plain handler the engine then
+// calls for every comparison.
+std::vector<int32_t> SortByFlags(Grid& g, TSortDirection direction, const TSortFlags& flags,
+                                 bool keys) {
+  g.OnGetFormat = nullptr;
+  g.OnCustomCompare = nullptr;
+  if (keys) return Sort(g, 1, direction, flags);
   g.OnGetFormat = [](Grid&, int, TSortStyle& style, std::u16string&, std::u16string&) {
     style = TSortStyle::Custom;
   };
-  g.OnCustomCompare.Handler = [flags](Grid&, std::u16string_view s1, std::u16string_view s2,
-                                      int& res) { res = CompareCellTexts(s1, s2, flags); };
-  g.OnCustomCompare.Flags = std::nullopt;
-  if (keys) g.OnCustomCompare.Flags = flags;
+  g.OnCustomCompare = [flags](Grid&, std::u16string_view s1, std::u16string_view s2, int& res) {
+    res = CompareCellTexts(s1, s2, flags);
+  };
+  return Sort(g, 1, direction);
 }
 
 void ExpectRowsEqual(const Grid& g, const std::vector<TRefRow>& want, const std::string& where) {
@@ -198,9 +204,8 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnRandomTables) {
     std::vector<TRefRow> want = RowsOf(g);
     TLiteralSort(want, direction == TSortDirection::Ascending ? 1 : -1, full, flags).QSort(1);
 
-    BindWindowHandlers(g, flags, keys);
     g.SortSettings.Full = full;
-    Sort(g, 1, direction);
+    SortByFlags(g, direction, flags, keys);
     ExpectRowsEqual(g, want, "round " + std::to_string(round));
     if (HasFatalFailure()) return;
   }
@@ -222,8 +227,7 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnManyRows) {
        {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 0, 1}, TSortFlags{0, 0, 1, 0}}) {
     std::vector<TRefRow> want = RowsOf(g);
     TLiteralSort(want, 1, true, flags).QSort(1);
-    BindWindowHandlers(g, flags, true);
-    Sort(g, 1, TSortDirection::Ascending);
+    SortByFlags(g, TSortDirection::Ascending, flags, true);
     ExpectRowsEqual(g, want,
                     "flags " + std::to_string(flags.SortByWord) + std::to_string(flags.SortByLen));
     if (HasFatalFailure()) return;
@@ -264,8 +268,7 @@ TEST(RowSort, MatchesTheLiteralQuicksortWithManyDistinctTexts) {
       for (int r = 1; r <= kRows && !numbered; ++r) g.SetCell(0, r, head(r));
       std::vector<TRefRow> want = RowsOf(g);
       TLiteralSort(want, 1, true, flags).QSort(1);
-      BindWindowHandlers(g, flags, true);
-      const std::vector<int32_t> order = Sort(g, 1, TSortDirection::Ascending);
+      const std::vector<int32_t> order = SortByFlags(g, TSortDirection::Ascending, flags, true);
       ExpectRowsEqual(g, want, std::to_string(cols) + " columns");
       if (HasFatalFailure()) return;
       ASSERT_EQ(order.size(), size_t(kRows + 1));
@@ -291,8 +294,7 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnALargeRandomTable) {
   }
   std::vector<TRefRow> want = RowsOf(g);
   TLiteralSort(want, 1, true, words).QSort(1);
-  BindWindowHandlers(g, words, true);
-  Sort(g, 1, TSortDirection::Ascending);
+  SortByFlags(g, TSortDirection::Ascending, words, true);
   ExpectRowsEqual(g, want, "large");
 }
 
@@ -311,8 +313,7 @@ TEST(RowSort, CommandExamples) {
   for (const Case& c : cases) {
     Grid g(2, static_cast<int>(c.in.size()) + 1);
     for (size_t r = 0; r < c.in.size(); ++r) g.SetCell(1, static_cast<int>(r) + 1, c.in[r]);
-    BindWindowHandlers(g, c.flags, true);
-    Sort(g, 1, TSortDirection::Ascending);
+    SortByFlags(g, TSortDirection::Ascending, c.flags, true);
     EXPECT_EQ(Column1(g), c.out);
   }
 }
@@ -324,8 +325,7 @@ TEST(RowSort, TiesInColumn1AreBrokenByTheFollowingColumns) {
       {u"abc", u"", u"x"}, {u"", u"b", u""}, {u"ABC", u"a", u"z"}, {u"", u"", u"a"}};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c) g.SetCell(c + 1, r + 1, rows[r][c]);
-  BindWindowHandlers(g, text, true);
-  Sort(g, 1, TSortDirection::Ascending);
+  SortByFlags(g, TSortDirection::Ascending, text, true);
   // abc/ABC tie on case, column 2 puts the non-empty "a" first; the empty
   // column-1 cells come last, ordered by column 2, fully empty last of all.
   EXPECT_EQ(Column1(g), (std::vector<std::u16string>{u"ABC", u"abc", u"", u""}));
@@ -361,8 +361,7 @@ TEST(RowSort, WholeRowsMoveAndTheViewStateStays) {
   g.RowIndex = 3;
   g.Selection = {1, 2, 2, 4};
   g.FGridModified = false;
-  BindWindowHandlers(g, TSortFlags{0, 0, 1, 1}, true);
-  Sort(g, 1, TSortDirection::Ascending);
+  SortByFlags(g, TSortDirection::Ascending, TSortFlags{0, 0, 1, 1}, true);
 
   EXPECT_EQ(g.Cell(1, 0), u"1");
   EXPECT_EQ(g.RowHeight(0), Grid::StandardRowHeight);
@@ -390,7 +389,7 @@ TEST(RowSort, AFailingHandlerLeavesTheRowsAsTheyWere) {
     style = TSortStyle::Custom;
   };
   int calls = 0;
-  g.OnCustomCompare.Handler = [&](Grid&, std::u16string_view a, std::u16string_view b, int& res) {
+  g.OnCustomCompare = [&](Grid&, std::u16string_view a, std::u16string_view b, int& res) {
     if (++calls == 3) throw std::runtime_error("stop");
     res = a.compare(b);
   };
@@ -421,9 +420,10 @@ TEST(RowSort, MillionRowsOnASmallStack) {
     digits.insert(0, 7 - digits.size(), '0');
     g.SetCell(1, r, std::u16string(digits.begin(), digits.end()));
   }
-  BindWindowHandlers(g, TSortFlags{0, 0, 1, 1}, true);
   auto sortAndCheck = [&](const char* shape) {
-    RunWithStack(256 * 1024, [&] { Sort(g, 1, TSortDirection::Ascending); });
+    RunWithStack(256 * 1024, [&] {
+      SortByFlags(g, TSortDirection::Ascending, TSortFlags{0, 0, 1, 1}, true);
+    });
     for (int r = 2; r <= kRows; ++r)
       ASSERT_LE(CompareText(g.Cell(1, r - 1), g.Cell(1, r)), 0) << shape << " row " << r;
   };
@@ -453,7 +453,7 @@ TEST(RowSort, WorstCaseInputOnASmallStack) {
   g.OnGetFormat = [](Grid&, int, TSortStyle& style, std::u16string&, std::u16string&) {
     style = TSortStyle::Custom;
   };
-  g.OnCustomCompare.Handler = [&](Grid&, std::u16string_view s1, std::u16string_view s2, int& res) {
+  g.OnCustomCompare = [&](Grid&, std::u16string_view s1, std::u16string_view s2, int& res) {
     const int x = id(s1), y = id(s2);
     ++comparisons;
     if (value[x] == gas && value[y] == gas) value[x == candidate ? x : y] = solid++;
@@ -480,8 +480,7 @@ TEST(RowSort, CraftedWorstCaseSortsCorrectly) {
   TLiteralSort literal(want, 1, true, text);
   literal.QSort(1);
   EXPECT_GT(literal.Comparisons, long(kSmall) * kSmall / 8) << "not the worst case";
-  BindWindowHandlers(g, text, true);
-  Sort(g, 1, TSortDirection::Ascending);
+  SortByFlags(g, TSortDirection::Ascending, text, true);
   ExpectRowsEqual(g, want, "crafted");
 
   // 200,000 rows: a quadratic sort would take minutes here; the time itself
@@ -491,8 +490,7 @@ TEST(RowSort, CraftedWorstCaseSortsCorrectly) {
   for (const TSortFlags flags : {TSortFlags{1, 1, 1, 1}, TSortFlags{0, 1, 1, 1}, text}) {
     Grid big(2, kLarge + 1);
     for (int r = 1; r <= kLarge; ++r) big.SetCell(1, r, large[r - 1]);
-    BindWindowHandlers(big, flags, true);
-    Sort(big, 1, TSortDirection::Ascending);
+    SortByFlags(big, TSortDirection::Ascending, flags, true);
     for (int r = 2; r <= kLarge; ++r) ASSERT_LT(CompareText(big.Cell(1, r - 1), big.Cell(1, r)), 0);
   }
 }

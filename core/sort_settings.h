@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,17 +35,9 @@ struct TSortSettings {
 using TGetFormatEvent = std::function<void(Grid& sender, int aCol, TSortStyle& aStyle,
                                            std::u16string& aPrefix, std::u16string& aSuffix)>;
 
-// OnCustomCompare: Handler(sender, str1, str2, res) sets res for str1 against
-// str2 (only its sign counts; it starts at 0, and stays 0 without a handler).
-//
-// Flags is optional, set by the caller before a sort. A caller whose handler's
-// result is exactly CompareCellTexts(str1, str2, *Flags) sets it: the sort then
-// counts each cell once and compares the counts itself instead of calling
-// Handler, with the same final order.
-struct TCustomCompareEvent {
-  std::function<void(Grid& sender, std::u16string_view str1, std::u16string_view str2, int& res)>
-      Handler;
-  std::optional<TSortFlags> Flags;
-};
+// OnCustomCompare(sender, str1, str2, res): sets res for str1 against str2
+// (only its sign counts; it starts at 0, and stays 0 without a handler).
+using TCustomCompareEvent =
+    std::function<void(Grid& sender, std::u16string_view str1, std::u16string_view str2, int& res)>;
 
 }  // namespace core

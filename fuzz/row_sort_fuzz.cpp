@@ -29,8 +29,7 @@ std::u16string Prepared(std::u16string_view text) {
   return s.substr(begin, end - begin);
 }
 
-core::Grid MakeGrid(const std::vector<std::u16string>& cells, int cols, core::TSortFlags flags,
-                    bool keys) {
+core::Grid MakeGrid(const std::vector<std::u16string>& cells, int cols, core::TSortFlags flags) {
   const int rows = static_cast<int>(cells.size()) / cols;
   core::Grid g(cols + 1, rows + 1);
   for (int r = 0; r < rows; ++r) {
@@ -40,9 +39,9 @@ core::Grid MakeGrid(const std::vector<std::u16string>& cells, int cols, core::TS
   g.OnGetFormat = [](core::Grid&, int, core::TSortStyle& style, std::u16string&, std::u16string&) {
     style = core::TSortStyle::Custom;
   };
-  g.OnCustomCompare.Handler = [flags](core::Grid&, std::u16string_view a, std::u16string_view b,
-                                      int& res) { res = core::CompareCellTexts(a, b, flags); };
-  if (keys) g.OnCustomCompare.Flags = flags;
+  g.OnCustomCompare = [flags](core::Grid&, std::u16string_view a, std::u16string_view b, int& res) {
+    res = core::CompareCellTexts(a, b, flags);
+  };
   return g;
 }
 
@@ -70,9 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cells.resize(cells.size() / cols * cols);
   if (cells.empty()) return 0;
 
-  core::Grid keyed = MakeGrid(cells, cols, flags, true);
-  core::Grid plain = MakeGrid(cells, cols, flags, false);
-  core::Sort(keyed, 1, core::TSortDirection::Ascending);
+  // The flags passed to the sort against the same comparison through the events.
+  core::Grid keyed = MakeGrid(cells, cols, flags);
+  core::Grid plain = MakeGrid(cells, cols, flags);
+  core::Sort(keyed, 1, core::TSortDirection::Ascending, flags);
   core::Sort(plain, 1, core::TSortDirection::Ascending);
   for (int r = 1; r < keyed.RowCount(); ++r) {
     for (int c = 0; c <= cols; ++c) Check(keyed.Cell(c, r) == plain.Cell(c, r));
