@@ -59,8 +59,7 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
     if (key == KeyInsert && selRows == 1) {
       platform_.BeginUpdate();
       const int r = std::clamp(sel.Top, 1, lastRow + 1);
-      Editor.InsertRows(r, 1);
-      platform_.GridRowsInserted(r, 1);
+      platform_.GridInsertRows(r, 1, [&] { Editor.InsertRows(r, 1); });
       Grid.RenumberRows();
       SelectRow(r);
       platform_.EndUpdate();
@@ -72,13 +71,11 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
       Editor.BeginGroup();
       // Deleting every data row keeps one empty row: put it in first.
       if (r == 1 && n == Grid.RowCount() - core::Grid::FixedRows) {
-        Editor.InsertRows(1, 1);
-        platform_.GridRowsInserted(1, 1);
+        platform_.GridInsertRows(1, 1, [&] { Editor.InsertRows(1, 1); });
         s = 2;
       }
-      Editor.RemoveRows(s, n);
+      platform_.GridRemoveRows(s, n, [&] { Editor.RemoveRows(s, n); });
       Editor.EndGroup();
-      platform_.GridRowsRemoved(s, n);
       Grid.RenumberRows();
       if (r > Grid.RowCount() - 1) --r;
       SelectRow(r);
@@ -89,8 +86,7 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
   if (selCols == 1 && selRows == 1) {
     if (key == KeyDown && sel.Top == lastRow) {
       platform_.BeginUpdate();
-      Editor.AppendRow();
-      platform_.GridRowsInserted(lastRow + 1, 1);
+      platform_.GridInsertRows(lastRow + 1, 1, [&] { Editor.AppendRow(); });
       Grid.RenumberRows();
       platform_.EndUpdate();
     }
@@ -131,8 +127,7 @@ void TForm1::PasteCells(const TCellRows& rows) {
 void TForm1::AppendRow() {
   if (IsViewMode() || fileOperationRunning_) return;
   const int row = Grid.RowCount();
-  Editor.AppendRow();
-  platform_.GridRowsInserted(row, 1);
+  platform_.GridInsertRows(row, 1, [&] { Editor.AppendRow(); });
   GridAutoAddRow(row);
 }
 

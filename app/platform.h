@@ -3,6 +3,7 @@
 // the command line. TForm1 never includes a toolkit header.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,7 @@ class TPlatform {
   virtual int TextWidth(std::u16string_view text, bool bold) const = 0;
 
   // Notifications for the grid view. The document (TForm1::Grid) is already
-  // changed when they arrive.
+  // changed when they arrive, except where rows come and go.
   // Anything may have changed: counts, cells, column widths. While a file is
   // read, pending events run with the document half filled; reading a cell
   // outside the grid gives the empty text.
@@ -65,8 +66,10 @@ class TPlatform {
   // Cell texts (renumbering, sorting) or the mode picture of cell (0, 0)
   // changed; the counts did not.
   virtual void Repaint() = 0;
-  virtual void GridRowsInserted(int row, int count) = 0;
-  virtual void GridRowsRemoved(int row, int count) = 0;
+  // `count` rows come at, or go from, grid row `row`: the view announces
+  // them, change() changes the document, and the view finishes.
+  virtual void GridInsertRows(int row, int count, const std::function<void()>& change) = 0;
+  virtual void GridRemoveRows(int row, int count, const std::function<void()>& change) = 0;
   // Row edits run between these two: repaint once at EndUpdate.
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "xls/ole2/ole2_builder.h"
 #include "xls/ole2/ole2_file.h"
-#include "xls/testing/ole2_builder.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ const std::vector<uint8_t>& StreamContent() {
 // (with a summary stream in its mini stream), record by record.
 void WriteDocument(const std::string& file, const std::vector<uint8_t>& content) {
   static const std::vector<uint8_t> source =
-      xls::testing::TOle2Builder::Flat({{u"\x05SummaryInformation", std::vector<uint8_t>(400, 7)},
-                                        {u"Workbook", std::vector<uint8_t>(4096, 0)}})
+      xls::TOle2Builder::Flat({{u"\x05SummaryInformation", std::vector<uint8_t>(400, 7)},
+                               {u"Workbook", std::vector<uint8_t>(4096, 0)}})
           .Build()
           .Bytes;
   xls::TMemoryStream input(source);

@@ -1,7 +1,7 @@
-// Loads and saves a workbook of 65,536 rows x 10 columns (distinct strings and
-// numbers, written by python3-xlwt) through the compound document and the
-// workbook model, and compares the load with python3-xlrd's open_workbook of
-// the same file. Reports MB/s of the file.
+// Opens and saves a workbook of 65,536 rows x 10 columns (distinct strings and
+// numbers, written by python3-xlwt) as the program does, through the access
+// layer's OpenFile and Save, and compares the opening with python3-xlrd's
+// open_workbook of the same file. Reports MB/s of the file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,8 +10,7 @@
 #include <tuple>
 
 #include "bench/bench_support.h"
-#include "xls/model/workbook.h"
-#include "xls/testing/workbook_io.h"
+#include "xls/xls_file.h"
 
 namespace {
 
@@ -39,22 +38,22 @@ void SetRate(benchmark::State& state) {
 void OursLoad(benchmark::State& state) {
   if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
   for (auto _ : state) {
-    xls::TWorkbook workbook;
-    xls::testing::LoadWorkbookFile(WorkbookFile(), workbook);
-    benchmark::DoNotOptimize(workbook.SheetCount());
+    xls::TXLSFile file;
+    file.OpenFile(WorkbookFile());
+    benchmark::DoNotOptimize(file.SheetCount());
   }
   SetRate(state);
 }
 
-// Saves the loaded workbook unchanged into a new copy of its compound document.
+// Saves the opened workbook unchanged as a new file.
 void OursSave(benchmark::State& state) {
   if (WorkbookFile().empty()) return state.SkipWithError("python3-xlwt could not make the file");
-  xls::TWorkbook workbook;
-  xls::testing::LoadWorkbookFile(WorkbookFile(), workbook);
-  const std::string file = (bench::WorkFolder() / "saved.xls").string();
+  xls::TXLSFile file;
+  file.OpenFile(WorkbookFile());
+  const std::string saved = (bench::WorkFolder() / "saved.xls").string();
   for (auto _ : state) {
-    bench::RemoveUntimed(state, file);
-    xls::testing::SaveWorkbookFile(WorkbookFile(), file, workbook);
+    bench::RemoveUntimed(state, saved);
+    file.Save(saved);
   }
   SetRate(state);
 }

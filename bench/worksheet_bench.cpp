@@ -14,6 +14,7 @@
 #include "core/testing/run_command.h"
 #include "xls/model/worksheet.h"
 #include "xls/testing/workbook_io.h"
+#include "xls/xls_file.h"
 
 namespace {
 
@@ -98,13 +99,12 @@ void SetRate(benchmark::State& state) {
       benchmark::Counter(Cells * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// Opens the file as the program does (a file stream under the compound
-// document) and reads every cell's value the way the import walks a sheet:
-// row by row, the next row's strings fetched meanwhile, a text appended to a
-// reused string, any other value read whole.
-size_t ReadAllCells(const std::string& path, xls::TWorkbook& workbook) {
-  xls::testing::LoadWorkbookFile(path, workbook);
-  const xls::TCellList& cells = static_cast<xls::TWorkSheet&>(workbook.Sheet(0)).Cells();
+// Opens the file as the program does (the access layer's OpenFile) and reads every cell's value the
+// way the import walks a sheet: row by row, the next row's strings fetched meanwhile, a text
+// appended to a reused string, any other value read whole.
+size_t ReadAllCells(const std::string& path, xls::TXLSFile& file) {
+  file.OpenFile(path);
+  const xls::TCellList& cells = *file.ActiveCells();
   size_t seen = 0;
   std::u16string text;
   for (size_t r = 0; r < cells.RowCount(); ++r) {
@@ -126,22 +126,22 @@ size_t ReadAllCells(const std::string& path, xls::TWorkbook& workbook) {
 void OursRead(benchmark::State& state) {
   SheetFile();
   for (auto _ : state) {
-    xls::TWorkbook workbook;
-    benchmark::DoNotOptimize(ReadAllCells(SheetFile(), workbook));
+    xls::TXLSFile file;
+    benchmark::DoNotOptimize(ReadAllCells(SheetFile(), file));
   }
   SetRate(state);
 }
 
-// Reads every cell, then saves the workbook into a new copy of its compound
-// document on disk.
+// Reads every cell, then saves the workbook as a new file, as the program
+// saves one.
 void OursReadAndSave(benchmark::State& state) {
   SheetFile();
   const std::string out = (bench::WorkFolder() / "saved.xls").string();
   for (auto _ : state) {
     bench::RemoveUntimed(state, out);
-    xls::TWorkbook workbook;
-    benchmark::DoNotOptimize(ReadAllCells(SheetFile(), workbook));
-    xls::testing::SaveWorkbookFile(SheetFile(), out, workbook);
+    xls::TXLSFile file;
+    benchmark::DoNotOptimize(ReadAllCells(SheetFile(), file));
+    file.Save(out);
   }
   SetRate(state);
 }

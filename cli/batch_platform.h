@@ -45,8 +45,8 @@ class TBatchPlatform : public app::TPlatform {
   }
   void GridChanged() override {}
   void Repaint() override {}
-  void GridRowsInserted(int, int) override {}
-  void GridRowsRemoved(int, int) override {}
+  void GridInsertRows(int, int, const std::function<void()>& change) override { change(); }
+  void GridRemoveRows(int, int, const std::function<void()>& change) override { change(); }
   void BeginUpdate() override {}
   void EndUpdate() override {}
   void SelectionChanged() override {}

@@ -7,6 +7,7 @@
 // cell objects are rare and kept aside.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -223,17 +224,26 @@ class Grid {
     std::vector<std::shared_ptr<TCellObject>> Objects;  // by column; may be shorter
   };
 
+  // REQUIRES: row is a record of this grid (its slots and extras are here).
+  bool Owns(const TRow& row) const {
+    return (row.Count <= 1 || static_cast<size_t>(row.One.Offset) + row.Count <= cells_.size()) &&
+           (row.Head == 0 || row.Head % 2 == 1 || (row.Head >> 1) - 1 < extras_.size());
+  }
   TTextRef CellRef(const TRow& row, int col) const {
+    assert(Owns(row));
     if (static_cast<uint32_t>(col) > row.Count) return {};
     return row.Count == 1 ? row.One : cells_[row.One.Offset + col - 1];
   }
   TTextRef& Slot(TRow& row, int col) {
+    assert(Owns(row) && col >= 1 && static_cast<uint32_t>(col) <= row.Count);
     return row.Count == 1 ? row.One : cells_[row.One.Offset + col - 1];
   }
   TRowExtra* Extra(const TRow& row) {
+    assert(Owns(row));
     return row.Head && row.Head % 2 == 0 ? &extras_[(row.Head >> 1) - 1] : nullptr;
   }
   const TRowExtra* Extra(const TRow& row) const {
+    assert(Owns(row));
     return row.Head && row.Head % 2 == 0 ? &extras_[(row.Head >> 1) - 1] : nullptr;
   }
   TRowExtra& MakeExtra(TRow& row);

@@ -57,9 +57,6 @@ uint32_t HashText(std::u16string_view text, bool fold) {
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-// Work over this many rows pays for a second thread.
-constexpr size_t ParallelRows = 50'000;
-
 // How a column is compared, settled the first time the sort reaches it.
 enum class TColumnMode : uint8_t { Unset, Keyed, Handler, Zero, Ordinal, NoCase };
 
@@ -177,7 +174,8 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
 // positions they are given (no handler, no ranking on demand).
 template <class TOrder>
 void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
-  if (right - left + 1 < 100'000) return SortRowRange(order, left, right, sortDir);
+  if (static_cast<size_t>(right - left + 1) < ParallelItems)
+    return SortRowRange(order, left, right, sortDir);
   const std::pair<int, int> split = Partition(order, left, right, sortDir);
   RunBoth(
       true, [&] { SortRowRange(order, left, split.second, sortDir); },
@@ -278,7 +276,7 @@ class TRowSorter {
     const bool fold = mode != TColumnMode::Ordinal;
     const size_t n = rowCount_ - 1;
     // Column 0's row numbers are made on first reading, which one thread does.
-    const bool parallel = col != 0 && n >= ParallelRows;
+    const bool parallel = col != 0 && n >= ParallelItems;
     // ranks[row] holds the row's hash, then its kind, then its rank.
     std::vector<int32_t> ranks(rowCount_);
     auto hash = [&](size_t from, size_t to) {
@@ -314,7 +312,7 @@ class TRowSorter {
     };
     auto less = [&](const TRankItem& a, const TRankItem& b) { return compare(a, b) < 0; };
     RunBoth(
-        col != 0 && m >= ParallelRows,
+        col != 0 && m >= ParallelItems,
         [&] {
           fill(0, half);
           std::sort(items.begin(), items.begin() + half, less);

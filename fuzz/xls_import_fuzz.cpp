@@ -10,11 +10,11 @@
 #include "core/error.h"
 #include "core/grid.h"
 #include "xls/grid_excel_io.h"
-#include "xls/testing/ole2_builder.h"
+#include "xls/ole2/ole2_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> document =
-      xls::testing::TOle2Builder::Flat({{u"Workbook", std::vector<uint8_t>(data, data + size)}})
+      xls::TOle2Builder::Flat({{u"Workbook", std::vector<uint8_t>(data, data + size)}})
           .Build()
           .Bytes;
   core::Grid grid;

@@ -8,13 +8,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <exception>
-#include <future>
 #include <optional>
 #include <vector>
 
 #include "core/error.h"
 #include "core/file_access.h"
+#include "core/run_both.h"
 #include "text/encoding.h"
 #include "text/file_progress.h"
 
@@ -145,24 +144,18 @@ std::vector<size_t> BlockEnds(const TByteSource& source, size_t start, TEncoding
 }
 
 // Runs work(k) for k in [0, count): on this thread and one more, each taking
-// every other k, when there is more than one; the first exception is rethrown.
+// every other k, when there is more than one (each block is large enough to
+// pay for a thread).
 template <class TWork>
 void OnBothCores(size_t count, TWork&& work) {
-  if (count < 2) {
-    if (count == 1) work(0);
-    return;
-  }
-  auto other = std::async(std::launch::async, [&] {
-    for (size_t k = 1; k < count; k += 2) work(k);
-  });
-  std::exception_ptr failure;
-  try {
-    for (size_t k = 0; k < count; k += 2) work(k);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  other.get();  // waits; rethrows the other thread's exception
-  if (failure) std::rethrow_exception(failure);
+  core::RunBoth(
+      count > 1,
+      [&] {
+        for (size_t k = 0; k < count; k += 2) work(k);
+      },
+      [&] {
+        for (size_t k = 1; k < count; k += 2) work(k);
+      });
 }
 
 // The closing quote of a quoted field whose opening quote has been removed: the
@@ -364,21 +357,24 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
   decode(0, slots[0]);
   size_t done = 0, current = 0;
   // A block that no longer decodes means the file changed between the passes.
+  // The next block decodes on the other core while this one fills rows.
   for (size_t k = 0; k < blocks && done < rowsToRead && slots[current].Valid; ++k) {
-    std::future<void> next;
-    if (k + 1 < blocks)
-      next = std::async(std::launch::async, decode, k + 1, std::ref(slots[1 - current]));
-    TLineSplitter<char16_t> lines(slots[current].Text);
-    std::u16string_view line;
-    while (done < rowsToRead && lines.Next(line)) {
-      SplitFields(line, delimiter, fields, scratch);
-      grid.SetRowCells(static_cast<int>(done) + 1, fields);
-      progress.Report(++done);
-    }
-    if (next.valid()) {
-      next.get();
-      current = 1 - current;
-    }
+    const bool more = k + 1 < blocks;
+    core::RunBoth(
+        more,
+        [&] {
+          TLineSplitter<char16_t> lines(slots[current].Text);
+          std::u16string_view line;
+          while (done < rowsToRead && lines.Next(line)) {
+            SplitFields(line, delimiter, fields, scratch);
+            grid.SetRowCells(static_cast<int>(done) + 1, fields);
+            progress.Report(++done);
+          }
+        },
+        [&] {
+          if (more) decode(k + 1, slots[1 - current]);
+        });
+    current = 1 - current;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
 
+#include "core/run_both.h"
 #include "core/safe_file.h"
 #include "core/utf8.h"
 #include "text/encoding.h"
@@ -77,7 +77,8 @@ void EncodeRows(const core::Grid& grid, bool unicode, int first, int last, std::
 
 // Encodes the file in blocks of rows and hands each block's bytes to sink, so
 // that neither the whole text nor the whole file is held at once. Blocks are
-// encoded two at a time, one on another thread (they only read the grid);
+// encoded two at a time, one on another thread when the file is large enough
+// for that to pay (they only read the grid);
 // sink and the progress event run on this thread only while no block is
 // being encoded, so a progress handler may look at the grid.
 void WriteCSV(const core::Grid& grid, bool unicode,
@@ -93,18 +94,16 @@ void WriteCSV(const core::Grid& grid, bool unicode,
   // Each block's bytes go to one of two buffers, made here and reused, with
   // room for a block of short rows (a small grid needs only a little).
   std::string bytes[2];
-  const size_t room = std::min<size_t>(size_t(1) << 20, size_t(std::clamp(rows, 0, BlockRows)) * 128);
+  const size_t room =
+      std::min<size_t>(size_t(1) << 20, size_t(std::clamp(rows, 0, BlockRows)) * 128);
   for (std::string& buffer : bytes) buffer.reserve(room);
+  const bool parallel = static_cast<size_t>(std::max(rows, 0)) >= core::ParallelItems;
   for (int first = 1; first <= rows; first += 2 * BlockRows) {
     const int middle = std::min(first + BlockRows, rows + 1);
     const int last = std::min(middle + BlockRows, rows + 1);
-    std::future<void> second;
-    bytes[1].clear();
-    if (middle < last)
-      second = std::async(std::launch::async, EncodeRows, std::cref(grid), unicode, middle, last,
-                          std::ref(bytes[1]));
-    EncodeRows(grid, unicode, first, middle, bytes[0]);
-    if (second.valid()) second.get();
+    core::RunBoth(
+        parallel, [&] { EncodeRows(grid, unicode, first, middle, bytes[0]); },
+        [&] { EncodeRows(grid, unicode, middle, last, bytes[1]); });
     deliver(bytes[0], first, middle);
     deliver(bytes[1], middle, last);
   }

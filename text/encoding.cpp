@@ -286,12 +286,6 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
   return Trimmed(std::move(out), bytes.size());
 }
 
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-  std::u16string out;
-  DecodeUtf16Into(bytes, bigEndian, out);
-  return out;
-}
-
 size_t AppendCp932(std::u16string_view text, std::string& out) {
   const std::vector<uint16_t>& codes = Cp932Codes();
   size_t o = out.size();

@@ -50,7 +50,6 @@ std::u16string DecodeCp932(std::string_view bytes);
 // nullopt when any byte sequence is not well-formed UTF-8 (overlong forms,
 // surrogates and values above U+10FFFF included).
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
-std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
 
 // Characters that code page 932 cannot hold become "?" (a surrogate pair one
 // "?"), except the JIS forms that Windows writes as a Microsoft neighbour

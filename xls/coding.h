@@ -1,11 +1,13 @@
-// Little-endian fields inside byte blocks, IEEE doubles and RK numbers: the
-// one place every layer of the .xls engine reads and writes numbers.
+// Little-endian fields inside byte blocks or appended to byte lists, IEEE
+// doubles and RK numbers: the one place every layer of the .xls engine reads
+// and writes numbers.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace xls {
 
@@ -42,6 +44,20 @@ inline void SetDouble(uint8_t* p, double value) {
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   SetU64(p, bits);
+}
+
+// The append forms: the field added at the end of a growing byte list.
+inline void AppendU16(std::vector<uint8_t>& out, uint16_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+inline void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
+  AppendU16(out, static_cast<uint16_t>(value));
+  AppendU16(out, static_cast<uint16_t>(value >> 16));
+}
+inline void AppendDouble(std::vector<uint8_t>& out, double value) {
+  out.resize(out.size() + 8);
+  SetDouble(out.data() + out.size() - 8, value);
 }
 
 // An RK number: bit 1 set means a signed 30-bit integer in the upper bits,

@@ -9,7 +9,7 @@
 
 #include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
-#include "xls/empty_workbook_builder.h"
+#include "xls/tools/empty_workbook_builder.h"
 
 namespace xls {
 namespace {

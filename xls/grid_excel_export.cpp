@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
+#include "xls/sheet_limits.h"
 #include "xls/sheet_units.h"
 #include "xls/xls_file.h"
 
@@ -19,8 +20,6 @@ namespace xls {
 
 namespace {
 
-constexpr int MaxSheetColumns = 256;
-constexpr int MaxSheetRows = 65536;
 // The grid's font: Tahoma with a character height of 11 pixels at 96 pixels
 // per inch, in twentieths of a point: trunc(11 * 72 * 20 / 96).
 constexpr char16_t GridFontName[] = u"Tahoma";
@@ -282,12 +281,14 @@ void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sh
   const core::Grid& grid = *TargetGrid;
   const int dataCols = grid.ColCount() - core::Grid::FixedCols;
   const int dataRows = grid.RowCount() - core::Grid::FixedRows;
-  if (dataCols > MaxSheetColumns)
+  if (dataCols > SheetColumns)
     throw core::EVarnelError("The grid has " + std::to_string(dataCols) +
-                             " columns; an Excel 97-2003 sheet holds at most 256 columns");
-  if (dataRows > MaxSheetRows)
+                             " columns; an Excel 97-2003 sheet holds at most " +
+                             std::to_string(SheetColumns) + " columns");
+  if (dataRows > SheetRows)
     throw core::EVarnelError("The grid has " + std::to_string(dataRows) +
-                             " rows; an Excel 97-2003 sheet holds at most 65536 rows");
+                             " rows; an Excel 97-2003 sheet holds at most " +
+                             std::to_string(SheetRows) + " rows");
 
   TXLSFile xls;
   xls.Connect();

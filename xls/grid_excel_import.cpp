@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/error.h"
+#include "core/picture_limits.h"
 #include "xls/grid_excel_io.h"
 #include "xls/model/sheet_errors.h"
 #include "xls/numfmt/number_format_cache.h"
@@ -103,18 +104,13 @@ class TFormatCodes {
   std::vector<std::unique_ptr<std::u16string>> codes_;  // null: not read yet
 };
 
-// Pictures a decoder may be handed: at most this many pixels a side and
-// this many bytes of data.
-constexpr int64_t MaxPictureSide = 16384;
-constexpr size_t MaxPictureBytes = size_t{256} << 20;
-
 // The grid's name of a picture type the view decodes, and whether the data
 // declares dimensions a decoder can take. Metafiles have no decoder here.
 const char* DecodableFormat(TBlipType type, std::span<const uint8_t> data) {
-  if (data.size() > MaxPictureBytes) return nullptr;
+  if (data.size() > core::MaxPictureBytes) return nullptr;
   const std::optional<TPictureDimensions> size = ReadPictureDimensions(type, data);
-  if (!size || size->Width < 1 || size->Height < 1 || size->Width > MaxPictureSide ||
-      size->Height > MaxPictureSide)
+  if (!size || size->Width < 1 || size->Height < 1 || size->Width > core::MaxPictureSide ||
+      size->Height > core::MaxPictureSide)
     return nullptr;
   switch (type) {
     case TBlipType::Png:

@@ -18,8 +18,7 @@
 #include "core/testing/temp_dir.h"
 #include "xls/biff/record_ids.h"
 #include "xls/grid_excel_io.h"
-#include "xls/numfmt/number_format.h"
-#include "xls/testing/ole2_builder.h"
+#include "xls/ole2/ole2_builder.h"
 #include "xls/testing/workbook_builder.h"
 
 namespace xls {
@@ -51,18 +50,17 @@ std::u16string FromHex(const std::string& hex) {
   return out;
 }
 
-std::u16string CrLf(const std::u16string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out += u"\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+// The literal text that the text formats of the sample files put before a
+// text, as LibreOffice shows them too. Every other format there shows a text as
+// it is: those without "@", and those whose text section starts with a "_"
+// padding, which takes nothing from a text section.
+const std::map<std::u16string, std::u16string> TextPrefixes = {
+    {u"\\C\\O\\B\\ \\o\\n\\ @", u"COB on "},
+    {u"\\C\\R\\O\\N\\T\\A\\B\\ \\o\\n\\ @", u"CRONTAB on "},
+    {u"\\R\\e\\s\\u\\l\\t\\ \\o\\n\\ @", u"Result on "},
+    {u"\\S\\Q\\L\\ \\:\\ @", u"SQL : "},
+    {u"\\S\\Q\\L\\ \\R\\e\\q\\u\\e\\s\\t\\ \\f\\o\\r\\ @", u"SQL Request for "},
+};
 
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> fields;
@@ -143,17 +141,13 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
       const std::vector<std::string>& item = items[i];
       const int row = std::stoi(item[1]) + 1, col = std::stoi(item[2]) + 1;
       if (item[0] == "text") {
-        // A text shows as its format's text section makes it, mostly as it is.
-        const std::u16string value = FromHex(item[3]);
-        std::u16string shown;
-        TRenderInfo info;
-        TNumberFormat(FromHex(item[4])).Render(TFormatValue::FromString(value), false, shown, info);
-        EXPECT_EQ(grid.Cell(col, row), CrLf(shown)) << "row " << row << " col " << col;
+        // A text shows as it is, after the literal text its format puts before it.
+        const auto prefix = TextPrefixes.find(FromHex(item[4]));
+        EXPECT_EQ(grid.Cell(col, row),
+                  (prefix == TextPrefixes.end() ? u"" : prefix->second) + FromHex(item[3]))
+            << "row " << row << " col " << col;
       } else if (item[0] == "number" && FromHex(item[4]) == u"General") {
-        std::u16string general;
-        const double value = std::bit_cast<double>(std::stoull(item[3], nullptr, 16));
-        AppendGeneralText(TFormatValue::FromNumber(value), DefaultLocale(), general);
-        EXPECT_EQ(grid.Cell(col, row), general) << "row " << row << " col " << col;
+        EXPECT_EQ(grid.Cell(col, row), FromHex(item[5])) << "row " << row << " col " << col;
       }
     }
   }
@@ -164,7 +158,7 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
 TEST(GridExcelImport, RefusesWhatIsNoWorkbook) {
   core::testing::TTempDir dir;
   dir.Write("text.xls", "a\tb\r\n");
-  const Bytes noWorkbook = testing::TOle2Builder::Flat({{u"Other", Bytes(600, 1)}}).Build().Bytes;
+  const Bytes noWorkbook = TOle2Builder::Flat({{u"Other", Bytes(600, 1)}}).Build().Bytes;
   dir.Write("other.xls", std::string(noWorkbook.begin(), noWorkbook.end()));
   core::Grid grid;
   EXPECT_EQ(ImportError(grid, dir.Path("text.xls")), "The file \"\" is invalid");
@@ -251,7 +245,7 @@ Bytes Book(const std::vector<TSheetFixture>& sheets, uint16_t activeSheet = 0,
   for (const testing::TRecord& r : moreGlobals) b.Add(r.Id, r.Data);
   b.Eof();
   for (size_t i = 0; i < sheets.size(); ++i) b.Sheet(i == activeSheet, sheets[i].Records);
-  return testing::TOle2Builder::Flat({{u"Workbook", Bytes(b)}}).Build().Bytes;
+  return TOle2Builder::Flat({{u"Workbook", Bytes(b)}}).Build().Bytes;
 }
 
 class GridExcelImportFixture : public ::testing::Test {

@@ -36,39 +36,28 @@ void TXLSFile::Connect() {
 
 void TXLSFile::Disconnect() {
   FWorkbook.reset();
-  FOtherStreams.clear();
+  FSource.reset();
   FPictures.clear();
   FPicturesSheet = 0;
 }
 
 void TXLSFile::OpenFile(const std::string& fileName) {
-  TFileStream stream(fileName, TFileStream::TMode::Read);
-  Load(stream);
+  Load(std::make_unique<TFileStream>(fileName, TFileStream::TMode::Read));
 }
 
 void TXLSFile::OpenBytes(std::span<const uint8_t> document) {
-  TMemoryStream stream(std::vector<uint8_t>(document.begin(), document.end()));
-  Load(stream);
+  Load(std::make_unique<TMemoryStream>(std::vector<uint8_t>(document.begin(), document.end())));
 }
 
-void TXLSFile::Load(TStream& document) {
+void TXLSFile::Load(std::unique_ptr<TStream> document) {
   if (!FWorkbook) Connect();
   {
-    document.Seek(0);
-    TOle2File container(document);
+    document->Seek(0);
+    TOle2File container(*document);
     container.SelectStream(u"Workbook");
     FWorkbook->LoadFromStream(container);
   }
-  // The other streams: the same document with an empty "Workbook" stream,
-  // copied a second time from the start.
-  document.Seek(0);
-  TMemoryStream others;
-  {
-    TOle2File container(document);
-    container.PrepareForWrite(others, u"Workbook");
-    container.Close();
-  }
-  FOtherStreams = others.TakeBytes();
+  FSource = std::move(document);
   FAddedFormats.clear();
   FTypedXFs.clear();
   FActiveSheet = static_cast<int>(FWorkbook->GetActiveSheet()) + 1;
@@ -108,14 +97,6 @@ int TXLSFile::MaxCol() const {
     if (!rowCells.empty()) result = std::max(result, rowCells.back().Column + 1);
   }
   return result;
-}
-
-bool TXLSFile::IsEmptyRow(int row) const {
-  const TWorkSheet* sheet = ActiveWorkSheet();
-  if (!sheet) return true;
-  const TCellList& cells = sheet->Cells();
-  const size_t r = ModelRow(row);
-  return r >= cells.RowCount() || (!cells.RowRecord(r) && cells.Row(r).empty());
 }
 
 int TXLSFile::GetSheetZoom() const {

@@ -1,10 +1,10 @@
 // TXLSFile: the one object through which the grid import and export reach a
 // workbook. It owns the workbook model between Connect and Disconnect, loads
-// it from a compound document file, keeps the file's other streams for a
-// later save, and numbers rows, columns and sheets from 1 over the 0-based
-// model. Sheet operations act on the active sheet; when that is not a
-// worksheet (a chart sheet, or no sheet at all) readers return the value
-// noted beside them and writers do nothing.
+// it from a compound document file, keeps that document open to copy its
+// other streams into a later save, and numbers rows, columns and sheets from
+// 1 over the 0-based model. Sheet operations act on the active sheet; when
+// that is not a worksheet (a chart sheet, or no sheet at all) readers return
+// the value noted beside them and writers do nothing.
 //
 // Failures raise core::EVarnelError with the layers' English messages.
 #pragma once
@@ -46,7 +46,6 @@ class TXLSFile {
   void OpenFile(const std::string& fileName);
   // Loads a compound document held in memory, as OpenFile does a file.
   void OpenBytes(std::span<const uint8_t> document);
-  void CloseFile() {}
 
   // Sheets.
   int SheetCount() const;
@@ -57,8 +56,6 @@ class TXLSFile {
   // The last row with a row entry [0]; 1 + the largest column of a cell [0].
   int MaxRow() const;
   int MaxCol() const;
-  // True when the row has no row entry.
-  bool IsEmptyRow(int row) const;
   // The sheet's zoom in percent, 100 without one [100].
   int GetSheetZoom() const;
   bool GetOptions1904Dates() const;
@@ -111,7 +108,7 @@ class TXLSFile {
   // Loads the built-in empty workbook and inserts sheetCount - 1 empty
   // sheets before sheet 2.
   void NewFile(int sheetCount);
-  // Writes the workbook with the kept other streams to fileName; refuses an
+  // Writes the workbook with the opened document's other streams to fileName; refuses an
   // existing file unless AllowOverwritingFiles. The document is written
   // through core::TSafeFile: into a new file that replaces the old one in
   // one step when complete, so a failure leaves an existing file as it was.
@@ -164,9 +161,8 @@ class TXLSFile {
 
  private:
   // Loads the workbook from the compound document the stream holds (from
-  // position 0) and keeps the document with an empty "Workbook" stream as
-  // FOtherStreams.
-  void Load(TStream& document);
+  // position 0) and keeps the stream as FSource.
+  void Load(std::unique_ptr<TStream> document);
   // The active sheet when it is a worksheet, else nullptr.
   TWorkSheet* ActiveWorkSheet() const;
   // The active worksheet for a change, which marks the file modified; nullptr
@@ -200,7 +196,11 @@ class TXLSFile {
     int XF;
   };
   std::vector<TTypedXF> FTypedXFs;
-  std::vector<uint8_t> FOtherStreams;
+  // The document the workbook was loaded from, kept open: a save copies its
+  // other streams from it, so an opening that is never saved reads no more
+  // than the workbook stream. A file replaced meanwhile is still read as it
+  // was opened.
+  std::unique_ptr<TStream> FSource;
   std::vector<TDrawingPicture> FPictures;
   int FPicturesSheet = 0;
 };

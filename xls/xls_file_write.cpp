@@ -277,16 +277,10 @@ void TXLSFile::SetCellComment(int row, int col, std::u16string_view text) {
 }
 
 void TXLSFile::SaveTo(TStream& output) {
-  if (!FWorkbook || FOtherStreams.empty()) RaiseInternal("no workbook to save");
-  // The other streams are read where they are: lent to the input stream and
-  // given back on every path.
-  TMemoryStream others(std::move(FOtherStreams));
-  struct TGiveBack {
-    TMemoryStream& From;
-    std::vector<uint8_t>& To;
-    ~TGiveBack() { To = From.TakeBytes(); }
-  } giveBack{others, FOtherStreams};
-  TOle2File container(others);
+  if (!FWorkbook || !FSource) RaiseInternal("no workbook to save");
+  // The other streams are copied from the document the workbook came from.
+  FSource->Seek(0);
+  TOle2File container(*FSource);
   container.PrepareForWrite(output, u"Workbook");
   // Formula results are kept: every formula read is already marked for
   // calculation when the file is opened, and clearing the stored results

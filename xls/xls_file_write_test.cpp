@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -118,6 +119,34 @@ TEST(XLSFileWrite, SaveRefusesAnExistingFileUnlessAllowedAndKeepsTheOtherStreams
   EXPECT_EQ(streams,
             "\x05"
             "DocumentSummaryInformation\t4096\n\x05SummaryInformation\t4096\nWorkbook\t4096\n");
+}
+
+// The other streams (here embedded objects' storages) are copied from the
+// document as it was opened, also when its file has been replaced since:
+// olefile finds every one of them unchanged.
+TEST(XLSFileWrite, ASaveCopiesTheOtherStreamsOfTheDocumentAsOpened) {
+  const std::string sample = VARNEL_TESTDATA "/xls/WithEmbeddedObjects.xls";
+  if (access(sample.c_str(), R_OK) != 0) GTEST_SKIP() << "no sample file " << sample;
+  if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
+    GTEST_SKIP() << "python3-olefile is not installed";
+  auto otherStreams = [](const std::string& file) {
+    return RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/ole_streams.py' '" +
+                      file + "' | cut -f2- | grep -v '^Workbook\t'");
+  };
+  core::testing::TTempDir temp;
+  ASSERT_EQ(RunCommand("cp '" + sample + "' '" + temp.Path("book.xls") + "' && echo ok"), "ok\n");
+  TXLSFile xls;
+  xls.Connect();
+  xls.OpenFile(temp.Path("book.xls"));
+  TXLSFile other;
+  other.Connect();
+  other.NewFile(1);
+  other.AllowOverwritingFiles = true;
+  other.Save(temp.Path("book.xls"));
+  xls.Save(temp.Path("saved.xls"));
+  const std::string expected = otherStreams(sample);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 10);
+  EXPECT_EQ(otherStreams(temp.Path("saved.xls")), expected);
 }
 
 // Save writes the document into the file as it makes it (a FIFO gets it

@@ -139,19 +139,40 @@ void TGridModel::Refresh() {
   if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
 }
 
-void TGridModel::RowsInserted(int first, int count) {
-  if (count <= 0 || first < 0 || first > rows_ || rows_ + count != DocumentRows()) return Refresh();
-  beginInsertRows({}, first, first + count - 1);
-  rows_ += count;
-  endInsertRows();
+void TGridModel::InsertRows(int first, int count, const std::function<void()>& change) {
+  ChangeRows(first, count, true, change);
 }
 
-void TGridModel::RowsRemoved(int first, int count) {
-  if (count <= 0 || first < 0 || first + count > rows_ || rows_ - count != DocumentRows())
+void TGridModel::RemoveRows(int first, int count, const std::function<void()>& change) {
+  ChangeRows(first, count, false, change);
+}
+
+void TGridModel::ChangeRows(int first, int count, bool insert,
+                            const std::function<void()>& change) {
+  if (count <= 0 || first < 0 || first + (insert ? 0 : count) > rows_ || rows_ != DocumentRows()) {
+    change();
     return Refresh();
-  beginRemoveRows({}, first, first + count - 1);
-  rows_ -= count;
-  endRemoveRows();
+  }
+  if (insert)
+    beginInsertRows({}, first, first + count - 1);
+  else
+    beginRemoveRows({}, first, first + count - 1);
+  auto end = [&] {
+    rows_ += insert ? count : -count;
+    if (insert)
+      endInsertRows();
+    else
+      endRemoveRows();
+  };
+  try {
+    change();
+  } catch (...) {
+    end();
+    Refresh();
+    throw;
+  }
+  end();
+  if (rows_ != DocumentRows()) Refresh();
 }
 
 }  // namespace app

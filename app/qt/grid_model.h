@@ -34,9 +34,13 @@ class TGridModel : public QAbstractTableModel {
   // Tells the views that the document changed behind the model's back: a
   // reset when the row or column count moved, a repaint otherwise.
   void Refresh();
-  // The document gained or lost `count` rows at model row `first`.
-  void RowsInserted(int first, int count);
-  void RowsRemoved(int first, int count);
+  // The document gains or loses `count` rows at model row `first`: the
+  // views are told first, change() changes the document, and the views are
+  // told it is done (Qt's begin, change, end). Whatever change() leaves that
+  // differs from what was announced, a failure half way included, is shown
+  // afresh.
+  void InsertRows(int first, int count, const std::function<void()>& change);
+  void RemoveRows(int first, int count, const std::function<void()>& change);
 
  signals:
   // An in-place edit of cell (col, row), in grid coordinates, ended keeping `text`.
@@ -47,6 +51,7 @@ class TGridModel : public QAbstractTableModel {
   TAlignment alignment_;
   int DocumentRows() const;
   int DocumentCols() const;
+  void ChangeRows(int first, int count, bool insert, const std::function<void()>& change);
 
   int rows_ = 0, cols_ = 0;  // the counts the views last heard of
   mutable TPictureCache pictures_;

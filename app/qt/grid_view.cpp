@@ -110,18 +110,22 @@ void TGridView::Repaint() {
   if (corner_) corner_->update();
 }
 
-void TGridView::RowsInserted(int row, int count) {
-  syncing_ = true;
-  model_->RowsInserted(row - core::Grid::FixedRows, count);
-  syncing_ = false;
-  ApplySpans();
-  ApplySizes();
+void TGridView::InsertRows(int row, int count, const std::function<void()>& change) {
+  ChangeRows([&] { model_->InsertRows(row - core::Grid::FixedRows, count, change); });
 }
 
-void TGridView::RowsRemoved(int row, int count) {
+void TGridView::RemoveRows(int row, int count, const std::function<void()>& change) {
+  ChangeRows([&] { model_->RemoveRows(row - core::Grid::FixedRows, count, change); });
+}
+
+void TGridView::ChangeRows(const std::function<void()>& modelChange) {
+  // The selection Qt moves with the rows is not the program's doing.
   syncing_ = true;
-  model_->RowsRemoved(row - core::Grid::FixedRows, count);
-  syncing_ = false;
+  struct TEndSync {
+    bool& Flag;
+    ~TEndSync() { Flag = false; }
+  } endSync{syncing_};
+  modelChange();
   ApplySpans();
   ApplySizes();
 }
@@ -146,8 +150,7 @@ void TGridView::ApplySizes() {
     if (columns->sectionSize(col - 1) != grid_.ColWidth(col))
       columns->resizeSection(col - 1, grid_.ColWidth(col));
   }
-  const int headerRowHeight =
-      grid_.RowCount() > 0 ? grid_.RowHeight(0) : grid_.DefaultRowHeight();
+  const int headerRowHeight = grid_.RowCount() > 0 ? grid_.RowHeight(0) : grid_.DefaultRowHeight();
   columns->setFixedHeight(headerRowHeight);
   // The header column keeps the document's width, widened only when the
   // largest row number would not fit in it.

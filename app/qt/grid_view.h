@@ -42,8 +42,10 @@ class TGridView : public QTableView {
   void SyncFromDocument();
   // Cell texts, row heights or the corner changed; the counts did not.
   void Repaint();
-  void RowsInserted(int row, int count);
-  void RowsRemoved(int row, int count);
+  // Rows come or go: change() changes the document between the model's
+  // announcement and its end.
+  void InsertRows(int row, int count, const std::function<void()>& change);
+  void RemoveRows(int row, int count, const std::function<void()>& change);
   void SelectionFromDocument();
   void ScrollToCell(int col, int row);
   // Opens the in-place editor on the current cell. During a key press the
@@ -98,6 +100,8 @@ class TGridView : public QTableView {
   void ReportCurrentCell();
   void ApplySizes();
   void ApplySpans();
+  // Runs a model's row change with the view's selection handling held off.
+  void ChangeRows(const std::function<void()>& modelChange);
   void OnSectionResized(Qt::Orientation orientation, int logical, int newSize);
   void OnSectionMoved(int oldVisual, int newVisual);
   void MoveOn(TEditEnd how);

@@ -207,15 +207,12 @@ TEST_F(GridViewTest, MergedAreasAreSpansThatFollowTheDocument) {
   EXPECT_EQ(view_->columnSpan(1, 1), 2);
   EXPECT_EQ(view_->visualRect(view_->IndexOf(3, 4)), view_->visualRect(view_->IndexOf(2, 2)));
 
-  grid_.InsertRows(3, 1);  // inside the area: it grows
-  view_->RowsInserted(3, 1);
+  view_->InsertRows(3, 1, [&] { grid_.InsertRows(3, 1); });  // inside the area: it grows
   EXPECT_EQ(view_->rowSpan(1, 1), 4);
-  grid_.InsertRows(1, 1);  // above it: it moves down
-  view_->RowsInserted(1, 1);
+  view_->InsertRows(1, 1, [&] { grid_.InsertRows(1, 1); });  // above it: it moves down
   EXPECT_EQ(view_->rowSpan(1, 1), 1);
   EXPECT_EQ(view_->rowSpan(2, 1), 4);
-  grid_.RemoveRows(3, 1);  // its base row: it goes
-  view_->RowsRemoved(3, 1);
+  view_->RemoveRows(3, 1, [&] { grid_.RemoveRows(3, 1); });  // its base row: it goes
   for (int row = 0; row < 6; ++row) EXPECT_EQ(view_->rowSpan(row, 1), 1) << row;
 
   grid_.MergeCells(1, 1, 4, 1);

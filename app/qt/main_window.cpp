@@ -180,12 +180,12 @@ void TMainWindow::Repaint() {
   ShowModePicture();
 }
 
-void TMainWindow::GridRowsInserted(int row, int count) {
-  grid_->RowsInserted(row, count);
+void TMainWindow::GridInsertRows(int row, int count, const std::function<void()>& change) {
+  grid_->InsertRows(row, count, change);
 }
 
-void TMainWindow::GridRowsRemoved(int row, int count) {
-  grid_->RowsRemoved(row, count);
+void TMainWindow::GridRemoveRows(int row, int count, const std::function<void()>& change) {
+  grid_->RemoveRows(row, count, change);
 }
 
 void TMainWindow::BeginUpdate() {

@@ -50,8 +50,8 @@ class TMainWindow : public QMainWindow, public TPlatform {
   int TextWidth(std::u16string_view text, bool bold) const override;
   void GridChanged() override;
   void Repaint() override;
-  void GridRowsInserted(int row, int count) override;
-  void GridRowsRemoved(int row, int count) override;
+  void GridInsertRows(int row, int count, const std::function<void()>& change) override;
+  void GridRemoveRows(int row, int count, const std::function<void()>& change) override;
   void BeginUpdate() override;
   void EndUpdate() override;
   void SelectionChanged() override;

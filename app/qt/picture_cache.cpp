@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <cstdint>
 
+#include "core/picture_limits.h"
+
 namespace app {
 
 namespace {
@@ -66,17 +68,18 @@ QImage TPictureCache::Decode(const core::TCellObject& object) {
   buffer.open(QIODevice::ReadOnly);
   // The format is a hint only: the reader looks at the data itself.
   QImageReader reader(&buffer);
-  reader.setAllocationLimit(AllocationLimitMB);
+  reader.setAllocationLimit(static_cast<int>(core::MaxPictureBytes >> 20));  // in MiB
   const QSize size = reader.size();
-  if (!size.isValid() || size.isEmpty() || size.width() > MaxSide || size.height() > MaxSide)
+  if (!size.isValid() || size.isEmpty() || size.width() > core::MaxPictureSide ||
+      size.height() > core::MaxPictureSide)
     return {};
   QImage image;
   if (!reader.read(&image)) return {};
   // Stretched once, smoothly, to the size the picture is drawn at (line
   // drawings in one bit a pixel would lose their lines to plain sampling).
   const QSize drawn(object.PictureWidth, object.PictureHeight);
-  if (!drawn.isEmpty() && drawn.width() <= MaxSide && drawn.height() <= MaxSide &&
-      drawn != image.size())
+  if (!drawn.isEmpty() && drawn.width() <= core::MaxPictureSide &&
+      drawn.height() <= core::MaxPictureSide && drawn != image.size())
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                 .scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return image;

@@ -1,8 +1,8 @@
 // Cell pictures decoded for drawing. Each cell object's picture is decoded
 // once and kept while the object lives (objects are shared and never change
 // once set, so the object is the key). Decoding is bounded: a picture larger
-// than MaxSide pixels on a side, or one whose decoding would allocate more than
-// the allocation limit, is refused; so are data that do not decode, and
+// than core::MaxPictureSide pixels on a side, or one whose decoding would
+// allocate more than core::MaxPictureBytes, is refused; so are data that do not decode, and
 // metafiles (EMF, WMF), which Qt has no reader for. A refused picture is an
 // empty image, and is not tried again.
 #pragma once
@@ -19,9 +19,6 @@ namespace app {
 
 class TPictureCache {
  public:
-  static constexpr int MaxSide = 16384;
-  static constexpr int AllocationLimitMB = 256;
-
   explicit TPictureCache(size_t byteBudget = size_t(256) << 20) : budget_(byteBudget) {}
 
   // The object's picture, or an empty image when it has none or it is refused.

@@ -79,8 +79,14 @@ class TFakePlatform : public TPlatform {
   }
   void GridChanged() override { ++GridChanges; }
   void Repaint() override { ++Repaints; }
-  void GridRowsInserted(int row, int count) override { Inserted.emplace_back(row, count); }
-  void GridRowsRemoved(int row, int count) override { Removed.emplace_back(row, count); }
+  void GridInsertRows(int row, int count, const std::function<void()>& change) override {
+    change();
+    Inserted.emplace_back(row, count);
+  }
+  void GridRemoveRows(int row, int count, const std::function<void()>& change) override {
+    change();
+    Removed.emplace_back(row, count);
+  }
   void BeginUpdate() override { ++UpdateDepth; }
   void EndUpdate() override {
     --UpdateDepth;

@@ -57,8 +57,6 @@ class TBaseRowColRecord : public TBaseRecord {
   using TBaseRecord::TBaseRecord;
   uint16_t Row() const { return GetU16(Data.data()); }
   uint16_t Column() const { return GetU16(Data.data() + 2); }
-  void SetRow(uint16_t row) { SetU16(Data.data(), row); }
-  void SetColumn(uint16_t column) { SetU16(Data.data() + 2, column); }
 
  protected:
   std::unique_ptr<TBaseRecord> DoCopyTo() const override;

@@ -70,7 +70,6 @@ class TExcelString {
   // Makes a string of text, without runs or far-east data.
   TExcelString(int strLenLength, bool forceWide, std::u16string_view text);
 
-  int StrLenLength() const { return strLenLength_; }
   uint32_t StrLen() const { return Layout().StrLen; }
   uint8_t OptionFlags() const { return Layout().OptionFlags; }
   std::u16string GetValue() const { return DecodeText(form_.data(), Layout()); }

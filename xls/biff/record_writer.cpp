@@ -27,18 +27,6 @@ void TRecordWriter::WriteLarge(const uint8_t* bytes, size_t count) {
   }
 }
 
-void TRecordWriter::WriteU16(uint16_t value) {
-  uint8_t bytes[2];
-  SetU16(bytes, value);
-  Write(bytes, 2);
-}
-
-void TRecordWriter::WriteU32(uint32_t value) {
-  uint8_t bytes[4];
-  SetU32(bytes, value);
-  Write(bytes, 4);
-}
-
 void TRecordWriter::RefuseRecord() {
   RaiseInternal("record data over 65535 bytes");
 }

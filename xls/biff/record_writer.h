@@ -47,8 +47,6 @@ class TRecordWriter {
       WriteLarge(bytes, count);
     }
   }
-  void WriteU16(uint16_t value);
-  void WriteU32(uint32_t value);
   // One record: id, size and data; data larger than 65535 bytes is refused.
   void WriteRecord(uint16_t id, std::span<const uint8_t> data) {
     if (data.size() > 0xFFFF) RefuseRecord();

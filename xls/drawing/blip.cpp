@@ -106,15 +106,6 @@ std::optional<std::vector<uint8_t>> DibToBmp(std::span<const uint8_t> dib) {
   return bmp;
 }
 
-void AppendHeader(std::vector<uint8_t>& out, uint16_t ver, uint16_t inst, uint16_t type,
-                  uint32_t length) {
-  uint8_t header[escher::HeaderSize];
-  SetU16(header, static_cast<uint16_t>(ver | inst << 4));
-  SetU16(header + 2, type);
-  SetU32(header + 4, length);
-  out.insert(out.end(), header, header + escher::HeaderSize);
-}
-
 // A zlib stream of data, as Office stores metafiles.
 std::vector<uint8_t> Deflate(std::span<const uint8_t> data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -246,8 +237,8 @@ std::vector<uint8_t> EncodeBlip(TBlipType type, std::span<const uint8_t> data,
     const std::vector<uint8_t> deflated = Deflate(data);
     if (deflated.empty()) return {};
     SetU32(header.data() + 28, static_cast<uint32_t>(deflated.size()));
-    AppendHeader(out, 0, kind->Inst, kind->Type,
-                 static_cast<uint32_t>(UidSize + MetafileHeaderSize + deflated.size()));
+    AppendEscherHeader(out, 0, kind->Inst, kind->Type,
+                       static_cast<uint32_t>(UidSize + MetafileHeaderSize + deflated.size()));
     out.insert(out.end(), uid.begin(), uid.end());
     out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), deflated.begin(), deflated.end());
@@ -256,7 +247,8 @@ std::vector<uint8_t> EncodeBlip(TBlipType type, std::span<const uint8_t> data,
   if (type == TBlipType::Dib && data.size() >= BmpFileHeaderSize && data[0] == 'B' &&
       data[1] == 'M')
     data = data.subspan(BmpFileHeaderSize);
-  AppendHeader(out, 0, kind->Inst, kind->Type, static_cast<uint32_t>(UidSize + 1 + data.size()));
+  AppendEscherHeader(out, 0, kind->Inst, kind->Type,
+                     static_cast<uint32_t>(UidSize + 1 + data.size()));
   out.insert(out.end(), uid.begin(), uid.end());
   out.push_back(BitmapTag);
   out.insert(out.end(), data.begin(), data.end());

@@ -30,28 +30,15 @@ using TBytes = std::vector<uint8_t>;
 void Append(TBytes& out, std::span<const uint8_t> bytes) {
   out.insert(out.end(), bytes.begin(), bytes.end());
 }
-void AppendU16(TBytes& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void AppendU32(TBytes& out, uint32_t v) {
-  AppendU16(out, static_cast<uint16_t>(v));
-  AppendU16(out, static_cast<uint16_t>(v >> 16));
-}
-void AppendHeader(TBytes& out, uint16_t ver, uint16_t inst, uint16_t type, size_t length) {
-  AppendU16(out, static_cast<uint16_t>(ver | inst << 4));
-  AppendU16(out, type);
-  AppendU32(out, static_cast<uint32_t>(length));
-}
 TBytes Record(uint16_t ver, uint16_t inst, uint16_t type, std::span<const uint8_t> body) {
   TBytes out;
-  AppendHeader(out, ver, inst, type, body.size());
+  AppendEscherHeader(out, ver, inst, type, static_cast<uint32_t>(body.size()));
   Append(out, body);
   return out;
 }
 
 void AppendClientAnchor(TBytes& out, const TClientAnchor& anchor) {
-  AppendHeader(out, 0, 0, escher::ClientAnchor, 18);
+  AppendEscherHeader(out, 0, 0, escher::ClientAnchor, 18);
   for (uint16_t v : {anchor.Flag, anchor.Col1, anchor.Dx1, anchor.Row1, anchor.Dy1, anchor.Col2,
                      anchor.Dx2, anchor.Row2, anchor.Dy2})
     AppendU16(out, v);
@@ -205,36 +192,36 @@ std::vector<uint8_t> NewSheetDrawing(uint32_t drawingId, uint32_t groupShapeId,
                                      uint32_t lastShapeId, uint32_t shapeCount,
                                      std::span<const uint8_t> shapes) {
   TBytes groupShape;
-  AppendHeader(groupShape, 1, 0, escher::Spgr, 16);
+  AppendEscherHeader(groupShape, 1, 0, escher::Spgr, 16);
   groupShape.resize(groupShape.size() + 16);  // the group's own coordinates: none
-  AppendHeader(groupShape, 2, 0, escher::Sp, 8);
+  AppendEscherHeader(groupShape, 2, 0, escher::Sp, 8);
   AppendU32(groupShape, groupShapeId);
   AppendU32(groupShape, SpGroupPatriarch);
 
   TBytes group;
-  AppendHeader(group, escher::ContainerVersion, 0, escher::SpContainer, groupShape.size());
+  AppendEscherHeader(group, escher::ContainerVersion, 0, escher::SpContainer, groupShape.size());
   Append(group, groupShape);
   Append(group, shapes);
 
   TBytes dg;
-  AppendHeader(dg, 0, static_cast<uint16_t>(drawingId), escher::Dg, 8);
+  AppendEscherHeader(dg, 0, static_cast<uint16_t>(drawingId), escher::Dg, 8);
   AppendU32(dg, shapeCount + 1);
   AppendU32(dg, lastShapeId);
-  AppendHeader(dg, escher::ContainerVersion, 0, escher::SpgrContainer, group.size());
+  AppendEscherHeader(dg, escher::ContainerVersion, 0, escher::SpgrContainer, group.size());
   Append(dg, group);
   return Record(escher::ContainerVersion, 0, escher::DgContainer, dg);
 }
 
 std::vector<uint8_t> PictureShape(uint32_t shapeId, uint32_t pib, const TClientAnchor& anchor) {
   TBytes body;
-  AppendHeader(body, 2, ShapeTypePictureFrame, escher::Sp, 8);
+  AppendEscherHeader(body, 2, ShapeTypePictureFrame, escher::Sp, 8);
   AppendU32(body, shapeId);
   AppendU32(body, SpHaveAnchorSpt);
-  AppendHeader(body, 3, 1, escher::Opt, 6);
+  AppendEscherHeader(body, 3, 1, escher::Opt, 6);
   AppendU16(body, PropPibBlipId);
   AppendU32(body, pib);
   AppendClientAnchor(body, anchor);
-  AppendHeader(body, 0, 0, escher::ClientData, 0);
+  AppendEscherHeader(body, 0, 0, escher::ClientData, 0);
   return Record(escher::ContainerVersion, 0, escher::SpContainer, body);
 }
 
@@ -253,14 +240,14 @@ std::vector<uint8_t> CommentShape(uint32_t shapeId, const TClientAnchor& anchor,
     AppendU32(props, value);
   }
   TBytes body;
-  AppendHeader(body, 2, ShapeTypeTextBox, escher::Sp, 8);
+  AppendEscherHeader(body, 2, ShapeTypeTextBox, escher::Sp, 8);
   AppendU32(body, shapeId);
   AppendU32(body, SpHaveAnchorSpt);
-  AppendHeader(body, 3, static_cast<uint16_t>(props.size() / 6), escher::Opt, props.size());
+  AppendEscherHeader(body, 3, static_cast<uint16_t>(props.size() / 6), escher::Opt, props.size());
   Append(body, props);
   AppendClientAnchor(body, anchor);
-  AppendHeader(body, 0, 0, escher::ClientData, 0);
-  AppendHeader(body, 0, 0, escher::ClientTextbox, 0);
+  AppendEscherHeader(body, 0, 0, escher::ClientData, 0);
+  AppendEscherHeader(body, 0, 0, escher::ClientTextbox, 0);
   return Record(escher::ContainerVersion, 0, escher::SpContainer, body);
 }
 

@@ -32,4 +32,11 @@ std::optional<TEscherRecord> FindEscherChild(std::span<const uint8_t> container,
   return std::nullopt;
 }
 
+void AppendEscherHeader(std::vector<uint8_t>& out, uint16_t ver, uint16_t inst, uint16_t type,
+                        size_t length) {
+  AppendU16(out, static_cast<uint16_t>(ver | inst << 4));
+  AppendU16(out, type);
+  AppendU32(out, static_cast<uint32_t>(length));
+}
+
 }  // namespace xls

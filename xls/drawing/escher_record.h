@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace xls {
 
@@ -47,6 +48,10 @@ struct TEscherRecord {
 // more than remains is cut to the end, so that the records it does hold are
 // still read.
 std::optional<TEscherRecord> ReadEscherRecord(std::span<const uint8_t> bytes, size_t offset);
+
+// Appends a record header; the body of `length` bytes follows it.
+void AppendEscherHeader(std::vector<uint8_t>& out, uint16_t ver, uint16_t inst, uint16_t type,
+                        size_t length);
 
 // Calls visit(record) for each record laid end to end in bytes, in order,
 // until the bytes end or a record cannot be read.

@@ -9,6 +9,8 @@
 
 #include "core/error.h"
 #include "core/utf8.h"
+#include "xls/coding.h"
+#include "xls/sheet_limits.h"
 
 namespace xls {
 
@@ -55,8 +57,6 @@ enum : uint8_t {
 constexpr uint8_t ClassMask = 0x60;
 constexpr uint8_t AttrSpace = 0x40;  // the space attribute's option byte
 constexpr uint8_t SpaceBeforeOpen = 2, SpaceBeforeClose = 4;
-
-constexpr int MaxRow = 65536, MaxCol = 256;
 
 struct TErrorLiteral {
   std::u16string_view Text;
@@ -134,7 +134,7 @@ constexpr int PercentLevel = 5;  // the first level above the binary ones
 }  // namespace
 
 bool TParseString::TRefEnd::InSheet() const {
-  return HasRow && HasCol && Row >= 1 && Row <= MaxRow && Col >= 1 && Col <= MaxCol;
+  return HasRow && HasCol && Row >= 1 && Row <= SheetRows && Col >= 1 && Col <= SheetColumns;
 }
 
 TParseString::TParseString(std::u16string_view aw, TFormulaSheets* sheets, TFmReturnType returnType)
@@ -307,7 +307,7 @@ TParseString::TRefEnd TParseString::ScanEnd(size_t index) const {
   TRefEnd end;
   bool dollar = At(index) == u'$';
   if (dollar) ++index;
-  for (char16_t c; end.Col <= MaxCol && IsAsciiLetter(c = At(index)); ++index)
+  for (char16_t c; end.Col <= SheetColumns && IsAsciiLetter(c = At(index)); ++index)
     end.Col = end.Col * 26 + (AsciiUpper(c) - u'A' + 1), end.HasCol = true;
   if (dollar && !end.HasCol) {
     end.RowAbs = true;  // "$1": the "$" belongs to the row
@@ -315,7 +315,7 @@ TParseString::TRefEnd TParseString::ScanEnd(size_t index) const {
     end.ColAbs = dollar;
     if (At(index) == u'$') end.RowAbs = true, ++index;
   }
-  for (char16_t c; end.Row <= MaxRow && IsDigit(c = At(index)); ++index)
+  for (char16_t c; end.Row <= SheetRows && IsDigit(c = At(index)); ++index)
     end.Row = end.Row * 10 + (c - u'0'), end.HasRow = true;
   end.End = index;
   return end;
@@ -325,11 +325,11 @@ TParseString::TRefEnd TParseString::ScanEnd(size_t index) const {
 // two row-less ends every row. False when the ends make no area of the sheet.
 bool TParseString::CompleteArea(TRefEnd& first, TRefEnd& second) const {
   if (!first.HasCol && !second.HasCol) {
-    first.Col = 1, second.Col = MaxCol;
+    first.Col = 1, second.Col = SheetColumns;
     first.HasCol = second.HasCol = true;
   }
   if (!first.HasRow && !second.HasRow) {
-    first.Row = 1, second.Row = MaxRow;
+    first.Row = 1, second.Row = SheetRows;
     first.HasRow = second.HasRow = true;
   }
   return first.InSheet() && second.InSheet();
@@ -360,7 +360,7 @@ void TParseString::ParseSheetReference(std::u16string_view sheetName, TWhiteSpac
   const size_t start = ParsePos - 1;
   TRefEnd first = ScanEnd(start);
   char16_t after = At(first.End);
-  if ((!first.HasRow && !first.HasCol) || first.Row > MaxRow || first.Col > MaxCol ||
+  if ((!first.HasRow && !first.HasCol) || first.Row > SheetRows || first.Col > SheetColumns ||
       (after > 0 && IsNameStart(after))) {
     size_t end = start;
     while (end < Fw.size() && IsNameChar(Fw[end])) ++end;
@@ -616,8 +616,7 @@ void TParseString::AddToken(uint8_t id) {
 }
 
 void TParseString::Add16(uint16_t value) {
-  FParsedData.push_back(static_cast<uint8_t>(value));
-  FParsedData.push_back(static_cast<uint8_t>(value >> 8));
+  AppendU16(FParsedData, value);
 }
 
 // Gives the last token written a class; tokens without class bits keep none,
@@ -718,13 +717,13 @@ void TParseString::RaiseWithText(std::string_view before, std::string_view after
 void TParseString::RaiseUnexpectedChar(size_t pos) const {
   size_t length = U16_IS_LEAD(At(pos - 1)) && U16_IS_TRAIL(At(pos)) ? 2 : 1;
   throw core::EVarnelError("Unexpected char \"" + core::ToUtf8(Fw.substr(pos - 1, length)) +
-                           "\" at pos " + std::to_string(pos) + " on formula: \"" + core::ToUtf8(Fw) +
-                           "\"");
+                           "\" at pos " + std::to_string(pos) + " on formula: \"" +
+                           core::ToUtf8(Fw) + "\"");
 }
 
 void TParseString::RaiseUnexpectedIdentifier(std::u16string_view identifier) const {
-  throw core::EVarnelError("Unexpected Identifier: \"" + core::ToUtf8(identifier) + "\" on formula \"" +
-                           core::ToUtf8(Fw) + "\"");
+  throw core::EVarnelError("Unexpected Identifier: \"" + core::ToUtf8(identifier) +
+                           "\" on formula \"" + core::ToUtf8(Fw) + "\"");
 }
 
 }  // namespace xls

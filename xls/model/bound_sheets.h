@@ -46,7 +46,6 @@ class TSheetNameList {
   // Raises "Sheet name already exists: %s" for a name already present.
   void Add(const std::u16string& name);
   void Rename(const std::u16string& oldName, const std::u16string& newName);
-  bool Contains(const std::u16string& name) const { return names_.contains(name); }
   void Clear();
   // A name for an inserted sheet: the name itself when free (unless
   // alwaysNumbered), else the name followed by the next number after the last

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <numeric>
 
 #include "xls/biff/biff_errors.h"
@@ -130,6 +131,7 @@ TCellVariant TCellList::Value(const TCell& cell) const {
       if (!cell.BoolErrIsError) return cell.BoolErrValue != 0;
       return std::u16string(ErrorCodeText(cell.BoolErrValue).value_or(u"#NULL!"));
     case TCellKind::Text:
+      assert(!textIndices_);
       return sst_->GetText(static_cast<int64_t>(cell.Payload));
     case TCellKind::Record:
       return Kept(cell).GetValue();
@@ -139,6 +141,7 @@ TCellVariant TCellList::Value(const TCell& cell) const {
 
 bool TCellList::AppendText(const TCell& cell, std::u16string& out) const {
   if (cell.Kind != TCellKind::Text) return false;
+  assert(!textIndices_);
   sst_->AppendText(static_cast<int64_t>(cell.Payload), out);
   return true;
 }
@@ -258,6 +261,7 @@ uint64_t TCellList::Keep(std::unique_ptr<TCellRecord> record) {
 }
 
 void TCellList::Drop(const TCell& cell) {
+  assert(!textIndices_);
   if (cell.Kind == TCellKind::Text) sst_->Release(static_cast<int64_t>(cell.Payload));
   if (cell.Kind == TCellKind::Record) {
     records_[cell.Payload].reset();
@@ -266,9 +270,12 @@ void TCellList::Drop(const TCell& cell) {
 }
 
 void TCellList::Clear() {
-  for (const TRowEntry& entry : rows_)
-    for (const TCell& cell : entry.Cells)
-      if (cell.Kind == TCellKind::Text) sst_->Release(static_cast<int64_t>(cell.Payload));
+  // A load that stopped half way holds file indices, which hold no references.
+  if (!textIndices_)
+    for (const TRowEntry& entry : rows_)
+      for (const TCell& cell : entry.Cells)
+        if (cell.Kind == TCellKind::Text) sst_->Release(static_cast<int64_t>(cell.Payload));
+  textIndices_ = false;
   rows_.clear();
   arena_.Clear();
   expected_.clear();
@@ -277,7 +284,7 @@ void TCellList::Clear() {
   freeRecords_.clear();
 }
 
-void TCellList::SortRows() {
+void TCellList::FinishLoad() {
   expected_.clear();
   expected_.shrink_to_fit();
   if (textIndices_) {

@@ -14,6 +14,7 @@
 // BLANK cells into MULBLANK; the size a save reports comes from the same walk.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -40,8 +41,9 @@ struct TCell {
   // BOOLERR: the value or error code, and whether it is an error.
   uint8_t BoolErrValue = 0;
   uint8_t BoolErrIsError = 0;
-  // RK: the RK number; NUMBER: the double's bits; Text: the shared-string
-  // entry; Record: the kept record's place.
+  // RK: the RK number; NUMBER: the double's bits; Record: the kept record's
+  // place. Text: while a load runs, the string's index in the file's table;
+  // from FinishLoad on, the string's TSST entry.
   uint64_t Payload = 0;
 };
 static_assert(sizeof(TCell) == 16);
@@ -82,6 +84,7 @@ class TCellList {
   // strings of neighbouring cells lie anywhere in the table, so a reader
   // walking rows in order asks for a row or two ahead of the one it reads.
   void PrefetchTexts(size_t row) const {
+    assert(!textIndices_);
     for (const TCell& cell : Row(row))
       if (cell.Kind == TCellKind::Text) sst_->Prefetch(static_cast<int64_t>(cell.Payload));
   }
@@ -98,10 +101,12 @@ class TCellList {
   void ExpectCells(TCellCounts counts);
   void AddCellData(uint16_t id, std::span<const uint8_t> data);
   void AddCell(std::unique_ptr<TCellRecord> cell);
-  // Ends a load: gives the text cells their strings, sorts every row that
-  // was appended out of order and drops the room made for rows the load did
-  // not reach.
-  void SortRows();
+  // Ends a load: gives the text cells their strings (their payloads turn
+  // from file indices into entries, each counted once with TSST::RefAt),
+  // sorts every row that was appended out of order and drops the room made
+  // for rows the load did not reach. The counts reach the entries when the
+  // workbook ends its table's load, after its last sheet (TSST::EndLoad).
+  void FinishLoad();
   // Gives every row with cells a ROW record (a standard one).
   void FixRows();
   // Every kept FORMULA record, for the sheet's formula passes.

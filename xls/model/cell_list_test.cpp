@@ -136,7 +136,7 @@ TEST_F(CellList, CellsReadOutOfColumnOrderAreFoundAfterSorting) {
   sst.Load(TBaseRecord(rid::Sst, {2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 'a', 1, 0, 0, 'b'}));
   cells.AddCellData(rid::LabelSst, Bytes{0, 0, 7, 0, 15, 0, 0, 0, 0, 0});
   cells.AddCellData(rid::LabelSst, Bytes{0, 0, 7, 0, 15, 0, 1, 0, 0, 0});
-  cells.SortRows();
+  cells.FinishLoad();
   EXPECT_EQ(cells.GetValueX2(0, 5).Value, TCellVariant(51.0));
   EXPECT_EQ(cells.GetValueX2(0, 9).Value, TCellVariant(90.0));
   EXPECT_EQ(cells.GetValueX2(0, 2).Value, TCellVariant(21.0));  // the later of two
@@ -186,7 +186,7 @@ TEST_F(CellList, MalformedCellRecordsAreRefused) {
   for (const auto& c : cases) {
     try {
       cells.AddCellData(c.id, c.data);
-      cells.SortRows();  // a string index is looked up when the load ends
+      cells.FinishLoad();  // a string index is looked up when the load ends
       ADD_FAILURE() << c.message;
     } catch (const core::EVarnelError& e) {
       EXPECT_STREQ(e.what(), c.message);
@@ -205,7 +205,7 @@ TEST_F(CellList, BoolErrCellsReadAsBooleansAndErrorTexts) {
   };
   for (const auto& c : cases) {
     cells.AddCellData(rid::BoolErr, Bytes{1, 0, 2, 0, 15, 0, c.value, c.isError});
-    cells.SortRows();
+    cells.FinishLoad();
     EXPECT_EQ(cells.GetValueX2(1, 2).Value, c.expected) << int(c.value);
     // Written back as read.
     EXPECT_EQ(Saved().back().Data, (Bytes{1, 0, 2, 0, 15, 0, c.value, c.isError}));

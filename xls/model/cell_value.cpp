@@ -25,10 +25,4 @@ std::optional<std::u16string_view> ErrorCodeText(uint8_t code) {
   return std::nullopt;
 }
 
-std::optional<uint8_t> ErrorTextCode(std::u16string_view text) {
-  for (const auto& [c, t] : ErrorCodes)
-    if (t == text) return c;
-  return std::nullopt;
-}
-
 }  // namespace xls

@@ -24,14 +24,8 @@ struct TXlsCellValue {
   bool operator==(const TXlsCellValue&) const = default;
 };
 
-inline bool IsEmptyValue(const TCellVariant& v) {
-  return std::holds_alternative<std::monostate>(v);
-}
-
 // The text of a cell error code ("#N/A" for 0x2A), or nothing for a code
 // that is not one of the seven.
 std::optional<std::u16string_view> ErrorCodeText(uint8_t code);
-// The code of an error text, or nothing.
-std::optional<uint8_t> ErrorTextCode(std::u16string_view text);
 
 }  // namespace xls

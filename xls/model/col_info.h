@@ -18,7 +18,6 @@ struct TColInfo {
   uint16_t XF = 15;
   uint16_t Options = 0;
   bool Hidden() const { return Options & 1; }
-  uint8_t OutlineLevel() const { return (Options >> 8) & 7; }
   bool operator==(const TColInfo&) const = default;
 };
 

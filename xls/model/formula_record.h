@@ -25,8 +25,6 @@ class TFormulaRecord : public TCellRecord {
   void Attach(std::unique_ptr<TBaseRecord> record) override;
   void SaveToStream(TRecordWriter& writer) const override;
   int64_t TotalSize() const override;
-  const TBaseRecord* ArrayRecord() const { return array_.get(); }
-  const TBaseRecord* TableRecord() const { return table_.get(); }
 
  protected:
   std::unique_ptr<TBaseRecord> DoCopyTo() const override;
@@ -44,7 +42,6 @@ class THLinkRecord : public TBaseRecord {
   void Attach(std::unique_ptr<TBaseRecord> record) override;
   void SaveToStream(TRecordWriter& writer) const override;
   int64_t TotalSize() const override;
-  const TBaseRecord* Tooltip() const { return tooltip_.get(); }
 
  protected:
   std::unique_ptr<TBaseRecord> DoCopyTo() const override;

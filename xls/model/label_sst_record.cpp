@@ -11,16 +11,6 @@ TLabelSSTRecord::~TLabelSSTRecord() {
   if (table_ && pSSTEntry >= 0) table_->Release(pSSTEntry);
 }
 
-std::unique_ptr<TLabelSSTRecord> TLabelSSTRecord::CreateFromData(uint16_t row, uint16_t column,
-                                                                 uint16_t xf, TSST& table) {
-  auto record = std::make_unique<TLabelSSTRecord>(rid::LabelSst, std::vector<uint8_t>(DataBytes));
-  record->SetRow(row);
-  record->SetColumn(column);
-  record->SetXF(xf);
-  record->table_ = &table;
-  return record;
-}
-
 void TLabelSSTRecord::AttachToSST(TSST& table) {
   if (Data.size() < DataBytes) RaiseErrorReadingRecord();
   const int64_t entry = table.RefAt(GetU32(Data.data() + 6));
@@ -35,12 +25,6 @@ std::u16string TLabelSSTRecord::AsString() const {
 
 TRichString TLabelSSTRecord::AsRichString() const {
   return pSSTEntry >= 0 ? table_->GetRichString(pSSTEntry) : TRichString();
-}
-
-void TLabelSSTRecord::SetAsRichString(std::u16string_view text, std::span<const TRTFRun> runs) {
-  const int64_t entry = table_->AddString(text, runs);
-  if (pSSTEntry >= 0) table_->Release(pSSTEntry);
-  pSSTEntry = entry;
 }
 
 void TLabelSSTRecord::SaveToStream(TRecordWriter& writer) const {

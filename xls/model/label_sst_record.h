@@ -21,18 +21,12 @@ class TLabelSSTRecord : public TCellRecord {
   using TCellRecord::TCellRecord;
   ~TLabelSSTRecord() override;
 
-  // A new cell without a value yet.
-  static std::unique_ptr<TLabelSSTRecord> CreateFromData(uint16_t row, uint16_t column, uint16_t xf,
-                                                         TSST& table);
   // Takes the entry the record's SST index names (on load).
   void AttachToSST(TSST& table);
 
   std::u16string AsString() const;
   TCellVariant GetValue() const override { return AsString(); }
-  void SetAsString(std::u16string_view text) { SetAsRichString(text, {}); }
   TRichString AsRichString() const;
-  void SetAsRichString(std::u16string_view text, std::span<const TRTFRun> runs);
-  int64_t SSTEntry() const { return pSSTEntry; }
 
   // Writes the entry's index in the table as last saved.
   void SaveToStream(TRecordWriter& writer) const override;

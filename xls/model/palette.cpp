@@ -14,16 +14,4 @@ const std::array<uint32_t, StandardPaletteCount> StandardPalette = {
     0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
 };
 
-std::vector<uint8_t> StandardPaletteData() {
-  std::vector<uint8_t> data(2 + 4 * StandardPaletteCount);
-  SetU16(data.data(), StandardPaletteCount);
-  for (int i = 0; i < StandardPaletteCount; ++i) {
-    uint8_t* p = data.data() + 2 + 4 * i;
-    p[0] = StandardPalette[i] >> 16;
-    p[1] = (StandardPalette[i] >> 8) & 0xFF;
-    p[2] = StandardPalette[i] & 0xFF;
-  }
-  return data;
-}
-
 }  // namespace xls

@@ -14,7 +14,4 @@ inline constexpr int StandardPaletteCount = 56;
 // Colours as 0xRRGGBB, entry 0 is colour index 8.
 extern const std::array<uint32_t, StandardPaletteCount> StandardPalette;
 
-// The data of a PALETTE record holding the standard palette (226 bytes).
-std::vector<uint8_t> StandardPaletteData();
-
 }  // namespace xls

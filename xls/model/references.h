@@ -20,7 +20,6 @@ class TSupBookRecord : public TBaseRecord {
   // The workbook's own SUPBOOK: 4 data bytes, 0x0401 at offset 2.
   bool IsLocal() const { return Data.size() == 4 && GetU16(Data.data() + 2) == 0x0401; }
   void AddExternName(std::unique_ptr<TBaseRecord> name) { externNames_.Add(std::move(name)); }
-  const TBaseRecordList& ExternNames() const { return externNames_; }
   void SaveToStream(TRecordWriter& writer) const override;
   int64_t TotalSize() const override { return TBaseRecord::TotalSize() + externNames_.TotalSize(); }
 
@@ -55,7 +54,6 @@ class TReferences {
   void InsertSheets(uint16_t position, uint16_t count);
 
   int LocalSupBook() const { return localSupBook_; }
-  size_t SupBookCount() const { return supBooks_.Count(); }
   const TSupBookRecord* SupBook(size_t index) const { return supBooks_[index]; }
   const std::vector<TExternSheetEntry>& ExternSheets() const { return externSheets_; }
 

@@ -46,9 +46,7 @@ class TRowRecord {
     SetU16(Data.data() + 6, twips);
     Data[12] |= 0x40;
   }
-  uint8_t OutlineLevel() const { return Data[12] & 0x07; }
   bool Hidden() const { return Data[12] & 0x20; }
-  void SetHidden(bool hidden) { Data[12] = hidden ? Data[12] | 0x20 : Data[12] & ~0x20; }
   bool HasFormat() const { return Data[12] & 0x80; }
   // The row's XF when it has its own format, else 15.
   uint16_t RowFormat() const { return HasFormat() ? GetU16(Data.data() + 14) & 0x0FFF : DefaultXF; }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/error.h"
+#include "xls/biff/excel_string.h"
 #include "xls/biff/record_ids.h"
+#include "xls/coding.h"
 #include "xls/drawing/drawing_writer.h"
 #include "xls/drawing/escher_record.h"
 #include "xls/model/sheet_errors.h"
@@ -17,7 +19,6 @@ namespace xls {
 namespace {
 
 constexpr uint16_t FtCmo = 0x0015;
-constexpr size_t MaxCommentLength = 32767;  // characters, as Excel allows
 constexpr size_t MaxAuthorLength = 255;
 
 [[noreturn]] void RaiseBadDrawing() {
@@ -210,7 +211,7 @@ void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t c
   if (sheetIndex >= book.SheetCount() || !book.IsWorksheet(sheetIndex))
     throw core::EVarnelError("Comments can only be added to a worksheet");
   CheckRowCol(row, column);
-  if (text.size() > MaxCommentLength || author.size() > MaxAuthorLength)
+  if (text.size() > MaxTextLength || author.size() > MaxAuthorLength)
     throw core::EVarnelError("The comment is too long");
   auto& sheet = static_cast<TWorkSheet&>(book.Sheet(sheetIndex));
   TWorkbookGlobals& globals = book.Globals();
@@ -241,19 +242,10 @@ void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t c
   });
   // NOTE: row, column, options (bit 1: shown), the OBJ's id, the author as a
   // string with a 2-byte count, and a pad byte.
-  const bool wide = std::any_of(author.begin(), author.end(), [](char16_t c) { return c > 0xFF; });
-  std::vector<uint8_t> note(8);
-  SetU16(&note[0], row);
-  SetU16(&note[2], column);
-  SetU16(&note[4], shown ? 0x0002 : 0);
-  SetU16(&note[6], objectId);
-  note.push_back(static_cast<uint8_t>(author.size()));
-  note.push_back(static_cast<uint8_t>(author.size() >> 8));
-  note.push_back(wide ? 1 : 0);
-  for (char16_t c : author) {
-    note.push_back(static_cast<uint8_t>(c));
-    if (wide) note.push_back(static_cast<uint8_t>(c >> 8));
-  }
+  std::vector<uint8_t> note;
+  for (uint16_t field : {row, column, uint16_t(shown ? 0x0002 : 0), objectId})
+    AppendU16(note, field);
+  EncodeRecordString(2, false, author, {}, note);
   note.push_back(0);
   sheet.Notes().Add(Make(rid::Note, std::move(note)));
   SetDrawingGroup(globals, group);

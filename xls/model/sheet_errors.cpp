@@ -31,18 +31,6 @@ void RaiseDuplicatedRow() {
   throw core::EVarnelError("Duplicated ROW record");
 }
 
-void RaiseMissingRow(int64_t row) {
-  Raise("Missing ROW Record for row %lld", static_cast<long long>(row));
-}
-
-void RaiseInvalidCellValue(std::u16string_view text) {
-  throw core::EVarnelError("Invalid cell value: \"" + core::ToUtf8(text) + "\"");
-}
-
-void RaiseInvalidCellErrorCode(std::u16string_view text) {
-  throw core::EVarnelError("Invalid cell error code: \"" + core::ToUtf8(text) + "\"");
-}
-
 void RaiseFormulaNotSupported(int64_t row, int64_t column, uint8_t token) {
   Raise("Formula at Row %lld, column %lld is not supported. Token Id: 0x%2x",
         static_cast<long long>(row), static_cast<long long>(column), token);

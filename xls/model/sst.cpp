@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -52,9 +53,6 @@ uint64_t HashBytes(const uint8_t* p, size_t n) {
   h = (h ^ tail) * 0x94D049BB133111EBull;
   return h ^ (h >> 29);
 }
-
-// A table of this many strings pays for sorting it on two threads.
-constexpr size_t ParallelSortStrings = 50'000;
 
 // Up to 8 bytes of a record form from `from` on as one big-endian number
 // (zeros after its end), so that comparing two numbers compares those bytes
@@ -151,6 +149,8 @@ int64_t TSST::AddRefAt(uint32_t index) {
 
 void TSST::EndLoad() {
   if (loadRefs_.empty()) return;
+  assert(
+      std::is_sorted(list_.begin(), list_.begin() + static_cast<std::ptrdiff_t>(loadRefs_.size())));
   // The list is still in file order here, and so is the pool: one pass.
   for (size_t i = 0; i < loadRefs_.size(); ++i)
     if (loadRefs_[i] > 0)
@@ -164,6 +164,7 @@ int64_t TSST::EntryAt(uint32_t index) const {
 }
 
 void TSST::Sort() {
+  assert(loadRefs_.empty());  // the load's references are counted by file index
   if (sorted_) return;
   // The size and the first 20 bytes, as three numbers, decide nearly every
   // comparison without touching the pool: a form starts with 3 bytes of
@@ -201,7 +202,7 @@ void TSST::Sort() {
   // Each half sorted on a core of its own, then merged straight into the list.
   const auto middle = keys.begin() + static_cast<std::ptrdiff_t>(keys.size() / 2);
   core::RunBoth(
-      keys.size() >= ParallelSortStrings, [&] { std::sort(keys.begin(), middle, less); },
+      keys.size() >= core::ParallelItems, [&] { std::sort(keys.begin(), middle, less); },
       [&] { std::sort(middle, keys.end(), less); });
   auto a = keys.begin(), b = middle;
   for (int64_t& entry : list_)
@@ -294,6 +295,7 @@ uint32_t TSST::RefCount(int64_t entry) const {
   uint32_t refs = GetU32(Prefix(entry) + OfsRefs);
   if (!loadRefs_.empty()) {
     // Loaded entries lie in the list in pool order until EndLoad.
+    assert(loadRefs_.size() <= list_.size());
     const auto loaded = list_.begin() + static_cast<std::ptrdiff_t>(loadRefs_.size());
     const auto at = std::lower_bound(list_.begin(), loaded, entry);
     if (at != loaded && *at == entry) refs += loadRefs_[at - list_.begin()];

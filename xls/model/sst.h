@@ -51,6 +51,8 @@ class TSST {
   }
   // Adds the references RefAt counted to their entries (RefCount sees them
   // before; Release and FixRefs end the load themselves).
+  // REQUIRES: the loaded entries still lie in the list in file order, which
+  // is their order in the pool (nothing has sorted the list since Load).
   void EndLoad();
 
   // Adds one reference to the entry of text (with runs), making one if the

@@ -13,7 +13,7 @@
 #include "core/testing/temp_dir.h"
 #include "xls/biff/record_ids.h"
 #include "xls/model/workbook.h"
-#include "xls/testing/ole2_builder.h"
+#include "xls/ole2/ole2_builder.h"
 #include "xls/testing/workbook_builder.h"
 #include "xls/testing/workbook_io.h"
 

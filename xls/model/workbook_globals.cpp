@@ -35,8 +35,7 @@ void TWorkbookGlobals::Clear() {
   FXF.Clear();
   FFonts.Clear();
   FFormats.Clear();
-  FWindow1 = F1904 = FBookBool = FPrecision = FPaletteCache = nullptr;
-  FPaletteIndex = 0;
+  FWindow1 = F1904 = FPaletteCache = nullptr;
   FHasMacro = FIsXltTemplate = false;
   FCodeName.clear();
 }
@@ -58,7 +57,6 @@ void TWorkbookGlobals::LoadFromStream(TRecordReader& reader, TRecordHeader& head
     }
     std::unique_ptr<TBaseRecord> record = reader.LoadRecord(header);
     const uint16_t id = record->Id;
-    if (id == rid::XF || id == rid::Style) FPaletteIndex = FMiscRecords.Count();
     if (rid::IsDropped(id)) continue;
     switch (id) {
       case rid::Bof:
@@ -119,12 +117,6 @@ void TWorkbookGlobals::LoadFromStream(TRecordReader& reader, TRecordHeader& head
           case rid::Date1904:
             F1904 = record.get();
             break;
-          case rid::BookBool:
-            FBookBool = record.get();
-            break;
-          case rid::Precision:
-            FPrecision = record.get();
-            break;
           default:
             break;
         }
@@ -182,17 +174,6 @@ TSheetVisible TWorkbookGlobals::SheetVisible(size_t index) const {
   return static_cast<TSheetVisible>(FBoundSheets[index]->OptionFlags() & 3);
 }
 
-void TWorkbookGlobals::SetSheetVisible(size_t index, TSheetVisible value) {
-  CheckSheet(index);
-  TBoundSheetRecord* sheet = FBoundSheets[index];
-  sheet->SetOptionFlags((sheet->OptionFlags() & ~3) | value);
-}
-
-uint16_t TWorkbookGlobals::SheetOptionFlags(size_t index) const {
-  CheckSheet(index);
-  return FBoundSheets[index]->OptionFlags();
-}
-
 void TWorkbookGlobals::SheetSetOffset(size_t index, uint32_t offset) {
   CheckSheet(index);
   FBoundSheets[index]->SetOffset(offset);
@@ -242,14 +223,6 @@ void TWorkbookGlobals::FixWindow1() {
 
 bool TWorkbookGlobals::Is1904() const {
   return FlagRecordSet(F1904);
-}
-bool TWorkbookGlobals::PrecisionAsDisplayed() const {
-  // PRECISION holds 1 when full precision is used.
-  return FPrecision && FPrecision->DataSize() >= 2 && GetU16(FPrecision->Data.data()) == 0;
-}
-bool TWorkbookGlobals::SaveExternalLinkValues() const {
-  // BOOKBOOL bit 0 set means the values are not saved.
-  return FBookBool && FBookBool->DataSize() >= 2 && (GetU16(FBookBool->Data.data()) & 1) == 0;
 }
 
 }  // namespace xls

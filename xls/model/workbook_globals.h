@@ -47,8 +47,6 @@ class TWorkbookGlobals {
   std::u16string SheetName(size_t index) const;
   void SetSheetName(size_t index, std::u16string_view value);
   TSheetVisible SheetVisible(size_t index) const;
-  void SetSheetVisible(size_t index, TSheetVisible value);
-  uint16_t SheetOptionFlags(size_t index) const;
   void SheetSetOffset(size_t index, uint32_t offset);
   // Inserts a visible worksheet named "SheetN" (the first free N after the
   // last one given) before sheet index (SheetCount() appends); external
@@ -64,16 +62,12 @@ class TWorkbookGlobals {
   void FixWindow1();
 
   bool Is1904() const;
-  bool PrecisionAsDisplayed() const;
-  bool SaveExternalLinkValues() const;
   bool HasMacro() const { return FHasMacro; }
-  bool IsXltTemplate() const { return FIsXltTemplate; }
   const std::u16string& CodeName() const { return FCodeName; }
 
   TSST& SST() { return FSST; }
   TReferences& References() { return FReferences; }
   TBoundSheetList& BoundSheets() { return FBoundSheets; }
-  const TBaseRecordList& MiscRecords() const { return FMiscRecords; }
   const TBaseRecordList& Names() const { return FNames; }
   // The MSODRAWINGGROUP records; the data of all of them with their CONTINUE
   // records, concatenated, is the drawing group's Escher stream.
@@ -83,7 +77,6 @@ class TWorkbookGlobals {
   TFontRecordList& Fonts() { return FFonts; }
   TFormatRecordList& Formats() { return FFormats; }
   const TBaseRecord* Palette() const { return FPaletteCache; }
-  size_t PaletteIndex() const { return FPaletteIndex; }
 
  private:
   // Raises "Sheet number "%d" invalid. Must be between %d and %d".
@@ -105,10 +98,7 @@ class TWorkbookGlobals {
   // Typed references into FMiscRecords; they never own.
   TBaseRecord* FWindow1 = nullptr;
   TBaseRecord* F1904 = nullptr;
-  TBaseRecord* FBookBool = nullptr;
-  TBaseRecord* FPrecision = nullptr;
   TBaseRecord* FPaletteCache = nullptr;
-  size_t FPaletteIndex = 0;
   bool FHasMacro = false;
   bool FIsXltTemplate = false;
   std::u16string FCodeName;

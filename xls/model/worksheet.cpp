@@ -109,7 +109,6 @@ void TWorkSheet::Clear() {
   FCodeName.reset();
   FDefColWidth = StandardDefColWidth;
   FDefRowHeight = StandardDefRowHeight;
-  FOriginalDimensions = {};
 }
 
 void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
@@ -183,11 +182,7 @@ void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
       case rid::Txo:
         FDrawing.Add(std::move(record));
         break;
-      case rid::Dimensions:
-        if (record->DataSize() >= 14) {
-          const uint8_t* d = record->Data.data();
-          FOriginalDimensions = {GetU32(d), GetU32(d + 4), GetU16(d + 8), GetU16(d + 10)};
-        }
+      case rid::Dimensions:  // a save writes the cells' own
         break;
       case rid::Note:
         FNotes.Add(std::move(record));
@@ -243,7 +238,7 @@ void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
     }
   }
   ExpandSharedFormulas(shared);
-  FCells.SortRows();
+  FCells.FinishLoad();
   FCells.FixRows();
 }
 

@@ -84,10 +84,6 @@ class TWorkSheet : public TSheet {
   void SetOutlineSummaryRowsBelowDetail(bool on);
   void SetOutlineSummaryColsRightOfDetail(bool on);
 
-  // The dimensions the loaded file said, for reference.
-  const TCellRange& OriginalDimensions() const { return FOriginalDimensions; }
-  const TBaseRecordList& MiscRecords1() const { return FMiscRecords1; }
-  const TBaseRecordList& MiscRecords2() const { return FMiscRecords2; }
   // The drawing records in file order: MSODRAWING, OBJ, TXO (with their
   // CONTINUE records) and the sections of embedded charts.
   TBaseRecordList& Drawing() { return FDrawing; }
@@ -122,7 +118,6 @@ class TWorkSheet : public TSheet {
   std::unique_ptr<TBaseRecord> FCodeName;
   uint16_t FDefColWidth = StandardDefColWidth;
   uint16_t FDefRowHeight = StandardDefRowHeight;
-  TCellRange FOriginalDimensions;
 };
 
 }  // namespace xls

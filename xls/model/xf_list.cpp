@@ -112,30 +112,4 @@ int32_t TXFRecordList::FindFormat(const std::vector<uint8_t>& xf) const {
   return -1;
 }
 
-std::vector<bool> TXFRecordList::GetUsedColors(size_t count, const TFontRecordList& fonts) const {
-  std::vector<bool> used(count);
-  auto mark = [&](uint32_t biff) {
-    if (biff >= 8 && biff - 8 < count) used[biff - 8] = true;
-  };
-  for (size_t i = 0; i < Count(); ++i) {
-    const uint8_t* d = XFData(*(*this)[i]).data();
-    const uint16_t sideColours = GetU16(d + 12);
-    const uint32_t lines = GetU32(d + 14);
-    if (d[10] & 0x0F) mark(sideColours & 0x7F);
-    if (d[10] >> 4) mark((sideColours >> 7) & 0x7F);
-    if (d[11] & 0x0F) mark(lines & 0x7F);
-    if (d[11] >> 4) mark((lines >> 7) & 0x7F);
-    if ((lines >> 21) & 0x0F) mark((lines >> 14) & 0x7F);
-    const uint32_t pattern = lines >> 26;
-    const uint16_t fill = GetU16(d + 18);
-    if (pattern != 0) {
-      mark(fill & 0x7F);
-      if (pattern != 1) mark((fill >> 7) & 0x7F);
-    }
-    const std::vector<uint8_t>& font = (*fonts[fonts.PositionOf(GetU16(d))]).Data;
-    if (font.size() >= 6) mark(GetU16(font.data() + 4));
-  }
-  return used;
-}
-
 }  // namespace xls

@@ -29,10 +29,6 @@ class TXFRecordList : public TBaseRecordList {
  public:
   // The position of the first XF whose 20 bytes equal xf's, or -1.
   int32_t FindFormat(const std::vector<uint8_t>& xf) const;
-  // For each of count palette entries whether an XF uses it: the colours of
-  // drawn borders, the pattern colours of non-empty fills (the background
-  // only when the pattern is not solid) and the font colour.
-  std::vector<bool> GetUsedColors(size_t count, const TFontRecordList& fonts) const;
 };
 
 // The readable form of an XF record; a record shorter than 20 bytes refuses the file.

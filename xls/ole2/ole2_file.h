@@ -44,9 +44,6 @@ class TOle2File {
   // Finishes a written document as Close does; call Close to learn of failures.
   ~TOle2File();
 
-  // The container works on streams, so its file name is always empty.
-  std::string FileName() const { return {}; }
-
   // Read side. SelectStream picks the first entry whose name matches without
   // regard to case, wherever it sits in the directory, and rewinds.
   void SelectStream(std::u16string_view name);
@@ -77,16 +74,11 @@ class TOle2File {
   // `storagesToDelete` (matched exactly), then switches to write mode.
   void PrepareForWrite(TStream& output, std::u16string_view streamName,
                        const std::vector<std::u16string>& storagesToDelete = {});
-  // Append to the stream being written. Nothing is enciphered, so the raw
-  // forms write the same bytes.
+  // Append to the stream being written.
   void WriteMem(const void* buffer, size_t count);
-  void WriteRawMem(const void* buffer, size_t count) { WriteMem(buffer, count); }
   void Write(std::span<const uint8_t> buffer, size_t startOffset = 0) {
     if (startOffset < buffer.size())
       WriteMem(buffer.data() + startOffset, buffer.size() - startOffset);
-  }
-  void WriteRaw(std::span<const uint8_t> buffer, size_t startOffset = 0) {
-    Write(buffer, startOffset);
   }
   // Tells the output the size of the finished document when the stream
   // written is `size` bytes long, so that a document built in memory is

@@ -13,16 +13,13 @@
 
 #include "core/error.h"
 #include "core/testing/run_command.h"
-#include "xls/testing/ole2_builder.h"
+#include "xls/ole2/ole2_builder.h"
 
 namespace xls {
 namespace {
 
 namespace fs = std::filesystem;
 using core::testing::RunCommand;
-using testing::TBuilderEntry;
-using testing::TBuiltDocument;
-using testing::TOle2Builder;
 using Bytes = std::vector<uint8_t>;
 
 const std::string FileInvalid = "The file \"\" is invalid";

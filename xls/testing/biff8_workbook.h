@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "xls/formula/formula_sheets.h"
-#include "xls/testing/ole2_builder.h"
+#include "xls/ole2/ole2_builder.h"
 
 namespace xls::testing {
 

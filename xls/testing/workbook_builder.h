@@ -15,10 +15,14 @@ namespace xls::testing {
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes U16(uint16_t v) {
-  return {uint8_t(v), uint8_t(v >> 8)};
+  Bytes out;
+  AppendU16(out, v);
+  return out;
 }
 inline Bytes U32(uint32_t v) {
-  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  Bytes out;
+  AppendU32(out, v);
+  return out;
 }
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;

@@ -1,4 +1,4 @@
-// Test and bench helpers: a workbook loaded from an .xls file (or its bytes),
+// Test and bench helpers: a workbook loaded from the bytes of an .xls file,
 // and saved into a copy of the same compound document with the "Workbook"
 // stream replaced.
 #pragma once
@@ -27,26 +27,6 @@ inline std::vector<uint8_t> SaveWorkbook(const std::vector<uint8_t>& file, TWork
   workbook.SaveToStream(ole, false);
   ole.Close();
   return output.TakeBytes();
-}
-
-// From the file on disk, through a file stream, as the program opens it.
-inline void LoadWorkbookFile(const std::string& path, TWorkbook& workbook) {
-  TFileStream input(path, TFileStream::TMode::Read);
-  TOle2File ole(input);
-  ole.SelectStream(u"Workbook");
-  workbook.LoadFromStream(ole);
-}
-
-// Into `out` on disk, beside the other streams of the file at `original`.
-inline void SaveWorkbookFile(const std::string& original, const std::string& out,
-                             TWorkbook& workbook) {
-  TFileStream input(original, TFileStream::TMode::Read);
-  TFileStream output(out, TFileStream::TMode::Create);
-  TOle2File ole(input);
-  ole.PrepareForWrite(output, u"Workbook");
-  workbook.SaveToStream(ole, false);
-  ole.Close();
-  output.Flush();
 }
 
 // The workbook stream written to memory.

@@ -3,9 +3,15 @@
 # line per item, tab-separated, each line starting with the file name:
 #   size  nrows ncols last-row-info+1 biff-version   (cell extent with blanks;
 #         last-row-info+1: one more than the last row with a ROW record)
-#   text  row col UTF-16BE-hex format-code-UTF-16BE-hex     (text cells)
-#   number row col hex-of-double format-code-UTF-16BE-hex
+#   text  row col UTF-16BE-hex format-code-UTF-16BE-hex     (text cells; the
+#         text with every line break, CR LF, CR or LF, written as CR LF)
+#   number row col hex-of-double format-code-UTF-16BE-hex general-text-hex
 #   error <message>                      (xlrd could not read the file)
+# The general text of a number: at most 15 significant digits, no trailing
+# zeros; fixed notation from 0.00001 up to 15 integer digits, else mantissa,
+# "E" and the exponent (no plus sign, no leading zeros).
+import decimal
+import re
 import struct
 import sys
 
@@ -14,6 +20,21 @@ import xlrd
 
 def hexu(value):
     return value.encode("utf-16-be").hex()
+
+
+def general(value):
+    if value == 0:
+        return "0"
+    mantissa, exponent = f"{value:.14e}".split("e")
+    exponent = int(exponent)
+    digits = mantissa.replace("-", "").replace(".", "").rstrip("0")
+    sign = "-" if value < 0 else ""
+    if exponent < -5 or exponent > 14:
+        return f"{sign}{digits[0]}{'.' + digits[1:] if len(digits) > 1 else ''}E{exponent}"
+    fixed = format(decimal.Decimal(f"{mantissa}e{exponent}"), "f")
+    if "." in fixed:
+        fixed = fixed.rstrip("0").rstrip(".")
+    return fixed
 
 
 def dump(path):
@@ -27,10 +48,12 @@ def dump(path):
             key = book.xf_list[cell.xf_index].format_key
             code = book.format_map[key].format_str or ""
             if cell.ctype == xlrd.XL_CELL_TEXT:
-                print(f"{path}\ttext\t{r}\t{c}\t{hexu(cell.value)}\t{hexu(code)}")
+                text = re.sub(r"\r\n|\r|\n", "\r\n", cell.value)
+                print(f"{path}\ttext\t{r}\t{c}\t{hexu(text)}\t{hexu(code)}")
             elif cell.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
                 number = struct.pack(">d", float(cell.value)).hex()
-                print(f"{path}\tnumber\t{r}\t{c}\t{number}\t{hexu(code)}")
+                shown = hexu(general(float(cell.value)))
+                print(f"{path}\tnumber\t{r}\t{c}\t{number}\t{hexu(code)}\t{shown}")
 
 
 for path in sys.argv[1:]:

@@ -1,5 +1,6 @@
-// Builds small compound documents (no DIFAT sectors) for tests and benchmarks, laid out so that
-// tests can find and damage any part: header, FAT sectors from sector 0, directory sectors, MiniFAT
+// Builds small compound documents (no DIFAT sectors): the built-in empty
+// workbook's, and those of tests and benchmarks. The layout lets a test find
+// and damage any part: header, FAT sectors from sector 0, directory sectors, MiniFAT
 // sectors, the mini stream, then the big streams in entry order, each chain contiguous.
 #pragma once
 
@@ -13,7 +14,7 @@
 #include "xls/ole2/ole2_directory.h"
 #include "xls/ole2/ole2_header.h"
 
-namespace xls::testing {
+namespace xls {
 
 struct TBuilderEntry {
   std::u16string Name;
@@ -177,4 +178,4 @@ class TOle2Builder {
   }
 };
 
-}  // namespace xls::testing
+}  // namespace xls

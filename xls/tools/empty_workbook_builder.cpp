@@ -1,4 +1,4 @@
-#include "xls/empty_workbook_builder.h"
+#include "xls/tools/empty_workbook_builder.h"
 
 #include <string>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_writer.h"
 #include "xls/coding.h"
-#include "xls/testing/ole2_builder.h"
+#include "xls/ole2/ole2_builder.h"
 
 namespace xls {
 
@@ -62,18 +62,15 @@ class TBytes {
     return *this;
   }
   TBytes& U16(uint16_t v) {
-    data_.resize(data_.size() + 2);
-    SetU16(data_.data() + data_.size() - 2, v);
+    AppendU16(data_, v);
     return *this;
   }
   TBytes& U32(uint32_t v) {
-    data_.resize(data_.size() + 4);
-    SetU32(data_.data() + data_.size() - 4, v);
+    AppendU32(data_, v);
     return *this;
   }
   TBytes& Double(double v) {
-    data_.resize(data_.size() + 8);
-    SetDouble(data_.data() + data_.size() - 8, v);
+    AppendDouble(data_, v);
     return *this;
   }
   TBytes& Raw(std::string_view bytes) {
@@ -378,7 +375,7 @@ std::vector<uint8_t> DocumentSummaryInformation() {
 }  // namespace
 
 std::vector<uint8_t> BuildEmptyWorkbook() {
-  testing::TOle2Builder builder = testing::TOle2Builder::Flat({
+  TOle2Builder builder = TOle2Builder::Flat({
       {u"Workbook", WorkbookStream()},
       {u"\x05SummaryInformation", SummaryInformation()},
       {u"\x05"

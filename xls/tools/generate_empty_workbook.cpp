@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "xls/empty_workbook_builder.h"
+#include "xls/tools/empty_workbook_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
