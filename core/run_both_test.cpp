@@ -51,7 +51,9 @@ TEST(RunBoth, BothSidesRunAndAnExceptionReachesTheCaller) {
     EXPECT_EQ(caught, c.caught ? c.caught : "") << where;
     EXPECT_TRUE(secondDone) << where;
     EXPECT_EQ(firstRan.load(), c.firstRan) << where;
-    if (c.firstRan) EXPECT_EQ(firstThread, caller) << where;
+    if (c.firstRan) {
+      EXPECT_EQ(firstThread, caller) << where;
+    }
   }
 }
 
