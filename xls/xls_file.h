@@ -171,6 +171,8 @@ class TXLSFile {
 
   // Writes the compound document into output.
   void SaveTo(TStream& output);
+  // Replaces a file kept as FSource by its bytes in memory.
+  void HoldSourceInMemory();
   // The entry of FAddedFormats equal to format, or -1.
   int FindAddedFormat(const TTabulonFormat& format);
   // The XF of format with another number format, for a typed text; added is

@@ -290,6 +290,14 @@ void TXLSFile::SaveTo(TStream& output) {
   container.Close();
 }
 
+void TXLSFile::HoldSourceInMemory() {
+  if (!FSource || dynamic_cast<TMemoryStream*>(FSource.get())) return;
+  std::vector<uint8_t> bytes(static_cast<size_t>(FSource->Size()));
+  FSource->Seek(0);
+  bytes.resize(FSource->Read(bytes.data(), bytes.size()));
+  FSource = std::make_unique<TMemoryStream>(std::move(bytes));
+}
+
 std::vector<uint8_t> TXLSFile::SaveToBytes() {
   TMemoryStream output;
   SaveTo(output);
@@ -300,6 +308,10 @@ void TXLSFile::Save(const std::string& fileName) {
   if (!AllowOverwritingFiles && FileExists(fileName))
     throw core::EVarnelError("Can't write to file \"" + fileName +
                              "\". Check it is not in use by another user");
+  // The target may be the opened file itself written in place (a file with a
+  // second link, or in a folder where no new file can be made): the document
+  // is read into memory before the file is touched.
+  HoldSourceInMemory();
   core::TSafeFile file(fileName);
   if (file.Seekable()) {
     // Written into the new file as it is made: no copy of the whole

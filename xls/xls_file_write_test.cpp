@@ -122,8 +122,9 @@ TEST(XLSFileWrite, SaveRefusesAnExistingFileUnlessAllowedAndKeepsTheOtherStreams
 }
 
 // The other streams (here embedded objects' storages) are copied from the
-// document as it was opened, also when its file has been replaced since:
-// olefile finds every one of them unchanged.
+// document as it was opened, also when its file has been replaced since, or
+// when the save writes into that very file (in place, as a file with a second
+// link is written): olefile finds every one of them unchanged.
 TEST(XLSFileWrite, ASaveCopiesTheOtherStreamsOfTheDocumentAsOpened) {
   const std::string sample = VARNEL_TESTDATA "/xls/WithEmbeddedObjects.xls";
   if (access(sample.c_str(), R_OK) != 0) GTEST_SKIP() << "no sample file " << sample;
@@ -133,20 +134,35 @@ TEST(XLSFileWrite, ASaveCopiesTheOtherStreamsOfTheDocumentAsOpened) {
     return RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/ole_streams.py' '" +
                       file + "' | cut -f2- | grep -v '^Workbook\t'");
   };
+  const std::string expected = otherStreams(sample);
+  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 10);
   core::testing::TTempDir temp;
-  ASSERT_EQ(RunCommand("cp '" + sample + "' '" + temp.Path("book.xls") + "' && echo ok"), "ok\n");
-  TXLSFile xls;
-  xls.Connect();
-  xls.OpenFile(temp.Path("book.xls"));
+  auto copySample = [&](const std::string& name) {
+    ASSERT_EQ(RunCommand("cp '" + sample + "' '" + temp.Path(name) + "' && chmod u+w '" +
+                         temp.Path(name) + "' && echo ok"),
+              "ok\n");
+  };
+
+  copySample("replaced.xls");
+  TXLSFile replaced;
+  replaced.Connect();
+  replaced.OpenFile(temp.Path("replaced.xls"));
   TXLSFile other;
   other.Connect();
   other.NewFile(1);
   other.AllowOverwritingFiles = true;
-  other.Save(temp.Path("book.xls"));
-  xls.Save(temp.Path("saved.xls"));
-  const std::string expected = otherStreams(sample);
-  EXPECT_GT(std::count(expected.begin(), expected.end(), '\n'), 10);
+  other.Save(temp.Path("replaced.xls"));
+  replaced.Save(temp.Path("saved.xls"));
   EXPECT_EQ(otherStreams(temp.Path("saved.xls")), expected);
+
+  copySample("linked.xls");
+  ASSERT_EQ(link(temp.Path("linked.xls").c_str(), temp.Path("link.xls").c_str()), 0);
+  TXLSFile linked;
+  linked.Connect();
+  linked.OpenFile(temp.Path("linked.xls"));
+  linked.AllowOverwritingFiles = true;
+  linked.Save(temp.Path("linked.xls"));
+  EXPECT_EQ(otherStreams(temp.Path("link.xls")), expected);
 }
 
 // Save writes the document into the file as it makes it (a FIFO gets it
