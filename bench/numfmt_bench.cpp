@@ -44,7 +44,7 @@ const std::vector<TKind>& Kinds() {
         u"[DBNum1][$-411]ggge年m月d日"},
        0,
        60000},
-      {"fraction", {u"# ?/?", u"# ??/??", u"?/8", u"# ???/???"}, -1e4, 1e4},
+      {"fraction", {u"# ?/?", u"# ?\?/??", u"?/8", u"# ??\?/???"}, -1e4, 1e4},
   };
   return kinds;
 }
