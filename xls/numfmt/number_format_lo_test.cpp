@@ -162,6 +162,13 @@ const std::vector<TKnownDifference>& KnownDifferences() {
          return Has(c.Code, u"ss.0") && ours.size() == c.Shown.size() && ours.ends_with(u".0") &&
                 c.Shown.ends_with(u".9");
        }},
+      {"LibreOffice's kanji numerals write 一千 for 千 ([DBNum1]) and leave out the 壱 before 百 "
+       "([DBNum2]), where Excel's NUMBERSTRING and [DBNum] write 千 and 壱百",
+       [](C c, S ours) {
+         return Has(c.Code, u"[DBNum") && (c.Shown == u"一" + ours || u"壱" + c.Shown == ours);
+       }},
+      {"LibreOffice reads no language tag such as [$-ja-JP] in a bracket",
+       [](C c, S) { return Has(c.Code, u"[$-ja-JP]"); }},
       {"a whole number under a fixed denominator (\"# ?/2\"): LibreOffice leaves one blank fewer "
        "than the fraction's places",
        [](C c, S ours) {
