@@ -130,7 +130,18 @@ const std::vector<TKnownDifference>& KnownDifferences() {
   static const std::vector<TKnownDifference> differences = {
       {"LibreOffice counts days below 61 from 30 December 1899; the serial calendar of "
        "spreadsheet files starts on 1 January 1900 and holds a 29 February 1900",
-       [](C c, S) { return !c.Is1904 && c.Value >= 0 && c.Value < 61; }},
+       [](C c, S) {
+         // LibreOffice's count from 30 December 1899 is what a 1904 workbook's day
+         // n - 1462 shows.
+         if (c.Is1904 || !(c.Value >= 0 && c.Value < 60)) return false;
+         std::u16string shifted;
+         TRenderInfo info;
+         TNumberFormat(c.Code.substr(0, c.Code.find(u';')))
+             .Render(TFormatValue::FromNumber(c.Value - Days1900To1904), true, shifted, info);
+         // Compared as LibreOffice's other habits below leave them.
+         return WithoutLeadingZeros(Without(shifted, u'月')) ==
+                WithoutLeadingZeros(Without(c.Shown, u'月'));
+       }},
       {"LibreOffice's Japanese abbreviated month names carry 月 (Windows' are bare numbers), "
        "and its built-in id 15 drops the zero of DD",
        [](C c, S ours) {
@@ -169,11 +180,21 @@ const std::vector<TKnownDifference>& KnownDifferences() {
        }},
       {"LibreOffice reads no language tag such as [$-ja-JP] in a bracket",
        [](C c, S) { return Has(c.Code, u"[$-ja-JP]"); }},
-      {"a whole number under a fixed denominator (\"# ?/2\"): LibreOffice leaves one blank fewer "
-       "than the fraction's places",
+      {"a whole number under a fixed denominator (\"# ?/8\"): LibreOffice leaves no blanks for "
+       "the denominator's digits",
        [](C c, S ours) {
-         return TrimRight(ours) == TrimRight(c.Shown) && ours.size() == c.Shown.size() + 1;
+         return Has(c.Code, u"/") && TrimRight(ours) == TrimRight(c.Shown) &&
+                ours.size() > c.Shown.size();
        }},
+      {"LibreOffice writes the letters of \"A/P\" in lower case",
+       [](C c, S ours) {
+         return Has(c.Code, u"A/P") && ours.size() == c.Shown.size() &&
+                ours.substr(0, ours.size() - 1) == c.Shown.substr(0, c.Shown.size() - 1);
+       }},
+      {"LibreOffice does not read the Japanese designators \"午前/午後\" as a code",
+       [](C c, S) { return Has(c.Code, u"午前/午後"); }},
+      {"LibreOffice pads \"_x\" with two blanks",
+       [](C c, S ours) { return Has(c.Code, u"_x") && ours + u" " == c.Shown; }},
   };
   return differences;
 }
