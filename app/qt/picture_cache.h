@@ -2,9 +2,9 @@
 // once and kept while the object lives (objects are shared and never change
 // once set, so the object is the key). Decoding is bounded: a picture larger
 // than MaxSide pixels on a side, or one whose decoding would allocate more than
-// the allocation limit, is refused; so are data that do not decode, and
-// metafiles (EMF, WMF), which Qt has no reader for. A refused picture is an
-// empty image, and is not tried again.
+// the allocation limit, is refused; so are data that do not decode. A
+// refused picture is an empty image, and is not tried again. Metafiles (EMF,
+// WMF), which Qt has no reader for, are drawn by app/qt/metafile_picture.h.
 #pragma once
 
 #include <QImage>
