@@ -365,6 +365,32 @@ TEST_F(GridExcelExport, SparseAndMergedSamplesKeepTheirShape) {
   }
 }
 
+// The pictures of the sample with JPEG, PNG, WMF and EMF pictures on its
+// first sheet go through the grid into a new file and over the sample itself
+// with their bytes unchanged, as an independent reader of the picture store
+// sees them.
+TEST_F(GridExcelExport, MetafilePicturesKeepTheirBytes) {
+  const fs::path sample = SampleFolder / "SimpleWithImages.xls";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
+  if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
+    GTEST_SKIP() << "python3-olefile is not installed";
+  auto pictures = [](const std::string& file) {
+    return RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xls_blips.py' '" + file +
+                      "' 2>&1");
+  };
+  const std::string before = pictures(sample.string());
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 4) << before;
+  fs::copy_file(sample, temp_.Path("over.xls"));
+  for (const std::string name : {"new.xls", "over.xls"}) {
+    SCOPED_TRACE(name);
+    core::Grid grid;
+    TGridExcelIO(&grid).XLSImport(sample.string());
+    grid.TrimRows();
+    grid.TrimCols();
+    EXPECT_EQ(pictures(Save(grid, name)), before);
+  }
+}
+
 // A saved grid opened again: a text the typed conversion keeps as a string
 // comes back as it was; texts it turns into numbers, dates and times are
 // shown again by the number format the conversion gives them (counted in
