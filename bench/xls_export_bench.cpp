@@ -1,8 +1,9 @@
 // Saves a 65,536-row x 10-column grid of typed texts (Japanese and Latin
 // strings, whole and decimal numbers, thousands separators, percentages,
 // currency, dates, times, Booleans) as .xls, from the grid to the file on
-// disk, beside python3-xlwt writing the same typed values. Reports the peak
-// memory of the save against the grid's own memory.
+// disk, beside python3-xlwt writing the same typed values; and the same grid
+// saved over an existing workbook, into its first sheet beside as a new last
+// sheet. Reports the peak memory of the save against the grid's own memory.
 #include <malloc.h>
 
 #include <benchmark/benchmark.h>
@@ -119,6 +120,32 @@ void OursExport(benchmark::State& state) {
   }
 }
 
+// Saving over an existing workbook of the grid: into its first sheet, which
+// is cleared first (what a save over an .xls does), or as a new last sheet
+// (what it did before). Each iteration starts from a fresh copy of the same
+// one-sheet workbook.
+void SaveOverExisting(benchmark::State& state, std::u16string_view sheetName) {
+  std::unique_ptr<core::Grid> grid = MakeGrid();
+  const std::string original = (bench::WorkFolder() / "existing.xls").string();
+  if (!std::filesystem::exists(original)) xls::TGridExcelIO(grid.get()).XLSExport(original);
+  const std::string file = (bench::WorkFolder() / "over.xls").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::copy_file(original, file, std::filesystem::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    xls::TGridExcelIO(grid.get()).XLSExport(file, sheetName);
+    state.PauseTiming();
+    state.counters["file_MB"] = double(std::filesystem::file_size(file)) / 1e6;
+    state.ResumeTiming();
+  }
+}
+void IntoFirstSheet(benchmark::State& state) {
+  SaveOverExisting(state, {});
+}
+void AppendedSheet(benchmark::State& state) {
+  SaveOverExisting(state, u"Appended");
+}
+
 // bench/peers/xlwt_write_typed.py in a fresh interpreter, timing itself.
 void XlwtWrite(benchmark::State& state) {
   const std::string out = (bench::WorkFolder() / "xlwt.xls").string();
@@ -141,6 +168,16 @@ BENCHMARK(OursExport)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(IntoFirstSheet)
+    ->Name("xls_export/into_first_sheet")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AppendedSheet)
+    ->Name("xls_export/appended_sheet")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(XlwtWrite)
     ->Name("xls_export/python_xlwt")
     ->Iterations(1)
@@ -150,5 +187,7 @@ BENCHMARK(XlwtWrite)
 int main(int argc, char** argv) {
   return bench::Main(
       argc, argv,
-      {{"export vs python3-xlwt write", "xls_export/varnel", "xls_export/python_xlwt"}});
+      {{"export vs python3-xlwt write", "xls_export/varnel", "xls_export/python_xlwt"},
+       {"save into an existing workbook's first sheet vs as a new last sheet",
+        "xls_export/into_first_sheet", "xls_export/appended_sheet"}});
 }

@@ -162,6 +162,31 @@ TEST_F(VarnelBatchTest, SortsAndSavesWithTheChosenSettings) {
   }
 }
 
+// A workbook of four sheets sorted and saved over itself: the sorted grid
+// replaces its first sheet, which opening shows again; xlrd still sees the
+// four sheets by their names.
+TEST_F(VarnelBatchTest, SortingAWorkbookOverItselfReplacesItsFirstSheet) {
+  const fs::path sample = fs::path(VARNEL_TESTDATA) / "xls" / "pivot_table_test.xls";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
+  fs::copy_file(sample, File("wb.xls"));
+  const TRun sorted = Run({"--sort", "text", File("wb.xls")});
+  ASSERT_EQ(sorted.Status, 0) << sorted.Err;
+  ASSERT_NE(sorted.Out.find("[\"Golf\", \"Qtr1\", \"6969\"]"), std::string::npos) << sorted.Out;
+  const TRun saved = Run({"--sort", "text", File("wb.xls"), File("wb.xls")});
+  ASSERT_EQ(saved.Status, 0) << saved.Err;
+  const TRun reopened = Run({File("wb.xls")});
+  ASSERT_EQ(reopened.Status, 0) << reopened.Err;
+  EXPECT_EQ(reopened.Out, sorted.Out);
+  const std::string names = File("names");
+  ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import sys, xlrd; "
+                         "print(xlrd.open_workbook(sys.argv[1]).sheet_names())\" '" +
+                         File("wb.xls") + "' > '" + names + "' 2>&1")
+                            .c_str()),
+            0)
+      << ReadAll(names);
+  EXPECT_EQ(ReadAll(names), "['Data', 'PTCompact', 'PTTabular', 'PTOutline']\n");
+}
+
 TEST_F(VarnelBatchTest, SavesShiftJisWithTabsByDefault) {
   WriteAll(File("in.txt"), Bom + "日本\tx\r\n");
   TRun run = Run({File("in.txt"), File("out")});

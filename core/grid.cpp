@@ -455,7 +455,7 @@ int Grid::UsedRowCount() const {
         break;
       }
   }
-  return std::max(used, PictureExtent().Bottom);
+  return std::max(used, ObjectExtent().Bottom);
 }
 
 int Grid::UsedColCount() const {
@@ -469,12 +469,18 @@ int Grid::UsedColCount() const {
         break;
       }
   }
-  return std::max(used, PictureExtent().Right);
+  return std::max(used, ObjectExtent().Right);
 }
 
-TGridRect Grid::PictureExtent() const {
+TGridRect Grid::ObjectExtent() const {
   TGridRect extent{0, 0, 0, 0};
   if (extras_.size() == freeExtras_.size()) return extent;
+  if (mergeBases_ > 0) {
+    for (const TGridRect& area : MergedAreas()) {
+      extent.Right = std::max(extent.Right, area.Right);
+      extent.Bottom = std::max(extent.Bottom, area.Bottom);
+    }
+  }
   for (int r = 1; r < RowCount(); ++r) {
     const TRowExtra* extra = Extra(rows_[r]);
     if (!extra) continue;

@@ -175,8 +175,9 @@ class Grid {
   uint32_t RowNumber(int row) const;
   void RenumberCols();
   void RenumberHeaders();
-  // The used extent: the last row and column holding a text or a picture
-  // (a picture's merged area counts whole), so a trim before saving keeps it.
+  // The used extent: the last row and column holding a text, a picture or a
+  // part of a merged area (an area counts whole), so a trim before saving
+  // never cuts an area or drops a picture.
   int UsedRowCount() const;
   int UsedColCount() const;
   void TrimRows();
@@ -247,8 +248,8 @@ class Grid {
     return row.Head && row.Head % 2 == 0 ? &extras_[(row.Head >> 1) - 1] : nullptr;
   }
   TRowExtra& MakeExtra(TRow& row);
-  // The last column and row that pictures and their merged areas reach; 0 without pictures.
-  TGridRect PictureExtent() const;
+  // The last column and row that merged areas and pictures reach; 0 without either.
+  TGridRect ObjectExtent() const;
   std::u16string_view HeadText(const TRow& row) const;
   void SetCellHead(TRow& row, std::u16string_view text);
   void Store(TTextRef& slot, std::u16string_view text);

@@ -46,9 +46,10 @@ TEST(Grid, UsedExtentAndTrim) {
   }
 }
 
-TEST(Grid, PicturesAndTheirAreasAreUsed) {
+TEST(Grid, PicturesAndMergedAreasAreUsed) {
   // A picture in an otherwise empty cell is content: trimming before a save
-  // must keep it, and the whole merged area it is drawn into.
+  // must keep it, and the whole merged area it is drawn into; so must it
+  // keep every merged area whole, also one over empty cells.
   Grid g;
   g.SetCell(1, 1, u"a");
   auto picture = std::make_shared<TCellObject>();
@@ -61,6 +62,14 @@ TEST(Grid, PicturesAndTheirAreasAreUsed) {
   g.SetCellObject(9, 9, font);  // display properties alone are no content
   EXPECT_EQ(g.UsedRowCount(), 4);
   EXPECT_EQ(g.UsedColCount(), 5);
+  g.MergeCells(1, 1, 7, 1);  // a text's area reaching over empty columns
+  g.MergeCells(2, 6, 1, 2);  // an area of empty cells
+  EXPECT_EQ(g.UsedRowCount(), 7);
+  EXPECT_EQ(g.UsedColCount(), 7);
+  g.TrimRows();
+  g.TrimCols();
+  EXPECT_EQ(g.MergedArea(1, 1), (TGridRect{1, 1, 7, 1}));
+  EXPECT_EQ(g.MergedArea(2, 6), (TGridRect{2, 6, 2, 7}));
 }
 
 TEST(Grid, RenumberNeverWritesTheCorner) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -205,15 +206,41 @@ void WritePicture(TXLSFile& xls, const core::TCellObject& object, const core::TG
   xls.AddImage(object.PictureData, type->second, anchor);
 }
 
+// The grid's default row height is the sheet's, and an empty row of that
+// height needs no row entry: a sparse sheet of tens of thousands of rows then
+// costs only the rows it uses. Written after the cells, as rows with cells
+// have an entry whose height is to be set.
 void WriteSizes(TXLSFile& xls, const core::Grid& grid) {
+  auto twips = [](int pixels) {
+    const int h = Nearest((pixels - core::Grid::XYOffsetY) * RowUnit);
+    return h < 1 ? 0 : h;
+  };
+  const int defaultHeight = twips(grid.DefaultRowHeight());
+  xls.SetDefaultRowHeight(defaultHeight);
+  const bool defaultKept = xls.GetDefaultRowHeight() == defaultHeight;
   for (int g = 1; g < grid.RowCount(); ++g) {
-    const int h = Nearest((grid.RowHeight(g) - core::Grid::XYOffsetY) * RowUnit);
-    xls.SetRowHeight(g, h < 1 ? 0 : h);
+    const int h = twips(grid.RowHeight(g));
+    if (h != defaultHeight || !defaultKept || !xls.IsEmptyRow(g)) xls.SetRowHeight(g, h);
   }
   for (int g = 1; g < grid.ColCount(); ++g) {
     const int w = Nearest((grid.ColWidth(g) - core::Grid::XYOffsetX) * ColUnit);
     xls.SetColumnWidth(g, w < 1 ? 0 : w);
   }
+}
+
+// True when the cell's object gives it a font, colour or alignment of its
+// own; a merge span or a picture alone is no look.
+bool HasOwnLook(const core::TCellObject* object) {
+  return object && (!object->FontName.empty() || object->FontSize > 0 || object->Bold ||
+                    object->Italic || object->Underline || object->FontColor >= 0 ||
+                    object->BrushColor >= 0 || object->HAlign >= 0);
+}
+
+// The last column of the row that holds a text or a cell object, 0 for none.
+int LastWrittenColumn(const core::Grid& grid, int row) {
+  for (int c = grid.ColCount() - 1; c >= 1; --c)
+    if (!grid.Cell(c, row).empty() || grid.CellObject(c, row)) return c;
+  return 0;
 }
 
 void WriteCells(TXLSFile& xls, const core::Grid& grid) {
@@ -230,8 +257,12 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
         if (area.Right > c || area.Bottom > r) xls.MergeCells(r, c, area.Bottom, area.Right);
       }
       text.assign(grid.Cell(c, r));
-      MakeLf(text);
       const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
+      if (object && !object->PictureFormat.empty()) WritePicture(xls, *object, area);
+      // An empty cell that looks as the grid does needs no record; its merged
+      // area stays merged without one.
+      if (text.empty() && !HasOwnLook(object.get())) continue;
+      MakeLf(text);
       const TTabulonFormat& format =
           formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
       if (!text.empty() && text[0] == u'=') {
@@ -252,7 +283,6 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
           for (int ac = area.Left; ac <= area.Right; ++ac)
             if (ar != r || ac != c) xls.SetCellFormat(ar, ac, xf);
       }
-      if (object && !object->PictureFormat.empty()) WritePicture(xls, *object, area);
     }
   }
 }
@@ -266,11 +296,14 @@ void WriteGrid(TXLSFile& xls, const core::Grid& grid) {
   xls.SetOutlineSummaryRowsBelowDetail(false);
   xls.SetOutlineSummaryColsRightOfDetail(false);
   xls.SetShowGridLines(true);
-  // Every data cell becomes a sheet cell (a covered one of a merged area too).
-  xls.ReserveCells(grid.RowCount() - core::Grid::FixedRows,
-                   grid.ColCount() - core::Grid::FixedCols);
-  WriteSizes(xls, grid);
+  // Room for the widest row's cells in every row: a dense grid fills its
+  // rows without moving them, a sparse one reserves only what it uses.
+  int widest = 0;
+  for (int r = 1; r < grid.RowCount() && widest < grid.ColCount() - 1; ++r)
+    widest = std::max(widest, LastWrittenColumn(grid, r));
+  xls.ReserveCells(grid.RowCount() - core::Grid::FixedRows, widest);
   WriteCells(xls, grid);
+  WriteSizes(xls, grid);
 }
 
 }  // namespace
@@ -296,6 +329,14 @@ void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sh
     xls.OpenFile(fileName);
     const int count = xls.SheetCount();
     int found = 0;
+    int position = sheetPos >= 1 && sheetPos <= count ? sheetPos : count + 1;
+    if (sheetName.empty()) {
+      // The first sheet, the one opening shows. A chart sheet there cannot
+      // hold cells: a new worksheet goes in before it, to be shown instead.
+      xls.SetActiveSheet(1);
+      if (count >= 1 && xls.ActiveCells()) found = 1;
+      position = 1;
+    }
     for (int i = 1; i <= count && !found && !sheetName.empty(); ++i) {
       xls.SetActiveSheet(i);
       if (UpperCase(xls.GetActiveSheetName()) == UpperCase(sheetName)) found = i;
@@ -304,7 +345,6 @@ void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sh
       xls.SetActiveSheet(found);
       xls.ClearSheet();
     } else {
-      const int position = sheetPos >= 1 && sheetPos <= count ? sheetPos : count + 1;
       xls.InsertAndCopySheets(-1, position, 1);
       xls.SetActiveSheet(position);
     }

@@ -131,7 +131,10 @@ TEST_F(GridExcelExport, XlrdReadsTypesValuesAndFormats) {
       cell("3 0 error", "0", general) + cell("3 1 blank", "''", general) +
       cell("3 2 blank", "''", general) + cell("3 3 blank", "''", general) +
       cell("3 4 error", "0", general) + cell("3 5 error", "0", general) +
-      cell("3 6 text", "'yes'", general) + cell("3 7 blank", "''", general);
+      cell("3 6 text", "'yes'", general) +
+      // An empty cell without a look of its own has no record: xlrd gives it
+      // the sheet's default format.
+      "3 7 empty '' 'General' Arial 200 0 2 0 0\n";
   std::string cells;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
@@ -153,6 +156,29 @@ TEST_F(GridExcelExport, LibreOfficeCalculatesTheFormulasAndShowsTheCells) {
             "-3.5,2026/12/12,13:45,2026/12/12 13:45,\"1234,567\",\"a\nb\",\"c\nd\", x \n"
             "2,merged,,,0,12.5%,%50,\"1,200¥\"\n"
             "10.5,,,,2468,ab,yes,\n");
+}
+
+// Formulas typed into the grid survive two saves: the first stores them
+// uncalculated, opening shows their text again, the second writes the same
+// formulas, and LibreOffice calculates them.
+TEST_F(GridExcelExport, FormulasSurviveTwoSaves) {
+  const TCells typed = {{u"5", u"=1+2*3", u"=SUM(A1:B1)", u"=\"a\"&\"b\"", u"=Sheet1!A1*2",
+                         u"=IF(A1>1,\"yes\",#N/A)", u"=-(2^2)"}};
+  Save(MakeGrid(typed), "twice.xls");
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    core::Grid reopened;
+    TGridExcelIO(&reopened).XLSImport(temp_.Path("twice.xls"));
+    for (size_t c = 1; c < typed[0].size(); ++c)
+      EXPECT_EQ(core::ToUtf8(reopened.Cell(static_cast<int>(c) + 1, 1)), core::ToUtf8(typed[0][c]));
+    if (save == 1) Save(reopened, "twice.xls");
+  }
+  if (!HaveLibreOffice()) return;
+  RunCommand("cd '" + temp_.Root().string() + "' && soffice -env:UserInstallation=file://" +
+             temp_.Path("profile") +
+             " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' twice.xls "
+             ">/dev/null 2>&1");
+  EXPECT_EQ(temp_.Read("twice.csv"), "5,7,12,ab,10,yes,-4\n");
 }
 
 TEST_F(GridExcelExport, CellLooksGiveFontsFillsAndPictures) {
@@ -218,25 +244,31 @@ TEST_F(GridExcelExport, CellLooksGiveFontsFillsAndPictures) {
             std::string::npos);
 }
 
-TEST_F(GridExcelExport, SavingAgainAddsTheGridAsANewLastSheetAndSelectsTheFirst) {
+TEST_F(GridExcelExport, SavingAgainReplacesTheFirstSheetAndKeepsTheOthers) {
   if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
-  Save(MakeGrid({{u"first"}}), "book.xls");
-  Save(MakeGrid({{u"second", u"=Sheet1!A1"}}), "book.xls");
+  Save(MakeGrid({{u"first", u"wide"}, {u"x"}}), "book.xls");
+  // A second sheet, as another program would add it, named by a sheet name.
+  core::Grid second = MakeGrid({{u"second", u"=Sheet1!A1"}});
+  TGridExcelIO(&second).XLSExport(temp_.Path("book.xls"), u"Other");
   const std::string file = Save(MakeGrid({{u"third"}}), "book.xls");
   const std::string out = Xlrd(file);
   EXPECT_EQ(Lines(out, "sheet"),
             "sheet Sheet1 selected=1 rows=1 cols=1\n"
-            "sheet Sheet2 selected=0 rows=1 cols=2\n"
-            "sheet Sheet3 selected=0 rows=1 cols=1\n");
-  EXPECT_NE(out.find("0 0 text 'first'"), std::string::npos);
+            "sheet Other selected=0 rows=1 cols=2\n");
+  EXPECT_EQ(out.find("'first'"), std::string::npos) << out;
   EXPECT_NE(out.find("0 0 text 'third'"), std::string::npos);
+  core::Grid reopened;
+  TGridExcelIO(&reopened).XLSImport(file);
+  EXPECT_EQ(reopened.RowCount(), 2);
+  EXPECT_EQ(reopened.ColCount(), 2);
+  EXPECT_EQ(reopened.Cell(1, 1), u"third");
   if (!HaveLibreOffice()) return;
-  // The reference to the first sheet still names it in the second.
+  // The other sheet's reference to the first now reads the saved grid.
   RunCommand("cd '" + temp_.Root().string() + "' && soffice -env:UserInstallation=file://" +
              temp_.Path("profile") +
              " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
              "false,false,false,2' book.xls >/dev/null 2>&1");
-  EXPECT_EQ(temp_.Read("book-Sheet2.csv"), "second,first\n");
+  EXPECT_EQ(temp_.Read("book-Other.csv"), "second,third\n");
 }
 
 TEST_F(GridExcelExport, LimitsAreRefusedBeforeAnythingIsWritten) {
@@ -306,11 +338,99 @@ TEST_F(GridExcelExport, AFailedSaveLeavesTheTargetAsItWas) {
       << "no temporary file is left behind";
 }
 
-TEST_F(GridExcelExport, SampleFilesKeepEverySheetAndGainOne) {
+// The save command's trim and the export on two samples: a sheet of four
+// corner cells in a 65,536 x 256 range stays about as small as the sample,
+// and merged areas over empty columns survive the trim; xlrd counts both in
+// the sample and in the saved file.
+TEST_F(GridExcelExport, SparseAndMergedSamplesKeepTheirShape) {
+  if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
+  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  auto shape = [](const std::string& file) {
+    return RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
+                      "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                      "cells = [(r, c, v) for r in range(s.nrows) for c, v in "
+                      "enumerate(s.row_values(r)) if v != '']\n"
+                      "print(len(s.merged_cells), cells[:4], len(cells))\" '" +
+                      file + "'");
+  };
+  for (const std::string name : {"51535.xls", "issue_271.xls"}) {
+    SCOPED_TRACE(name);
+    const std::string sample = (SampleFolder / name).string();
+    core::Grid grid;
+    TGridExcelIO(&grid).XLSImport(sample);
+    grid.TrimRows();
+    grid.TrimCols();
+    const std::string saved = Save(grid, "saved-" + name);
+    EXPECT_EQ(shape(saved), shape(sample));
+    EXPECT_LT(fs::file_size(saved), 2 * fs::file_size(sample));
+  }
+}
+
+// The pictures of the sample with JPEG, PNG, WMF and EMF pictures on its
+// first sheet go through the grid into a new file and over the sample itself
+// with their bytes unchanged, as an independent reader of the picture store
+// sees them.
+TEST_F(GridExcelExport, MetafilePicturesKeepTheirBytes) {
+  const fs::path sample = SampleFolder / "SimpleWithImages.xls";
+  if (!fs::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
+  if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
+    GTEST_SKIP() << "python3-olefile is not installed";
+  auto pictures = [](const std::string& file) {
+    return RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xls_blips.py' '" + file +
+                      "' 2>&1");
+  };
+  const std::string before = pictures(sample.string());
+  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 4) << before;
+  fs::copy_file(sample, temp_.Path("over.xls"));
+  for (const std::string name : {"new.xls", "over.xls"}) {
+    SCOPED_TRACE(name);
+    core::Grid grid;
+    TGridExcelIO(&grid).XLSImport(sample.string());
+    grid.TrimRows();
+    grid.TrimCols();
+    EXPECT_EQ(pictures(Save(grid, name)), before);
+  }
+}
+
+// A saved grid opened again: a text the typed conversion keeps as a string
+// comes back as it was; texts it turns into numbers, dates and times are
+// shown again by the number format the conversion gives them (counted in
+// differences, with the reason).
+void ExpectSameTexts(const core::Grid& saved, const core::Grid& reopened, const std::string& name,
+                     std::map<std::string, int>& differences) {
+  EXPECT_EQ(reopened.MergedAreas(), saved.MergedAreas());
+  for (int r = 1; r < saved.RowCount(); ++r) {
+    for (int c = 1; c < saved.ColCount(); ++c) {
+      const std::u16string_view before = saved.Cell(c, r), after = reopened.Cell(c, r);
+      if (before == after) continue;
+      // A cell a merged area covers is not shown and not saved.
+      const core::TGridRect area = saved.MergedArea(c, r);
+      if (area.Left != c || area.Top != r) continue;
+      const TTypedText typed = ConvertTypedText(before);
+      if (typed.Kind == TTypedText::TKind::String) {
+        ADD_FAILURE() << name << " row " << r << " column " << c << ": " << core::ToUtf8(before)
+                      << " -> " << core::ToUtf8(after);
+        continue;
+      }
+      ++differences[typed.Kind == TTypedText::TKind::DateTime
+                        ? "a date or time shown again in the locale's short format"
+                        : "a number shown again in the format its text gives it (General "
+                          "without its separators, padding and leading zeros, 0%, "
+                          "0.00E+00, currency) instead of the format it had"];
+    }
+  }
+}
+
+// Each sample opened, its rows put in another order (as a sort does) and
+// saved over itself: xlrd sees the same sheets and names, every sheet but
+// the first with the same cells, and opening the file again shows the grid
+// that was saved. Files the engine does not read stay as they were.
+TEST_F(GridExcelExport, SampleFilesSavedOverThemselvesKeepTheirOtherSheets) {
   if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
   if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
   const std::string digest = "/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xls_digest.py' ";
   int saved = 0;
+  std::map<std::string, int> differences;
   for (const auto& entry : fs::directory_iterator(SampleFolder)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".xls") continue;
@@ -318,24 +438,45 @@ TEST_F(GridExcelExport, SampleFilesKeepEverySheetAndGainOne) {
     const std::string copy = temp_.Path(name);
     fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
     const std::string before = temp_.Read(name);
-    const std::string linesBefore = RunCommand(digest + "'" + copy + "'");
-    const std::string error = SaveError(MakeGrid({{u"added", u"1"}}), name);
-    if (!error.empty()) {
-      // Files the engine does not read (Excel 5.0/95, encrypted) stay as they were.
+    core::Grid grid;
+    try {
+      TGridExcelIO(&grid).XLSImport(copy);
+    } catch (const core::EVarnelError&) {
+      // Excel 5.0/95 and encrypted files: a save is refused as well.
+      EXPECT_NE(SaveError(MakeGrid({{u"added", u"1"}}), name), "");
       EXPECT_EQ(temp_.Read(name), before);
       continue;
     }
+    if (grid.UsedRowCount() == 0) continue;
+    for (int top = 1, bottom = grid.RowCount() - 1; top < bottom; ++top, --bottom)
+      grid.SwapRows(top, bottom);
+    // The save command trims the grid first.
+    grid.TrimRows();
+    grid.TrimCols();
+    const std::string linesBefore = RunCommand(digest + "'" + copy + "'");
+    ASSERT_EQ(SaveError(grid, name), "");
     ++saved;
     const std::string linesAfter = RunCommand(digest + "'" + copy + "'");
-    // Every sheet line of before, in order, then one more sheet.
+    EXPECT_EQ(Lines(linesAfter, copy + "\tbook"), Lines(linesBefore, copy + "\tbook"));
+    EXPECT_EQ(Lines(linesAfter, copy + "\tname"), Lines(linesBefore, copy + "\tname"));
+    // The first sheet keeps its name; the others keep everything.
     const std::string sheetsBefore = Lines(linesBefore, copy + "\tsheet");
     const std::string sheetsAfter = Lines(linesAfter, copy + "\tsheet");
-    EXPECT_TRUE(sheetsAfter.starts_with(sheetsBefore)) << linesBefore << linesAfter;
-    const std::string added = sheetsAfter.substr(std::min(sheetsBefore.size(), sheetsAfter.size()));
-    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
-    EXPECT_NE(added.find("visibility=0\t1x2"), std::string::npos) << added;
+    const size_t firstBefore = sheetsBefore.find('\n'), firstAfter = sheetsAfter.find('\n');
+    EXPECT_EQ(sheetsAfter.substr(firstAfter), sheetsBefore.substr(firstBefore));
+    EXPECT_EQ(sheetsAfter.substr(0, sheetsAfter.find("\tvisibility")),
+              sheetsBefore.substr(0, sheetsBefore.find("\tvisibility")));
+    core::Grid reopened;
+    TGridExcelIO(&reopened).XLSImport(copy);
+    reopened.TrimRows();
+    reopened.TrimCols();
+    EXPECT_EQ(reopened.RowCount(), grid.RowCount());
+    EXPECT_EQ(reopened.ColCount(), grid.ColCount());
+    ExpectSameTexts(grid, reopened, name, differences);
   }
   EXPECT_GT(saved, 40);
+  for (const auto& [reason, count] : differences)
+    std::cout << count << " cells: " << reason << "\n";
 }
 
 // Open each sample file, save its grid as a new .xls, open that again: the
@@ -370,25 +511,7 @@ TEST_F(GridExcelExport, SampleFilesRoundTripThroughTheGrid) {
     second.Clear();
     second.SetColCount(2);
     TGridExcelIO(&second).XLSImport(saved);
-    EXPECT_EQ(second.MergedAreas(), first.MergedAreas());
-    for (int r = 1; r < first.RowCount(); ++r) {
-      for (int c = 1; c < first.ColCount(); ++c) {
-        const std::u16string_view before = first.Cell(c, r), after = second.Cell(c, r);
-        if (before == after) continue;
-        // A text the typed conversion keeps as a string must come back as it was.
-        const TTypedText typed = ConvertTypedText(before);
-        if (typed.Kind == TTypedText::TKind::String) {
-          ADD_FAILURE() << name << " row " << r << " column " << c << ": " << core::ToUtf8(before)
-                        << " -> " << core::ToUtf8(after);
-          continue;
-        }
-        ++differences[typed.Kind == TTypedText::TKind::DateTime
-                          ? "a date or time shown again in the locale's short format"
-                          : "a number shown again in the format its text gives it (General "
-                            "without its separators, padding and leading zeros, 0%, "
-                            "0.00E+00, currency) instead of the format it had"];
-      }
-    }
+    ExpectSameTexts(first, second, name, differences);
   }
   EXPECT_GT(files, 40);
   for (const auto& [reason, count] : differences)

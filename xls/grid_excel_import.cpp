@@ -104,10 +104,13 @@ class TFormatCodes {
   std::vector<std::unique_ptr<std::u16string>> codes_;  // null: not read yet
 };
 
-// The grid's name of a picture type the view decodes, and whether the data
-// declares dimensions a decoder can take. Metafiles have no decoder here.
+// The grid's name of a picture type the grid keeps: metafiles as they are
+// (the view draws what it can of them), bitmaps when their data declares
+// dimensions a decoder can take.
 const char* DecodableFormat(TBlipType type, std::span<const uint8_t> data) {
   if (data.size() > core::MaxPictureBytes) return nullptr;
+  if (type == TBlipType::Emf) return "emf";
+  if (type == TBlipType::Wmf) return "wmf";
   const std::optional<TPictureDimensions> size = ReadPictureDimensions(type, data);
   if (!size || size->Width < 1 || size->Height < 1 || size->Width > core::MaxPictureSide ||
       size->Height > core::MaxPictureSide)
@@ -188,7 +191,16 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
     grid.PrintOrientation =
         printOptions & 2 ? core::TPrintOrientation::Portrait : core::TPrintOrientation::Landscape;
 
-  const int maxRow = xls.MaxRow(), maxCol = xls.MaxCol();
+  // The grid holds the cells and the merged areas, also those over cells
+  // that have no record.
+  std::vector<TXlsCellRange> ranges = xls.MergedRanges();
+  int maxRow = xls.MaxRow(), maxCol = xls.MaxCol();
+  for (const TXlsCellRange& range : ranges) {
+    if (range.Top < 1 || range.Left < 1 || range.Bottom < range.Top || range.Right < range.Left)
+      continue;
+    maxRow = std::max(maxRow, std::min(range.Bottom, static_cast<int>(MaxRow) + 1));
+    maxCol = std::max(maxCol, std::min(range.Right, static_cast<int>(MaxColumn) + 1));
+  }
   if (core::Grid::FixedRows < maxRow + 1) grid.SetRowCount(maxRow + 1);
   if (core::Grid::FixedCols < maxCol + 1) grid.SetColCount(maxCol + 1);
 
@@ -210,7 +222,7 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   const bool is1904 = xls.GetOptions1904Dates();
   TFormatCodes codes(xls);
   TNumberFormatCache formats;
-  TMergeIndex merges(xls.MergedRanges(), lastCol);
+  TMergeIndex merges(std::move(ranges), lastCol);
   // Merged at once after the sweep: a file may list tens of thousands.
   std::vector<core::TGridRect> areas;
   // One text per column, reused from row to row.
@@ -240,6 +252,13 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
       while (next < rowCells.size() && rowCells[next].Column < c - 1) ++next;
       if (next == rowCells.size() || rowCells[next].Column != c - 1) continue;  // empty
       const TCell& cell = rowCells[next];
+      // A formula never calculated shows its text, so a save writes it again.
+      if (cell.Kind == TCellKind::Record) {
+        if (std::optional<std::u16string> formula = xls.GetUncalculatedFormula(cell)) {
+          text = std::move(*formula);
+          continue;
+        }
+      }
       const TFormatValue value = CellFormatValue(*cells, cell, scratch);
       if (value.Kind == TFormatValue::TKind::Empty) continue;
       formats.Get(codes.Code(cell.XF)).Render(value, is1904, text, info);

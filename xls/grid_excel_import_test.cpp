@@ -131,8 +131,8 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
     for (int r = 1; r < grid.RowCount(); ++r)
       for (int c = 1; c < grid.ColCount(); ++c)
         if (auto object = grid.CellObject(c, r); object && !object->PictureData.empty()) ++pictures;
-    const std::map<std::string, int> picturesOfFirstSheets = {{"SimpleWithImages.xls", 2},
-                                                              {"SimpleWithImages-mac.xls", 2},
+    const std::map<std::string, int> picturesOfFirstSheets = {{"SimpleWithImages.xls", 4},
+                                                              {"SimpleWithImages-mac.xls", 4},
                                                               {"picture.xls", 1},
                                                               {"57231_MixedGasReport.xls", 1}};
     const auto known = picturesOfFirstSheets.find(file.filename().string());
@@ -217,6 +217,11 @@ testing::TRecord BoolErr(uint16_t row, uint16_t col, uint8_t value, bool error, 
 testing::TRecord Formula(uint16_t row, uint16_t col, double result) {
   return {rid::Formula,
           Cat({Cell(row, col, 15), F64(result), U16(0), U32(0), U16(3), Bytes{0x1E, 1, 0}})};
+}
+// A formula with its 8 stored result bytes and its tokens.
+testing::TRecord Formula(uint16_t row, uint16_t col, const Bytes& result, const Bytes& tokens) {
+  return {rid::Formula, Cat({Cell(row, col, 15), result, U16(0), U32(0),
+                             U16(uint16_t(tokens.size())), tokens})};
 }
 testing::TRecord Merged(uint16_t top, uint16_t bottom, uint16_t left, uint16_t right) {
   return {rid::MergedCells, Cat({U16(1), U16(top), U16(bottom), U16(left), U16(right)})};
@@ -340,6 +345,16 @@ TEST_F(GridExcelImportFixture, ValuesShowAsTheirFormatsRenderThem) {
       {Formula(6, 0, 42), u"42"},
       {Label(7, 0, "a\nb\rc\r\nd"), u"a\r\nb\r\nc\r\nd"},
       {Number(8, 0, 1.0 / 3, XfFixed), u"0.33"},
+      // A formula without a result to show (reset for recalculation, as a
+      // save leaves it, or of no kind) shows its text; a Boolean or error
+      // result is shown; tokens that have no text leave the result.
+      {Formula(9, 0, {2, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x1E, 1, 0, 0x1E, 2, 0, 0x1E, 3, 0, 0x05, 0x03}),
+       u"=1+2*3"},
+      {Formula(10, 0, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x17, 2, 0, 'a', '"'}), u"=\"a\"\"\""},
+      {Formula(11, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, {0x1D, 1}), u"True"},
+      {Formula(12, 0, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}, {0x1E, 1, 0, 0x1E, 0, 0, 0x06}),
+       u"#DIV/0!"},
+      {Formula(13, 0, {2, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x23, 1, 0, 0, 0}), u"#NULL!"},
   };
   std::vector<testing::TRecord> records;
   for (const Case& c : cases) records.push_back(c.Record);
@@ -525,12 +540,12 @@ TEST_F(GridExcelImportFixture, PicturesBeyondReasonAreLeftOut) {
        {0, 1, 0, 1, 0, 2, 0, 2, 0},
        true,
        false},
-      {"a metafile, which nothing here decodes",
+      {"a metafile, kept as it is for the view to draw",
        TKind::Emf,
        Bytes(64, 1),
        {0, 1, 0, 1, 0, 2, 0, 2, 0},
        true,
-       false},
+       true},
       {"an anchor beyond the last column",
        TKind::Png,
        Png(4, 4),

@@ -28,9 +28,13 @@ class TGridExcelIO {
   void XLSImportBytes(std::span<const uint8_t> document);
 
   // Writes the grid's data area as a worksheet. A new file starts from the
-  // built-in empty workbook; an existing .xls keeps its sheets: a sheet
-  // named sheetName (compared upper-cased) is cleared and written, else a new
-  // sheet goes in at sheetPos (-1 or out of range: after the last one).
+  // built-in empty workbook; an existing .xls keeps its sheets, names,
+  // charts, macros and settings. Without a sheetName the grid goes into the
+  // first sheet, the one opening shows, cleared first (cells, merged areas,
+  // pictures, page settings); a chart sheet there gets a new worksheet put
+  // before it. A sheetName names the sheet to clear and write (compared
+  // upper-cased); when no sheet has that name, a new sheet of that name goes
+  // in at sheetPos (-1 or out of range: after the last one).
   // Sheet selectSheet (1-based) is the one shown when the file is opened.
   // More than 256 data columns or 65,536 data rows, and a formula the parser
   // refuses, raise before anything is written; the file is replaced in one

@@ -4,6 +4,8 @@
 
 #include "core/error.h"
 #include "xls/coding.h"
+#include "xls/formula/formula_text.h"
+#include "xls/model/formula_value.h"
 #include "xls/model/palette.h"
 #include "xls/model/sheet_errors.h"
 #include "xls/model/workbook.h"
@@ -125,6 +127,30 @@ int TXLSFile::GetCellFormat(int row, int col) const {
 const TCellList* TXLSFile::ActiveCells() const {
   const TWorkSheet* sheet = ActiveWorkSheet();
   return sheet ? &sheet->Cells() : nullptr;
+}
+
+std::optional<std::u16string> TXLSFile::GetUncalculatedFormula(const TCell& cell) const {
+  const TCellList* cells = ActiveCells();
+  const TCellRecord* record = cells ? cells->KeptRecord(cell) : nullptr;
+  if (!record || record->Id != rid::Formula || !FormulaResultMissing(record->Data)) return {};
+  return GetFormulaText(cell);
+}
+
+std::optional<std::u16string> TXLSFile::GetFormulaText(const TCell& cell) const {
+  const TCellList* cells = ActiveCells();
+  const TCellRecord* record = cells ? cells->KeptRecord(cell) : nullptr;
+  if (!record || record->Id != rid::Formula) return {};
+  TWorkbookGlobals& globals = FWorkbook->Globals();
+  const TExternSheetNames sheets = [&](uint16_t index) -> std::optional<TSheetSpan> {
+    const std::vector<TExternSheetEntry>& entries = globals.References().ExternSheets();
+    if (index >= entries.size() || static_cast<int>(entries[index].SupBook) != globals.References().LocalSupBook())
+      return std::nullopt;
+    const TExternSheetEntry& entry = entries[index];
+    if (entry.FirstSheet >= globals.SheetCount() || entry.LastSheet >= globals.SheetCount())
+      return std::nullopt;
+    return TSheetSpan{globals.SheetName(entry.FirstSheet), globals.SheetName(entry.LastSheet)};
+  };
+  return GetFormula(FormulaTokens(record->Data), sheets);
 }
 
 int TXLSFile::GetRowFormat(int row) const {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +69,13 @@ class TXLSFile {
   // The active worksheet's cell store, for reading a sheet row by row
   // (model rows and columns are 0-based); nullptr for another sheet.
   const TCellList* ActiveCells() const;
+  // The formula text ("=...") of a formula cell of the active sheet whose
+  // stored result is missing or reset for recalculation, so that it is shown
+  // and saved again as the formula; nothing for any other cell and for
+  // tokens GetFormula cannot render (the stored result stands then).
+  std::optional<std::u16string> GetUncalculatedFormula(const TCell& cell) const;
+  // The text of any formula cell of the active sheet, its result aside.
+  std::optional<std::u16string> GetFormulaText(const TCell& cell) const;
   // The row's own XF, else -1 [0].
   int GetRowFormat(int row) const;
   // The XF of the column's description, else -1 [-1].
@@ -145,6 +153,8 @@ class TXLSFile {
   int AddFormat(const TTabulonFormat& format);
   void MergeCells(int firstRow, int firstCol, int lastRow, int lastCol);
   void SetRowHeight(int row, int twips);
+  // The height of every row without one of its own.
+  void SetDefaultRowHeight(int twips);
   void SetColumnWidth(int col, int width);
   void SetPrintScale(int percent);
   void SetPrintOptions(int options);

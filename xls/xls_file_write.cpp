@@ -232,6 +232,11 @@ void TXLSFile::SetRowHeight(int row, int twips) {
                       static_cast<uint16_t>(std::clamp(twips, 0, 0x7FFF)));
 }
 
+void TXLSFile::SetDefaultRowHeight(int twips) {
+  if (TWorkSheet* sheet = ChangedSheet())
+    sheet->SetDefRowHeight(static_cast<uint16_t>(std::clamp(twips, 0, 0x7FFF)));
+}
+
 void TXLSFile::SetColumnWidth(int col, int width) {
   TWorkSheet* sheet = ChangedSheet();
   if (!sheet) return;

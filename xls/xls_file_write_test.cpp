@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 #include "core/error.h"
 #include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
+#include "core/utf8.h"
+#include "xls/model/formula_value.h"
 #include "xls/xls_file.h"
 
 namespace xls {
@@ -249,6 +253,66 @@ TEST(XLSFileWrite, TypedDatesInA1904WorkbookKeepTheirDate) {
   EXPECT_EQ(read,
             "1\n(2026, 12, 12, 0, 0, 0)\n(2026, 12, 12, 13, 45, 0)\n(1904, 1, 2, 0, 0, 0)\n"
             "(0, 0, 0, 13, 45, 0)\n42.0\n");
+}
+
+// Every formula of the sample files, as GetFormula renders it, goes back
+// into its cell through the parser; rendered and parsed again it gives the
+// same text and the same tokens. Formulas the parser cannot read (defined
+// names, arrays, other workbooks) are counted.
+TEST(XLSFileWrite, SampleFormulasParseBackIntoTheSameTokens) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(VARNEL_TESTDATA) / "xls";
+  if (!fs::is_directory(folder)) GTEST_SKIP() << "no sample files in " << folder;
+  int same = 0, unrendered = 0, refused = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".xls") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    TXLSFile xls;
+    xls.Connect();
+    try {
+      xls.OpenFile(entry.path().string());
+    } catch (const core::EVarnelError&) {
+      continue;  // Excel 5.0/95 and encrypted files
+    }
+    for (int sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
+      xls.SetActiveSheet(sheet);
+      const TCellList* cells = xls.ActiveCells();
+      if (!cells) continue;
+      std::vector<std::pair<size_t, uint16_t>> formulas;
+      for (size_t r = 0; r < cells->RowCount(); ++r)
+        for (const TCell& cell : cells->Row(r))
+          if (const TCellRecord* record = cells->KeptRecord(cell); record && record->Id == 0x0006)
+            formulas.emplace_back(r, cell.Column);
+      auto text = [&](size_t r, uint16_t c) { return xls.GetFormulaText(*cells->Cell(r, c)); };
+      auto tokens = [&](size_t r, uint16_t c) {
+        const std::span<const uint8_t> t =
+            FormulaTokens(cells->KeptRecord(*cells->Cell(r, c))->Data);
+        return std::vector<uint8_t>(t.begin(), t.end());
+      };
+      for (const auto& [r, c] : formulas) {
+        const std::optional<std::u16string> first = text(r, c);
+        if (!first) {
+          ++unrendered;
+          continue;
+        }
+        const int row = static_cast<int>(r) + 1, col = c + 1;
+        if (!ErrorOf([&] { xls.SetCellFormula(row, col, *first); }).empty()) {
+          ++refused;
+          continue;
+        }
+        const std::vector<uint8_t> parsed = tokens(r, c);
+        const std::optional<std::u16string> second = text(r, c);
+        ASSERT_TRUE(second) << core::ToUtf8(*first);
+        EXPECT_EQ(core::ToUtf8(*second), core::ToUtf8(*first));
+        xls.SetCellFormula(row, col, *second);
+        EXPECT_EQ(tokens(r, c), parsed) << core::ToUtf8(*first);
+        ++same;
+      }
+    }
+  }
+  std::cout << same << " formulas read back, " << unrendered << " not rendered, " << refused
+            << " rendered but refused by the parser\n";
+  EXPECT_GT(same, 100);
 }
 
 }  // namespace

@@ -101,6 +101,29 @@ QStringList TQtDialogs::NameFilters(const QString& filter) {
   return filters;
 }
 
+QStringList TQtDialogs::DefaultSuffixes(const QString& filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList suffixes;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString first = parts[i + 1].split(u';').first().trimmed();
+    const QString extension = first.mid(2);
+    const bool plain = first.startsWith(QStringLiteral("*.")) && !extension.isEmpty() &&
+                       !extension.contains(u'*') && !extension.contains(u'?');
+    suffixes << (plain ? extension.toLower() : QString());
+  }
+  return suffixes;
+}
+
+void TQtDialogs::AddSuffixOfChosenFilter(QFileDialog& dialog, const QStringList& nameFilters,
+                                         const QStringList& suffixes) {
+  auto follow = [&dialog, nameFilters, suffixes](const QString& chosen) {
+    const qsizetype index = nameFilters.indexOf(chosen);
+    dialog.setDefaultSuffix(index >= 0 && index < suffixes.size() ? suffixes[index] : QString());
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+  follow(dialog.selectedNameFilter());
+}
+
 std::optional<QString> TQtDialogs::RunFileDialog(QWidget* parent, const TFileDialogOptions& options,
                                                  bool save, TMemory& memory) {
   QFileDialog dialog(parent, ToQString(options.Title));
@@ -113,6 +136,7 @@ std::optional<QString> TQtDialogs::RunFileDialog(QWidget* parent, const TFileDia
   dialog.setNameFilters(filters);
   if (memory.Filter < filters.size()) dialog.selectNameFilter(filters[memory.Filter]);
   if (!memory.Name.isEmpty()) dialog.selectFile(memory.Name);
+  if (save) AddSuffixOfChosenFilter(dialog, filters, DefaultSuffixes(ToQString(options.Filter)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   memory.Name = dialog.selectedFiles().first();
   memory.Filter = std::max<int>(0, filters.indexOf(dialog.selectedNameFilter()));

@@ -9,6 +9,7 @@
 #include "app/platform.h"
 
 class QDialog;
+class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -50,6 +51,14 @@ class TQtDialogs : public TDialogs {
   // ("*.CSV;*.TXT") match names in any letter case, and "*.*" matches every
   // name, also one without a dot.
   static QStringList NameFilters(const QString& filter);
+  // The extension a saved name without one gets under each filter of the
+  // same form: the first pattern's, in small letters ("*.CSV;*.TXT" gives
+  // "csv"), none for "*.*".
+  static QStringList DefaultSuffixes(const QString& filter);
+  // Makes a save dialog add the chosen filter's extension to a name typed
+  // without one, before it asks whether to replace an existing file.
+  static void AddSuffixOfChosenFilter(QFileDialog& dialog, const QStringList& nameFilters,
+                                      const QStringList& suffixes);
 
  private:
   struct TMemory {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -52,6 +54,39 @@ TEST(DialogsTest, NameFiltersKeepTheTextsAndMatchAnyLetterCase) {
   for (const TCase& c : cases)
     EXPECT_EQ(Lists(filters[c.Filter], QString::fromUtf8(c.Name)), c.Listed)
         << c.Name << " under " << filters[c.Filter].toStdString();
+}
+
+// A name typed without an extension gets that of the chosen filter: "book"
+// under the EXCEL filter is saved as book.xls, not as text named "book".
+TEST(DialogsTest, ASavedNameWithoutExtensionGetsTheChosenFiltersOne) {
+  testing::EnsureQtApplication();
+  const QString filter = ToQString(DialogFilter);
+  EXPECT_EQ(TQtDialogs::DefaultSuffixes(filter),
+            (QStringList{QStringLiteral("csv"), QStringLiteral("xls"), QString()}));
+  const QStringList filters = TQtDialogs::NameFilters(filter);
+  struct TCase {
+    int Filter;
+    const char* Typed;
+    const char* Saved;
+  };
+  const TCase cases[] = {
+      {1, "book", "book.xls"},     {0, "words", "words.csv"},  {2, "README", "README"},
+      {1, "book.xls", "book.xls"}, {1, "list.txt", "list.txt"}, {0, "data.XLS", "data.XLS"},
+  };
+  for (const TCase& c : cases) {
+    QFileDialog dialog(nullptr);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(QDir::tempPath());
+    TQtDialogs::AddSuffixOfChosenFilter(dialog, filters, TQtDialogs::DefaultSuffixes(filter));
+    dialog.selectNameFilter(filters[c.Filter]);
+    emit dialog.filterSelected(filters[c.Filter]);
+    dialog.selectFile(QString::fromUtf8(c.Typed));
+    ASSERT_EQ(dialog.selectedFiles().size(), 1);
+    EXPECT_EQ(QFileInfo(dialog.selectedFiles().first()).fileName().toStdString(), c.Saved)
+        << c.Typed << " under " << c.Filter;
+  }
 }
 
 TEST(DialogsTest, QtsOwnTextsAndOurButtonsAreJapanese) {

@@ -265,7 +265,8 @@ TEST_F(GridViewTest, VerticalAlignmentIsTheGrids) {
 }
 
 // The view rendered into an image: a picture fills its merged area, stretched;
-// a picture that cannot be decoded leaves the cell as it is, without a crash.
+// a picture that cannot be decoded leaves the cell as it is, without a crash;
+// a metafile shows its frame.
 TEST_F(GridViewTest, APicturePaintsStretchedOverItsAreaAndBrokenOnesPaintNothing) {
   QImage red(4, 4, QImage::Format_RGB32);
   red.fill(Qt::red);
@@ -292,10 +293,12 @@ TEST_F(GridViewTest, APicturePaintsStretchedOverItsAreaAndBrokenOnesPaintNothing
   for (QPoint p : {area.topLeft() + QPoint(2, 2), area.center(), area.bottomRight() - QPoint(2, 2)})
     EXPECT_EQ(shot.pixel(p), QColor(Qt::red).rgb()) << p.x() << "," << p.y();
   const QColor background = view_->palette().color(QPalette::Base);
-  for (auto [col, row] : {std::pair{4, 2}, {4, 4}, {1, 5}}) {
+  for (auto [col, row] : {std::pair{4, 2}, {1, 5}}) {
     const QPoint p = view_->visualRect(view_->IndexOf(col, row)).center();
     EXPECT_EQ(shot.pixel(p), background.rgb()) << col << "," << row;
   }
+  EXPECT_EQ(shot.pixel(view_->visualRect(view_->IndexOf(4, 4)).topLeft() + QPoint(1, 1)),
+            QColor(128, 128, 128).rgb());
 }
 
 }  // namespace

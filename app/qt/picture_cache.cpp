@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/picture_limits.h"
+#include "app/qt/metafile_picture.h"
 
 namespace app {
 
@@ -59,7 +60,8 @@ QByteArray BmpBytes(const std::vector<uint8_t>& data) {
 
 QImage TPictureCache::Decode(const core::TCellObject& object) {
   const std::string& format = object.PictureFormat;
-  if (object.PictureData.empty() || format == "emf" || format == "wmf") return {};
+  if (object.PictureData.empty()) return {};
+  if (format == "emf" || format == "wmf") return DrawMetafile(object, MaxSide);
   QByteArray bytes = format == "bmp"
                          ? BmpBytes(object.PictureData)
                          : QByteArray(reinterpret_cast<const char*>(object.PictureData.data()),

@@ -2,9 +2,10 @@
 // once and kept while the object lives (objects are shared and never change
 // once set, so the object is the key). Decoding is bounded: a picture larger
 // than core::MaxPictureSide pixels on a side, or one whose decoding would
-// allocate more than core::MaxPictureBytes, is refused; so are data that do not decode, and
-// metafiles (EMF, WMF), which Qt has no reader for. A refused picture is an
-// empty image, and is not tried again.
+// allocate more than core::MaxPictureBytes, is refused; so are data that do
+// not decode. A refused picture is an empty image, and is not tried again.
+// Metafiles (EMF, WMF), which Qt has no reader for, are drawn by
+// app/qt/metafile_picture.h.
 #pragma once
 
 #include <QImage>

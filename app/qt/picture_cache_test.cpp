@@ -62,7 +62,6 @@ TEST(PictureCache, DecodesWhatQtReadsAndRefusesTheRest) {
       {"garbage", Picture("png", {0x89, 'P', 'N', 'G', 0, 0, 0, 0, 1, 2, 3}), false},
       {"truncated", Picture("png", truncated), false},
       {"empty", Picture("png", {}), false},
-      {"metafile", Picture("emf", Encode(stripes, "PNG")), false},
       {"wider than the limit", Picture("png", Encode(QImage(16385, 1, QImage::Format_Mono), "PNG")),
        false},
   };
@@ -74,6 +73,52 @@ TEST(PictureCache, DecodesWhatQtReadsAndRefusesTheRest) {
     for (int x = 0; x < 6; ++x)
       for (int y = 0; y < 3; ++y)
         EXPECT_EQ(image.pixel(x, y), stripes.pixel(x, y)) << c.what << " " << x << "," << y;
+  }
+}
+
+// A small WMF written from the format's record layouts: a 100 x 100 window
+// filled by a rectangle with a solid red brush.
+std::vector<uint8_t> RedSquareWmf() {
+  std::vector<uint16_t> words = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 100, 96, 0, 0, 0};
+  uint16_t checksum = 0;
+  for (size_t i = 0; i < 10; ++i) checksum ^= words[i];
+  words[10] = checksum;
+  const std::vector<uint16_t> records = {
+      5, 0, 0x020C, 100, 100,           // SetWindowExt
+      7, 0, 0x02FC, 0, 0x00FF, 0, 0,    // CreateBrushIndirect: solid, red
+      4, 0, 0x012D, 0,                  // SelectObject
+      7, 0, 0x041B, 100, 100, 0, 0,     // Rectangle
+      3, 0, 0x0000};                    // end
+  const uint32_t size = 9 + static_cast<uint32_t>(records.size());
+  const std::vector<uint16_t> header = {1, 9, 0x0300, uint16_t(size), uint16_t(size >> 16), 1, 7, 0,
+                                        0};
+  words.insert(words.end(), header.begin(), header.end());
+  words.insert(words.end(), records.begin(), records.end());
+  std::vector<uint8_t> bytes;
+  for (uint16_t w : words) bytes.insert(bytes.end(), {uint8_t(w), uint8_t(w >> 8)});
+  return bytes;
+}
+
+// A WMF is played at its drawing size; an EMF, and a WMF that does not play,
+// is a grey frame of its size around white, never nothing; without a size it
+// is a small box.
+TEST(PictureCache, MetafilesAreDrawnOrFramed) {
+  testing::EnsureQtApplication();
+  const QImage square = TPictureCache::Decode(Picture("wmf", RedSquareWmf(), 60, 30));
+  ASSERT_EQ(square.size(), QSize(60, 30));
+  EXPECT_EQ(QColor(square.pixel(30, 15)), QColor(Qt::red));
+
+  const std::pair<core::TCellObject, QSize> boxes[] = {
+      {Picture("emf", {1, 0, 0, 0, 0x6C, 0, 0, 0}, 60, 30), QSize(60, 30)},
+      {Picture("wmf", {0xD7, 0xCD, 0xC6, 0x9A}, 20, 50), QSize(20, 50)},
+      {Picture("emf", {1, 2, 3}), QSize(32, 32)},
+  };
+  for (const auto& [object, size] : boxes) {
+    const QImage image = TPictureCache::Decode(object);
+    ASSERT_EQ(image.size(), size) << object.PictureFormat;
+    EXPECT_EQ(image.pixel(0, 0), QColor(128, 128, 128).rgb());
+    EXPECT_EQ(image.pixel(size.width() - 1, size.height() / 2), QColor(128, 128, 128).rgb());
+    EXPECT_EQ(image.pixel(2, 2), QColor(Qt::white).rgb());
   }
 }
 

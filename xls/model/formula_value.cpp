@@ -49,6 +49,18 @@ TCellVariant FormulaResult(const std::vector<uint8_t>& f, const std::u16string& 
   }
 }
 
+bool FormulaResultMissing(const std::vector<uint8_t>& f) {
+  return Special(f) && (f[6] > 2 || (f[6] == 2 && f[8] == 0));
+}
+
+std::span<const uint8_t> FormulaTokens(const std::vector<uint8_t>& f) {
+  constexpr size_t LengthOffset = 20, TokensOffset = 22;
+  if (f.size() < TokensOffset) return {};
+  const size_t length = GetU16(f.data() + LengthOffset);
+  if (f.size() - TokensOffset < length) return {};
+  return std::span<const uint8_t>(f).subspan(TokensOffset, length);
+}
+
 void ResetFormulaResult(std::vector<uint8_t>& f) {
   static constexpr uint8_t ErrorNull[8] = {2, 0, 0, 0, 0, 0, 0xFF, 0xFF};
   std::copy(std::begin(ErrorNull), std::end(ErrorNull), f.begin() + FormulaResultOffset);

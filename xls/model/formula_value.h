@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ inline constexpr size_t FormulaResultOffset = 6;
 // True when the result is a text that a STRING record supplies.
 bool FormulaHasTextResult(const std::vector<uint8_t>& formula);
 TCellVariant FormulaResult(const std::vector<uint8_t>& formula, const std::u16string& text);
+// True when there is no result to show: one reset for recalculation (the
+// error kind with code 0, which is also what a save that asks for
+// recalculation leaves) or one of no known kind.
+bool FormulaResultMissing(const std::vector<uint8_t>& formula);
+// The formula's tokens (their length at data offset 20, the tokens from 22);
+// empty when the record is too short to hold them.
+std::span<const uint8_t> FormulaTokens(const std::vector<uint8_t>& formula);
 // Resets the result to the error kind with code 0 and the reserved u32 at 16
 // to 0, so that the spreadsheet program recalculates it.
 void ResetFormulaResult(std::vector<uint8_t>& formula);

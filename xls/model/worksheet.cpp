@@ -428,6 +428,13 @@ void TWorkSheet::SetPrintOptions(uint16_t options) {
   if (setup && setup->DataSize() >= 12) SetU16(setup->Data.data() + 10, options);
 }
 
+void TWorkSheet::SetDefRowHeight(uint16_t twips) {
+  TBaseRecord* record = FindRecord(rid::DefaultRowHeight);
+  if (!record || record->DataSize() < 4) return;
+  SetU16(record->Data.data() + 2, twips);
+  FDefRowHeight = twips;
+}
+
 void TWorkSheet::SetPrintScale(uint16_t percent) {
   TBaseRecord* setup = FindRecord(rid::Setup);
   if (setup && setup->DataSize() >= 4) SetU16(setup->Data.data() + 2, percent);

@@ -61,6 +61,9 @@ class TWorkSheet : public TSheet {
   void SetRowHeight(uint16_t row, uint16_t twips);
   uint16_t DefColWidth() const { return FDefColWidth; }
   uint16_t DefRowHeight() const { return FDefRowHeight; }
+  // Changes the height of rows without a height of their own, in the
+  // DEFAULTROWHEIGHT record (a sheet without one keeps the standard height).
+  void SetDefRowHeight(uint16_t twips);
   // The XF of the column's description, or -1.
   int32_t GetColumnFormat(uint16_t column) const;
   // The row's XF when it has its own format, or -1.
