@@ -141,9 +141,52 @@ int TXLSFile::GetCellFormat(int row, int col) const {
   return cell ? cell->XF : -1;
 }
 
-const TCellList* TXLSFile::ActiveCells() const {
+TXlsRowReader TXLSFile::RowReader() const {
   const TWorkSheet* sheet = ActiveWorkSheet();
-  return sheet ? &sheet->Cells() : nullptr;
+  return TXlsRowReader(sheet ? &sheet->Cells() : nullptr);
+}
+
+std::span<const TXlsRowCell> TXlsRowReader::Read(int row) {
+  row_.clear();
+  texts_.clear();
+  textOffsets_.clear();
+  if (!cells_ || row < 1) return {};
+  const std::span<const TCell> cells = cells_->Row(static_cast<size_t>(row - 1));
+  cells_->PrefetchTexts(static_cast<size_t>(row));
+  for (const TCell& cell : cells) {
+    TXlsRowCell out;
+    out.Col = cell.Column + 1;
+    out.XF = cell.XF;
+    const size_t start = texts_.size();
+    if (cells_->AppendText(cell, texts_)) {
+      out.Kind = TXlsRowCell::TKind::Text;
+      textOffsets_.push_back(start);
+    } else {
+      const TCellVariant value = cells_->Value(cell);
+      if (const double* number = std::get_if<double>(&value)) {
+        out.Number = *number;
+      } else if (const bool* boolean = std::get_if<bool>(&value)) {
+        out.Kind = TXlsRowCell::TKind::Boolean;
+        out.Boolean = *boolean;
+      } else if (const std::u16string* text = std::get_if<std::u16string>(&value)) {
+        out.Kind = TXlsRowCell::TKind::Text;
+        textOffsets_.push_back(start);
+        texts_ += *text;
+      } else {
+        continue;  // blank
+      }
+    }
+    row_.push_back(out);
+  }
+  // The views are made once the row's texts no longer move.
+  textOffsets_.push_back(texts_.size());
+  size_t k = 0;
+  for (TXlsRowCell& cell : row_) {
+    if (cell.Kind != TXlsRowCell::TKind::Text) continue;
+    cell.Text = std::u16string_view(texts_).substr(textOffsets_[k], textOffsets_[k + 1] - textOffsets_[k]);
+    ++k;
+  }
+  return row_;
 }
 
 int TXLSFile::GetRowFormat(int row) const {

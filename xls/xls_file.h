@@ -27,6 +27,35 @@ namespace xls {
 
 class TWorkbook;
 
+// One cell with a value, as the row reader gives it.
+struct TXlsRowCell {
+  enum class TKind : uint8_t { Number, Text, Boolean };
+  int Col = 0;  // 1-based
+  int XF = 0;
+  TKind Kind = TKind::Number;
+  bool Boolean = false;
+  double Number = 0;
+  // A string, an error's text ("#N/A") or a formula's text without a result.
+  std::u16string_view Text;
+};
+
+// Reads a worksheet's cells row by row, rows numbered from 1, fetching the
+// strings of the row after the one read while the caller works on it (the
+// strings of neighbouring cells lie anywhere in the string table).
+class TXlsRowReader {
+ public:
+  explicit TXlsRowReader(const TCellList* cells) : cells_(cells) {}
+  // The row's cells that hold a value, in column order; valid until the
+  // next call. A row beyond the sheet has none.
+  std::span<const TXlsRowCell> Read(int row);
+
+ private:
+  const TCellList* cells_;  // nullptr: a sheet without cells
+  std::vector<TXlsRowCell> row_;
+  std::u16string texts_;             // the row's texts, one after the other
+  std::vector<size_t> textOffsets_;  // where each text cell's text starts
+};
+
 // A picture's size in screen pixels, as its anchor spans the sheet.
 struct TPictureSize {
   int Width = 0, Height = 0;
@@ -68,9 +97,9 @@ class TXLSFile {
   TCellVariant GetCellValue(int row, int col) const;
   // The cell's XF, -1 without a cell [-1].
   int GetCellFormat(int row, int col) const;
-  // The active worksheet's cell store, for reading a sheet row by row
-  // (model rows and columns are 0-based); nullptr for another sheet.
-  const TCellList* ActiveCells() const;
+  // A reader of the active sheet's rows; every row is empty for a sheet
+  // that is not a worksheet. Valid while the workbook stays unchanged.
+  TXlsRowReader RowReader() const;
   // The row's own XF, else -1 [0].
   int GetRowFormat(int row) const;
   // The XF of the column's description, else -1 [-1].
