@@ -4,6 +4,7 @@
 #include "text/delimited_reader.h"
 #include "text/delimited_writer.h"
 #include "xls/grid_excel_io.h"
+#include "xlsx/grid_xlsx_export.h"
 #include "xlsx/grid_xlsx_import.h"
 
 namespace app {
@@ -45,8 +46,10 @@ void ReadGridFile(core::Grid& grid, const std::string& name) {
 }
 
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode) {
-  if (IsXlsxName(name))
-    throw core::EVarnelError("Saving as an .xlsx workbook is not available: save as .xls or text");
+  if (IsXlsxName(name)) {
+    xlsx::XlsxExport(grid, name);
+    return;
+  }
   if (IsSpreadsheetName(name)) {
     // The export only reads the grid it is given.
     xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);

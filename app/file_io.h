@@ -1,7 +1,8 @@
 // The choice between the file formats: a name whose extension is ".XLS" in any
 // letter case goes to the .xls import and export; ".XLSX" or ".XLSM", or for
 // reading any other file that is a zip package holding xl/workbook.xml, to
-// the .xlsx import; every other name to the delimited text reader and writer.
+// the .xlsx import and export; every other name to the delimited text reader
+// and writer.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "core/error.h"
 #include "sheet/sheet_units.h"
@@ -377,6 +378,7 @@ void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
     throw core::EVarnelError("The sheet's used area of " + std::to_string(lastRow_) + " rows by " +
                              std::to_string(lastCol_) + " columns is larger than the " +
                              std::to_string(MaxGridCells) + " cells this program opens");
+  MakeColumnTable();
   if (!drawingId_.empty()) {
     const std::vector<TRelationship> rels = ReadRelationships(package, parts_.FirstSheet);
     const TRelationship* drawing = FindRelationship(rels, drawingId_);
@@ -384,10 +386,30 @@ void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
   }
 }
 
-double TXlsxSheetSource::ColPixels(int col) const {
+void TXlsxSheetSource::MakeColumnTable() {
+  columnWidths_.assign(MaxCols + 1, defaultColWidth_);
+  columnHidden_.assign(MaxCols + 1, false);
+  // From the last description back, each column taken by the first that
+  // holds it; nextFree skips the columns taken, so that every column is
+  // visited once however many descriptions overlap.
+  std::vector<int> nextFree(MaxCols + 2);
+  std::iota(nextFree.begin(), nextFree.end(), 0);
+  auto find = [&](int c) {
+    while (nextFree[c] != c) c = nextFree[c] = nextFree[nextFree[c]];
+    return c;
+  };
   for (auto it = columns_.rbegin(); it != columns_.rend(); ++it)
-    if (it->First <= col && col <= it->Last) return it->Hidden ? 0 : it->Width / sheet::ColUnit;
-  return defaultColWidth_ / sheet::ColUnit;
+    for (int c = find(it->First); c <= it->Last; c = find(c + 1)) {
+      columnWidths_[c] = it->Width;
+      columnHidden_[c] = it->Hidden;
+      nextFree[c] = c + 1;
+    }
+  columns_ = {};
+}
+
+double TXlsxSheetSource::ColPixels(int col) const {
+  if (col < 1 || col > MaxCols) return defaultColWidth_ / sheet::ColUnit;
+  return columnHidden_[col] ? 0 : columnWidths_[col] / sheet::ColUnit;
 }
 
 double TXlsxSheetSource::RowPixels(int row) const {
@@ -448,9 +470,7 @@ int TXlsxSheetSource::RowHeight(int row) const {
 }
 
 int TXlsxSheetSource::ColWidth(int col) const {
-  for (auto it = columns_.rbegin(); it != columns_.rend(); ++it)
-    if (it->First <= col && col <= it->Last) return it->Width;
-  return defaultColWidth_;
+  return col < 1 || col > MaxCols ? defaultColWidth_ : columnWidths_[col];
 }
 
 std::vector<sheet::TSheetPicture> TXlsxSheetSource::Pictures() {

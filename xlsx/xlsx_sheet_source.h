@@ -75,6 +75,7 @@ class TXlsxSheetSource final : public sheet::TSheetSource {
   };
   void ReadSheet(const TZipPackage& package);
   void ReadDrawing(const TZipPackage& package, const std::string& part);
+  void MakeColumnTable();
   // Pixels at 100 % of a column and a row (hidden ones are 0).
   double ColPixels(int col) const;
   double RowPixels(int row) const;
@@ -84,7 +85,11 @@ class TXlsxSheetSource final : public sheet::TSheetSource {
   std::vector<std::u16string> codes_;  // by style index
   std::vector<TStoredCell> cells_;
   std::u16string texts_;  // the Text cells' texts
-  std::vector<TColumnSize> columns_;
+  std::vector<TColumnSize> columns_;  // as the sheet lists them
+  // Per column (1-based, up to the sheet's last): its width and whether it
+  // is hidden, made once from columns_, the later description winning.
+  std::vector<int> columnWidths_;
+  std::vector<bool> columnHidden_;
   std::vector<TRowSize> rows_;  // ascending
   std::vector<sheet::TSheetRange> merges_;
   std::vector<sheet::TSheetPicture> pictures_;
