@@ -4,6 +4,7 @@
 #include <memory>
 #include <numeric>
 
+#include "sheet/line_breaks.h"
 #include "sheet/picture_dimensions.h"
 #include "sheet/sheet_units.h"
 #include "xls/numfmt/number_format_cache.h"
@@ -17,24 +18,6 @@ int RowPixels(int twips, double scale) {
 }
 int ColPixels(int width, double scale) {
   return Nearest(width / ColUnit * scale) + core::Grid::XYOffsetX;
-}
-
-// Every line break (CR LF, a lone LF or a lone CR) made CR LF.
-void MakeCrLf(std::u16string& text) {
-  if (std::none_of(text.begin(), text.end(),
-                   [](char16_t c) { return c <= u'\r' && (c == u'\r' || c == u'\n'); }))
-    return;
-  std::u16string out;
-  out.reserve(text.size() + 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out += u"\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  text = std::move(out);
 }
 
 // Which merged range holds each cell of the current row: the first one in

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "sheet/line_breaks.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
 #include "xls/sheet_units.h"
@@ -37,20 +38,6 @@ std::u16string UpperCase(std::u16string_view text) {
   std::u16string upper(text);
   for (char16_t& c : upper) c = static_cast<char16_t>(u_toupper(c));
   return upper;
-}
-
-// Every CR LF and every other CR made LF.
-void MakeLf(std::u16string& text) {
-  size_t out = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      text[out++] = u'\n';
-    } else {
-      text[out++] = text[i];
-    }
-  }
-  text.resize(out);
 }
 
 // "B3" for row 3, column 2.
@@ -231,7 +218,7 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
         if (area.Right > c || area.Bottom > r) xls.MergeCells(r, c, area.Bottom, area.Right);
       }
       text.assign(grid.Cell(c, r));
-      MakeLf(text);
+      sheet::MakeLf(text);
       const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
       const TTabulonFormat& format =
           formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);

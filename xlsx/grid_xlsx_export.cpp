@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/safe_file.h"
 #include "core/utf8.h"
+#include "sheet/line_breaks.h"
 #include "sheet/picture_dimensions.h"
 #include "xls/typed_text/typed_text.h"
 #include "xlsx/grid_xlsx_import.h"
@@ -20,20 +21,6 @@
 namespace xlsx {
 
 namespace {
-
-// Every CR LF and every other CR made LF: a sheet cell's line break.
-void MakeLf(std::u16string& text) {
-  size_t out = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      text[out++] = u'\n';
-    } else {
-      text[out++] = text[i];
-    }
-  }
-  text.resize(out);
-}
 
 // A file of the system's temporary folder, removed when this goes.
 class TTemporaryFile {
@@ -113,7 +100,7 @@ void WriteGrid(lxw_workbook* book, const core::Grid& grid) {
         if (area.Left != c || area.Top != r) continue;
       }
       text.assign(grid.Cell(c, r));
-      MakeLf(text);
+      sheet::MakeLf(text);
       const bool wrap = text.find(u'\n') != std::u16string::npos;
       const xls::TTypedText typed = xls::ConvertTypedText(text);
       const std::u16string code = typed.Format.value_or(std::u16string());

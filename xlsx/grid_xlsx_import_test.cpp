@@ -196,6 +196,20 @@ TEST(GridXlsxImport, BadPackagesAreRefusedWithTheirMessageAndTheGridKept) {
   }
 }
 
+TEST(GridXlsxImport, APackageIsKnownByItsContentWhateverItsName) {
+  TTempDir dir;
+  WriteZip(dir.Path("book.csv"), Package(Sheet(R"(<row><c r="A1"><v>7</v></c></row>)")));
+  WriteZip(dir.Path("other.zip"), {{"word/document.xml", "<document/>"}});
+  dir.Write("text.xlsx", "PK\x03\x04 but no zip");
+  dir.Write("short", "PK");
+  const std::pair<std::string, bool> cases[] = {
+      {"book.csv", true}, {"other.zip", false}, {"text.xlsx", false},
+      {"short", false},   {"missing", false},
+  };
+  for (const auto& [name, package] : cases)
+    EXPECT_EQ(IsXlsxPackage(dir.Path(name)), package) << name;
+}
+
 bool HasPython(const std::string& module) {
   return RunCommand("/usr/bin/python3 -c 'import " + module + "; print(1)' 2>/dev/null") == "1\n";
 }
