@@ -4,20 +4,40 @@
 #include "text/delimited_reader.h"
 #include "text/delimited_writer.h"
 #include "xls/grid_excel_io.h"
+#include "xlsx/grid_xlsx_export.h"
+#include "xlsx/grid_xlsx_import.h"
 
 namespace app {
 
-bool IsSpreadsheetName(std::string_view name) {
+namespace {
+
+// The name's extension upper-cased for a-z, the dot included; empty without one.
+std::string UpperExtension(std::string_view name) {
   std::string_view last = name.substr(name.find_last_of('/') + 1);
   size_t dot = last.find_last_of('.');
-  if (dot == std::string_view::npos) return false;
+  if (dot == std::string_view::npos) return {};
   std::string upper(last.substr(dot));
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c -= 0x20;
-  return upper == ".XLS";
+  return upper;
+}
+
+}  // namespace
+
+bool IsSpreadsheetName(std::string_view name) {
+  return UpperExtension(name) == ".XLS";
+}
+
+bool IsXlsxName(std::string_view name) {
+  const std::string extension = UpperExtension(name);
+  return extension == ".XLSX" || extension == ".XLSM";
 }
 
 void ReadGridFile(core::Grid& grid, const std::string& name) {
+  if (IsXlsxName(name) || xlsx::IsXlsxPackage(name)) {
+    xlsx::XlsxImport(grid, name);
+    return;
+  }
   if (IsSpreadsheetName(name)) {
     xls::TGridExcelIO(&grid).XLSImport(name);
     return;
@@ -26,6 +46,10 @@ void ReadGridFile(core::Grid& grid, const std::string& name) {
 }
 
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode) {
+  if (IsXlsxName(name)) {
+    xlsx::XlsxExport(grid, name);
+    return;
+  }
   if (IsSpreadsheetName(name)) {
     // The export only reads the grid it is given.
     xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);

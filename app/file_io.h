@@ -1,6 +1,8 @@
 // The choice between the file formats: a name whose extension is ".XLS" in any
-// letter case goes to the spreadsheet import and export, every other name to
-// the delimited text reader and writer.
+// letter case goes to the .xls import and export; ".XLSX" or ".XLSM", or for
+// reading any other file that is a zip package holding xl/workbook.xml, to
+// the .xlsx import and export; every other name to the delimited text reader
+// and writer.
 #pragma once
 
 #include <string>
@@ -13,6 +15,7 @@ namespace app {
 // The extension is the part of the last path component from its last "."
 // (the dot included; empty without one), compared case-insensitively for a–z.
 bool IsSpreadsheetName(std::string_view name);
+bool IsXlsxName(std::string_view name);
 
 // Fill or write the grid in the format the name (bytes, as the file system
 // holds it) selects; both raise core::EVarnelError on failure. The delimited

@@ -89,7 +89,7 @@ TEST_F(Form1Test, StartsAsTheFormAndStartSequenceSay) {
   EXPECT_EQ(form.OpenDialog.Title, u"ファイルを開く");
   EXPECT_EQ(form.SaveDialog.Title, u"ファイルへ保存する");
   const std::u16string filter =
-      u"テキストファイル(*.CSV;*.TXT)|*.CSV;*.TXT|EXCELファイル(*.XLS)|*.XLS|"
+      u"テキストファイル(*.CSV;*.TXT)|*.CSV;*.TXT|EXCELファイル(*.XLS;*.XLSX)|*.XLS;*.XLSX;*.XLSM|"
       u"すべてのファイル(*.*)|*.*";
   EXPECT_EQ(form.OpenDialog.Filter, filter);
   EXPECT_EQ(form.SaveDialog.Filter, filter);
@@ -301,6 +301,13 @@ TEST(FileIo, ExtensionDecidesTheFormat) {
   };
   for (const auto& [name, spreadsheet] : cases)
     EXPECT_EQ(IsSpreadsheetName(name), spreadsheet) << ::testing::PrintToString(name);
+  const std::pair<std::string, bool> xlsxCases[] = {
+      {"/d/data.xlsx", true},  {"/d/data.XLSX", true},      {"/d/data.xLsM", true},
+      {"/d/data.xls", false},  {"/d/data.xlsx.csv", false}, {"/d/book.xlsx/data", false},
+      {"/d/data.xlsb", false}, {"/d/xlsx", false},
+  };
+  for (const auto& [name, xlsx] : xlsxCases)
+    EXPECT_EQ(IsXlsxName(name), xlsx) << ::testing::PrintToString(name);
 }
 
 // Names that are not UTF-8 are opened and saved under their own bytes and
@@ -338,7 +345,20 @@ TEST_F(Form1Test, SpreadsheetNamesGoToTheImportAndEverythingElseIsReadAsText) {
     }
     ExpectRestored();
   }
-  for (const std::string file : {"data.xlsx", "data.csv", "data"}) {
+  // An .xlsx or .xlsm name goes to the .xlsx import, which refuses text.
+  for (const std::string file : {"data.xlsx", "data.XLSM"}) {
+    dir.Write(file, "a\tb\r\n");
+    platform.BusyHistory.clear();
+    try {
+      form.OpenFile(dir.Path(file));
+      ADD_FAILURE() << file;
+    } catch (const core::EVarnelError& e) {
+      EXPECT_NE(std::string(e.what()).find("is not a valid zip package"), std::string::npos)
+          << file << ": " << e.what();
+    }
+    ExpectRestored();
+  }
+  for (const std::string file : {"data.xlsx.csv", "data.csv", "data"}) {
     dir.Write(file, Bom + file + "\r\n");
     form.OpenFile(dir.Path(file));
     EXPECT_EQ(form.Grid.CellString(1, 1), std::u16string(file.begin(), file.end()));

@@ -10,8 +10,8 @@ inline constexpr std::u16string_view NoFile = u"no file";
 
 // Filter of both file dialogs: text files, spreadsheet files, all files.
 inline constexpr std::u16string_view DialogFilter =
-    u"テキストファイル(*.CSV;*.TXT)|*.CSV;*.TXT|EXCELファイル(*.XLS)|*.XLS|すべてのファイル(*.*)|*."
-    u"*";
+    u"テキストファイル(*.CSV;*.TXT)|*.CSV;*.TXT|EXCELファイル(*.XLS;*.XLSX)|*.XLS;*.XLSX;*.XLSM|"
+    u"すべてのファイル(*.*)|*.*";
 
 // The About box.
 inline constexpr std::u16string_view AboutCaption = u"バージョン情報";

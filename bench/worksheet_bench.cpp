@@ -99,27 +99,19 @@ void SetRate(benchmark::State& state) {
       benchmark::Counter(Cells * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// Opens the file as the program does (the access layer's OpenFile) and reads every cell's value the
-// way the import walks a sheet: row by row, the next row's strings fetched meanwhile, a text
-// appended to a reused string, any other value read whole.
+// Opens the file as the program does (the access layer's OpenFile) and reads
+// every cell's value the way the import walks a sheet: through the access
+// layer's row reader, which fetches the next row's strings meanwhile.
 size_t ReadAllCells(const std::string& path, xls::TXLSFile& file) {
   file.OpenFile(path);
-  const xls::TCellList& cells = *file.ActiveCells();
+  file.SetActiveSheet(1);
+  xls::TXlsRowReader rows = file.RowReader();
   size_t seen = 0;
-  std::u16string text;
-  for (size_t r = 0; r < cells.RowCount(); ++r) {
-    cells.PrefetchTexts(r + 1);
-    for (const xls::TCell& cell : cells.Row(r)) {
-      text.clear();
-      if (cells.AppendText(cell, text)) {
-        seen += text.size();
-      } else {
-        const xls::TCellVariant value = cells.Value(cell);
-        seen += value.index();
-        benchmark::DoNotOptimize(value);
-      }
+  for (int r = 1, last = file.MaxRow(); r <= last; ++r)
+    for (const xls::TXlsRowCell& cell : rows.Read(r)) {
+      seen += cell.Kind == xls::TXlsRowCell::TKind::Text ? cell.Text.size() : 1;
+      benchmark::DoNotOptimize(cell);
     }
-  }
   return seen;
 }
 

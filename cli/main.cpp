@@ -21,8 +21,10 @@ constexpr std::string_view Usage =
     R"(Usage: varnel-batch [OPTIONS] INPUT [OUTPUT]
 
 Opens INPUT as varnel does (a name ending in .xls, in any letter case, as an
-Excel 97-2003 workbook, any other name as delimited text), optionally sorts its
-rows by column 1, and saves the result to OUTPUT. Without OUTPUT the data area
+Excel 97-2003 workbook; .xlsx or .xlsm, or any zip package holding
+xl/workbook.xml, as an Excel workbook; any other name as delimited text),
+optionally sorts its rows by column 1, and saves the result to OUTPUT (a new
+.xlsx when its name ends so). Without OUTPUT the data area
 is printed on standard output as UTF-8 JSON:
   {"rowCount": R, "colCount": C, "cells": [[row 1 ...], ...]}
 with rows 1 ... R-1 and columns 1 ... C-1 of the grid, every cell a string.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "sheet/line_breaks.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
 #include "xls/sheet_limits.h"
@@ -37,20 +38,6 @@ std::u16string UpperCase(std::u16string_view text) {
   std::u16string upper(text);
   for (char16_t& c : upper) c = static_cast<char16_t>(u_toupper(c));
   return upper;
-}
-
-// Every CR LF and every other CR made LF.
-void MakeLf(std::u16string& text) {
-  size_t out = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      text[out++] = u'\n';
-    } else {
-      text[out++] = text[i];
-    }
-  }
-  text.resize(out);
 }
 
 // "B3" for row 3, column 2.
@@ -262,7 +249,7 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
       // An empty cell that looks as the grid does needs no record; its merged
       // area stays merged without one.
       if (text.empty() && !HasOwnLook(object.get())) continue;
-      MakeLf(text);
+      sheet::MakeLf(text);
       const TTabulonFormat& format =
           formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
       if (!text.empty() && text[0] == u'=') {
@@ -334,7 +321,7 @@ void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sh
       // The first sheet, the one opening shows. A chart sheet there cannot
       // hold cells: a new worksheet goes in before it, to be shown instead.
       xls.SetActiveSheet(1);
-      if (count >= 1 && xls.ActiveCells()) found = 1;
+      if (count >= 1 && xls.ActiveSheetIsWorksheet()) found = 1;
       position = 1;
     }
     for (int i = 1; i <= count && !found && !sheetName.empty(); ++i) {

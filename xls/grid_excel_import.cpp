@@ -1,121 +1,28 @@
-// The .xls import: sheet 1 of a workbook into the grid, sheet cell (row r,
-// column c) into grid cell (c, r), each value rendered as the text its
-// number format makes of it.
+// The .xls import: sheet 1 of a workbook as a sheet source, which the
+// shared grid import renders into the grid.
 #include <algorithm>
-#include <cmath>
 #include <memory>
-#include <numeric>
+#include <optional>
 
 #include "core/error.h"
-#include "core/picture_limits.h"
+#include "sheet/grid_sheet_import.h"
 #include "xls/grid_excel_io.h"
 #include "xls/model/sheet_errors.h"
-#include "xls/numfmt/number_format_cache.h"
-#include "xls/picture_dimensions.h"
-#include "xls/sheet_units.h"
+#include "xls/sheet_limits.h"
 #include "xls/xls_file.h"
 
 namespace xls {
 
 namespace {
 
-int RowPixels(int twips, double scale) {
-  return Nearest(twips / RowUnit * scale) + core::Grid::XYOffsetY;
-}
-int ColPixels(int width, double scale) {
-  return Nearest(width / ColUnit * scale) + core::Grid::XYOffsetX;
-}
-
-// Every line break (CR LF, a lone LF or a lone CR) made CR LF.
-void MakeCrLf(std::u16string& text) {
-  if (std::none_of(text.begin(), text.end(),
-                   [](char16_t c) { return c <= u'\r' && (c == u'\r' || c == u'\n'); }))
-    return;
-  std::u16string out;
-  out.reserve(text.size() + 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out += u"\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  text = std::move(out);
-}
-
-// Which merged range holds each cell of the current row: the first one in
-// file order, as GetCellMergedBounds answers, found through a sweep over the
-// rows instead of a search of every range per cell.
-class TMergeIndex {
- public:
-  TMergeIndex(std::vector<TXlsCellRange> ranges, int lastCol)
-      : ranges_(std::move(ranges)), byTop_(ranges_.size()), columns_(lastCol + 1, -1) {
-    std::iota(byTop_.begin(), byTop_.end(), 0);
-    std::stable_sort(byTop_.begin(), byTop_.end(),
-                     [&](int a, int b) { return ranges_[a].Top < ranges_[b].Top; });
-  }
-
-  void StartRow(int row) {
-    bool changed = false;
-    for (; next_ < byTop_.size() && ranges_[byTop_[next_]].Top <= row; ++next_) {
-      active_.insert(std::lower_bound(active_.begin(), active_.end(), byTop_[next_]),
-                     byTop_[next_]);
-      changed = true;
-    }
-    const auto ended = std::remove_if(active_.begin(), active_.end(),
-                                      [&](int i) { return ranges_[i].Bottom < row; });
-    changed |= ended != active_.end();
-    active_.erase(ended, active_.end());
-    if (!changed) return;
-    std::fill(columns_.begin(), columns_.end(), -1);
-    const int lastCol = static_cast<int>(columns_.size()) - 1;
-    for (int i : active_)
-      for (int c = std::max(ranges_[i].Left, 1); c <= std::min(ranges_[i].Right, lastCol); ++c)
-        if (columns_[c] < 0) columns_[c] = i;
-  }
-  // The range holding column col of the current row, or nullptr.
-  const TXlsCellRange* At(int col) const {
-    return columns_[col] < 0 ? nullptr : &ranges_[columns_[col]];
-  }
-
- private:
-  std::vector<TXlsCellRange> ranges_;
-  std::vector<int> byTop_;   // range indexes by top row
-  size_t next_ = 0;          // into byTop_: the first range not yet active
-  std::vector<int> active_;  // ranges holding the current row, in file order
-  std::vector<int> columns_;
-};
-
-// The number format code of each XF, read once.
-class TFormatCodes {
- public:
-  explicit TFormatCodes(const TXLSFile& xls) : xls_(xls) {}
-  const std::u16string& Code(int xf) {
-    if (xf < 0) xf = 0;
-    if (static_cast<size_t>(xf) >= codes_.size()) codes_.resize(xf + 1);
-    std::unique_ptr<std::u16string>& code = codes_[xf];
-    if (!code) code = std::make_unique<std::u16string>(xls_.GetFormatList(xf).Format);
-    return *code;
-  }
-
- private:
-  const TXLSFile& xls_;
-  std::vector<std::unique_ptr<std::u16string>> codes_;  // null: not read yet
-};
-
-// The grid's name of a picture type the grid keeps: metafiles as they are
-// (the view draws what it can of them), bitmaps when their data declares
-// dimensions a decoder can take.
-const char* DecodableFormat(TBlipType type, std::span<const uint8_t> data) {
-  if (data.size() > core::MaxPictureBytes) return nullptr;
-  if (type == TBlipType::Emf) return "emf";
-  if (type == TBlipType::Wmf) return "wmf";
-  const std::optional<TPictureDimensions> size = ReadPictureDimensions(type, data);
-  if (!size || size->Width < 1 || size->Height < 1 || size->Width > core::MaxPictureSide ||
-      size->Height > core::MaxPictureSide)
-    return nullptr;
+// The name the grid keeps a picture type by: the bitmaps the view decodes,
+// and metafiles, which the view draws as far as it can.
+std::string FormatName(TBlipType type) {
   switch (type) {
+    case TBlipType::Emf:
+      return "emf";
+    case TBlipType::Wmf:
+      return "wmf";
     case TBlipType::Png:
       return "png";
     case TBlipType::Jpeg:
@@ -123,152 +30,104 @@ const char* DecodableFormat(TBlipType type, std::span<const uint8_t> data) {
     case TBlipType::Dib:
       return "bmp";
     default:
-      return nullptr;
+      return {};
   }
 }
 
-// Places each picture of the sheet into the grid cell its anchor starts in
-// (the next column when it starts in the right half of Col1, the next row
-// when it starts at or below the middle of Row1), merged over the cells it
-// covers and drawn stretched to its size on the sheet. An anchor beyond the
-// sheet or reversed is left out; a picture that cannot be decoded leaves the
-// merged cell without a picture.
-void ImportPictures(TXLSFile& xls, core::Grid& grid, double scale) {
-  const int count = xls.GetPicturesCount(-1);
-  std::vector<uint8_t> data;
-  for (int k = 0; k < count; ++k) {
-    TBlipType type;
-    TClientAnchor anchor;
-    xls.GetPicture(-1, k, data, type, anchor);
-    // (A 16-bit row cannot lie below the sheet.)
-    if (anchor.Col1 < 1 || anchor.Row1 < 1 || anchor.Col2 > MaxColumn + 1 ||
-        anchor.Col2 < anchor.Col1 || anchor.Row2 < anchor.Row1)
-      continue;
-    const int col = anchor.Dx1 > 512 ? anchor.Col1 + 1 : anchor.Col1;
-    const int row = anchor.Dy1 > 127 ? anchor.Row1 + 1 : anchor.Row1;
-    const int colSpan = std::max(anchor.Col2 - col + 1, 1);
-    const int rowSpan = std::max(anchor.Row2 - row + 1, 1);
-    if (grid.ColCount() < anchor.Col2 + 2) grid.SetColCount(anchor.Col2 + 2);
-    if (grid.RowCount() < anchor.Row2 + 2) grid.SetRowCount(anchor.Row2 + 2);
-    grid.MergeCells(col, row, colSpan, rowSpan);
-    const char* format = DecodableFormat(type, data);
-    if (!format) continue;
-    const TPictureSize size = xls.GetPictureSize(anchor);
-    std::shared_ptr<const core::TCellObject> merged = grid.CellObject(col, row);
-    auto object = merged ? std::make_shared<core::TCellObject>(*merged)
-                         : std::make_shared<core::TCellObject>();
-    object->PictureFormat = format;
-    object->PictureData = std::move(data);
-    object->PictureWidth = Nearest(scale * size.Width);
-    object->PictureHeight = Nearest(scale * size.Height);
-    grid.SetCellObject(col, row, std::move(object));
-    data = {};
+// Sheet 1 of an opened workbook as the grid import reads it.
+class TXlsSheetSource final : public sheet::TSheetSource {
+ public:
+  explicit TXlsSheetSource(TXLSFile& xls) : xls_(xls), rows_(xls.RowReader()) {}
+
+  int LastRow() const override { return xls_.MaxRow(); }
+  int LastCol() const override { return xls_.MaxCol(); }
+  int Zoom() const override { return xls_.GetSheetZoom(); }
+  // Printer settings present (bit 4 clear): bit 2 says portrait.
+  std::optional<core::TPrintOrientation> PrintOrientation() const override {
+    const int options = xls_.GetPrintOptions();
+    if (options & 4) return std::nullopt;
+    return options & 2 ? core::TPrintOrientation::Portrait : core::TPrintOrientation::Landscape;
   }
-}
-
-// The cell's value for rendering; a text is appended to scratch, which the
-// returned value then views.
-TFormatValue CellFormatValue(const TCellList& cells, const TCell& cell, std::u16string& scratch) {
-  scratch.clear();
-  if (cells.AppendText(cell, scratch)) return TFormatValue::FromString(scratch);
-  const TCellVariant value = cells.Value(cell);
-  if (const double* number = std::get_if<double>(&value)) return TFormatValue::FromNumber(*number);
-  if (const bool* boolean = std::get_if<bool>(&value)) return TFormatValue::FromBoolean(*boolean);
-  if (const std::u16string* text = std::get_if<std::u16string>(&value)) {  // error, formula text
-    scratch = *text;
-    return TFormatValue::FromString(scratch);
+  bool Is1904() const override { return xls_.GetOptions1904Dates(); }
+  int DefaultRowHeight() const override { return xls_.GetDefaultRowHeight(); }
+  int DefaultColWidth() const override { return xls_.GetDefaultColWidth(); }
+  int RowHeight(int row) const override { return xls_.GetRowHeight(row); }
+  int ColWidth(int col) const override { return xls_.GetColumnWidth(col); }
+  std::vector<sheet::TSheetRange> MergedRanges() const override {
+    std::vector<sheet::TSheetRange> ranges;
+    // Within the sheet: the grid holds every merged area, also those over
+    // cells without a record.
+    for (const TXlsCellRange& r : xls_.MergedRanges())
+      ranges.push_back({r.Left, r.Top, std::min(r.Right, MaxColumn + 1), std::min(r.Bottom, MaxRow + 1)});
+    return ranges;
   }
-  return {};
-}
 
-void ImportCells(TXLSFile& xls, core::Grid& grid) {
-  const double scale = xls.GetSheetZoom() / 100.0;
-  grid.Clear();
-
-  // Printer settings present: portrait or landscape.
-  const int printOptions = xls.GetPrintOptions();
-  if (!(printOptions & 4))
-    grid.PrintOrientation =
-        printOptions & 2 ? core::TPrintOrientation::Portrait : core::TPrintOrientation::Landscape;
-
-  // The grid holds the cells and the merged areas, also those over cells
-  // that have no record.
-  std::vector<TXlsCellRange> ranges = xls.MergedRanges();
-  int maxRow = xls.MaxRow(), maxCol = xls.MaxCol();
-  for (const TXlsCellRange& range : ranges) {
-    if (range.Top < 1 || range.Left < 1 || range.Bottom < range.Top || range.Right < range.Left)
-      continue;
-    maxRow = std::max(maxRow, std::min(range.Bottom, static_cast<int>(MaxRow) + 1));
-    maxCol = std::max(maxCol, std::min(range.Right, static_cast<int>(MaxColumn) + 1));
-  }
-  if (core::Grid::FixedRows < maxRow + 1) grid.SetRowCount(maxRow + 1);
-  if (core::Grid::FixedCols < maxCol + 1) grid.SetColCount(maxCol + 1);
-
-  ImportPictures(xls, grid, scale);
-
-  // The sheet's defaults stand for every row and column, the headers
-  // included, until the rows and columns read below get their own.
-  const int defaultHeight = RowPixels(xls.GetDefaultRowHeight(), scale);
-  const int defaultWidth = ColPixels(xls.GetDefaultColWidth(), scale);
-  grid.SetDefaultRowHeight(defaultHeight);
-  for (int c = 0; c < grid.ColCount(); ++c) grid.SetColWidth(c, defaultWidth);
-
-  const int lastRow = std::min(maxRow, grid.RowCount() - 1);
-  const int lastCol = std::min(maxCol, grid.ColCount() - 1);
-  for (int r = 1; r <= lastRow; ++r) grid.SetRowHeight(r, RowPixels(xls.GetRowHeight(r), scale));
-  for (int c = 1; c <= lastCol; ++c) grid.SetColWidth(c, ColPixels(xls.GetColumnWidth(c), scale));
-  if (lastRow < 1 || lastCol < 1) return;
-
-  const bool is1904 = xls.GetOptions1904Dates();
-  TFormatCodes codes(xls);
-  TNumberFormatCache formats;
-  TMergeIndex merges(std::move(ranges), lastCol);
-  // Merged at once after the sweep: a file may list tens of thousands.
-  std::vector<core::TGridRect> areas;
-  // One text per column, reused from row to row.
-  std::vector<std::u16string> texts(lastCol);
-  std::vector<std::u16string_view> views(lastCol);
-  std::u16string scratch;
-  TRenderInfo info;
-  const TCellList* cells = xls.ActiveCells();
-  if (!cells) return;
-  grid.ReserveCells(lastRow, lastCol);
-  for (int r = 1; r <= lastRow; ++r) {
-    merges.StartRow(r);
-    // The row's cells in column order, walked beside the grid's columns,
-    // while the next row's strings are fetched.
-    const std::span<const TCell> rowCells = cells->Row(static_cast<size_t>(r - 1));
-    cells->PrefetchTexts(static_cast<size_t>(r));
-    size_t next = 0;
-    for (int c = 1; c <= lastCol; ++c) {
-      std::u16string& text = texts[c - 1];
-      text.clear();
-      if (const TXlsCellRange* range = merges.At(c)) {
-        // Only the top-left cell of a merged range is written.
-        if (range->Top != r || range->Left != c) continue;
-        if (range->Right > range->Left || range->Bottom > range->Top)
-          areas.push_back({c, r, range->Right, range->Bottom});
-      }
-      while (next < rowCells.size() && rowCells[next].Column < c - 1) ++next;
-      if (next == rowCells.size() || rowCells[next].Column != c - 1) continue;  // empty
-      const TCell& cell = rowCells[next];
-      // A formula never calculated shows its text, so a save writes it again.
-      if (cell.Kind == TCellKind::Record) {
-        if (std::optional<std::u16string> formula = xls.GetUncalculatedFormula(cell)) {
-          text = std::move(*formula);
-          continue;
-        }
-      }
-      const TFormatValue value = CellFormatValue(*cells, cell, scratch);
-      if (value.Kind == TFormatValue::TKind::Empty) continue;
-      formats.Get(codes.Code(cell.XF)).Render(value, is1904, text, info);
-      MakeCrLf(text);
+  // Each picture starts in the next column when its anchor starts in the
+  // right half of Col1, in the next row when it starts at or below the
+  // middle of Row1. An anchor beyond the sheet or reversed is left out.
+  std::vector<sheet::TSheetPicture> Pictures() override {
+    std::vector<sheet::TSheetPicture> pictures;
+    const int count = xls_.GetPicturesCount(-1);
+    for (int k = 0; k < count; ++k) {
+      sheet::TSheetPicture picture;
+      TBlipType type;
+      TClientAnchor anchor;
+      xls_.GetPicture(-1, k, picture.Data, type, anchor);
+      // (A 16-bit row cannot lie below the sheet.)
+      if (anchor.Col1 < 1 || anchor.Row1 < 1 || anchor.Col2 > MaxColumn + 1 ||
+          anchor.Col2 < anchor.Col1 || anchor.Row2 < anchor.Row1)
+        continue;
+      picture.Format = FormatName(type);
+      picture.Col = anchor.Dx1 > 512 ? anchor.Col1 + 1 : anchor.Col1;
+      picture.Row = anchor.Dy1 > 127 ? anchor.Row1 + 1 : anchor.Row1;
+      picture.Col2 = anchor.Col2;
+      picture.Row2 = anchor.Row2;
+      const TPictureSize size = xls_.GetPictureSize(anchor);
+      picture.Width = size.Width;
+      picture.Height = size.Height;
+      pictures.push_back(std::move(picture));
     }
-    for (int c = 0; c < lastCol; ++c) views[c] = texts[c];
-    grid.SetRowCells(r, views);
+    return pictures;
   }
-  grid.AddMergedAreas(areas);
-}
+
+  std::span<const sheet::TSheetCell> ReadRow(int row) override {
+    const std::span<const TXlsRowCell> cells = rows_.Read(row);
+    row_.resize(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const TXlsRowCell& in = cells[i];
+      sheet::TSheetCell& out = row_[i];
+      out.Col = in.Col;
+      out.FormatCode = Code(in.XF);
+      switch (in.Kind) {
+        case TXlsRowCell::TKind::Number:
+          out.Value = TFormatValue::FromNumber(in.Number);
+          break;
+        case TXlsRowCell::TKind::Boolean:
+          out.Value = TFormatValue::FromBoolean(in.Boolean);
+          break;
+        case TXlsRowCell::TKind::Text:
+          out.Value = TFormatValue::FromString(in.Text);
+          break;
+      }
+    }
+    return row_;
+  }
+
+ private:
+  // The number format code of an XF, read once.
+  std::u16string_view Code(int xf) {
+    if (xf < 0) xf = 0;
+    if (static_cast<size_t>(xf) >= codes_.size()) codes_.resize(xf + 1);
+    std::unique_ptr<std::u16string>& code = codes_[xf];
+    if (!code) code = std::make_unique<std::u16string>(xls_.GetFormatList(xf).Format);
+    return *code;
+  }
+
+  TXLSFile& xls_;
+  TXlsRowReader rows_;
+  std::vector<sheet::TSheetCell> row_;
+  std::vector<std::unique_ptr<std::u16string>> codes_;  // null: not read yet
+};
 
 }  // namespace
 
@@ -309,7 +168,8 @@ void TGridExcelIO::ImportOpened(TXLSFile& xls) {
         "The index \"1\" of the property \"ActiveSheet\" is not in the range 1-" +
         std::to_string(count));
   xls.SetActiveSheet(1);
-  ImportCells(xls, Target());
+  TXlsSheetSource source(xls);
+  sheet::ImportSheet(source, Target());
   Target().VAlignment = core::TVAlignment::Bottom;
 }
 

@@ -124,22 +124,89 @@ int TXLSFile::GetCellFormat(int row, int col) const {
   return cell ? cell->XF : -1;
 }
 
-const TCellList* TXLSFile::ActiveCells() const {
+TXlsRowReader TXLSFile::RowReader() const {
   const TWorkSheet* sheet = ActiveWorkSheet();
-  return sheet ? &sheet->Cells() : nullptr;
+  return TXlsRowReader(*this, sheet ? &sheet->Cells() : nullptr);
 }
 
-std::optional<std::u16string> TXLSFile::GetUncalculatedFormula(const TCell& cell) const {
-  const TCellList* cells = ActiveCells();
-  const TCellRecord* record = cells ? cells->KeptRecord(cell) : nullptr;
-  if (!record || record->Id != rid::Formula || !FormulaResultMissing(record->Data)) return {};
-  return GetFormulaText(cell);
+std::span<const TXlsRowCell> TXlsRowReader::Read(int row) {
+  row_.clear();
+  texts_.clear();
+  textOffsets_.clear();
+  if (!cells_ || row < 1) return {};
+  const std::span<const TCell> cells = cells_->Row(static_cast<size_t>(row - 1));
+  cells_->PrefetchTexts(static_cast<size_t>(row));
+  for (const TCell& cell : cells) {
+    TXlsRowCell out;
+    out.Col = cell.Column + 1;
+    out.XF = cell.XF;
+    const size_t start = texts_.size();
+    if (std::optional<std::u16string> formula = xls_.UncalculatedFormula(cell)) {
+      out.Kind = TXlsRowCell::TKind::Text;
+      textOffsets_.push_back(start);
+      texts_ += *formula;
+    } else if (cells_->AppendText(cell, texts_)) {
+      out.Kind = TXlsRowCell::TKind::Text;
+      textOffsets_.push_back(start);
+    } else {
+      const TCellVariant value = cells_->Value(cell);
+      if (const double* number = std::get_if<double>(&value)) {
+        out.Number = *number;
+      } else if (const bool* boolean = std::get_if<bool>(&value)) {
+        out.Kind = TXlsRowCell::TKind::Boolean;
+        out.Boolean = *boolean;
+      } else if (const std::u16string* text = std::get_if<std::u16string>(&value)) {
+        out.Kind = TXlsRowCell::TKind::Text;
+        textOffsets_.push_back(start);
+        texts_ += *text;
+      } else {
+        continue;  // blank
+      }
+    }
+    row_.push_back(out);
+  }
+  // The views are made once the row's texts no longer move.
+  textOffsets_.push_back(texts_.size());
+  size_t k = 0;
+  for (TXlsRowCell& cell : row_) {
+    if (cell.Kind != TXlsRowCell::TKind::Text) continue;
+    cell.Text = std::u16string_view(texts_).substr(textOffsets_[k], textOffsets_[k + 1] - textOffsets_[k]);
+    ++k;
+  }
+  return row_;
 }
 
-std::optional<std::u16string> TXLSFile::GetFormulaText(const TCell& cell) const {
-  const TCellList* cells = ActiveCells();
-  const TCellRecord* record = cells ? cells->KeptRecord(cell) : nullptr;
-  if (!record || record->Id != rid::Formula) return {};
+const TCellRecord* TXLSFile::FormulaRecord(const TCell& cell) const {
+  if (cell.Kind != TCellKind::Record) return nullptr;
+  const TWorkSheet* sheet = ActiveWorkSheet();
+  const TCellRecord* record = sheet ? sheet->Cells().KeptRecord(cell) : nullptr;
+  return record && record->Id == rid::Formula ? record : nullptr;
+}
+
+std::optional<std::u16string> TXLSFile::UncalculatedFormula(const TCell& cell) const {
+  const TCellRecord* record = FormulaRecord(cell);
+  if (!record || !FormulaResultMissing(record->Data)) return {};
+  return FormulaText(*record);
+}
+
+std::optional<std::u16string> TXLSFile::GetFormulaText(int row, int col) const {
+  const TWorkSheet* sheet = ActiveWorkSheet();
+  const TCell* cell = sheet ? sheet->Cells().Cell(ModelRow(row), ModelCol(col)) : nullptr;
+  const TCellRecord* record = cell ? FormulaRecord(*cell) : nullptr;
+  if (!record) return {};
+  return FormulaText(*record);
+}
+
+std::vector<uint8_t> TXLSFile::GetFormulaTokens(int row, int col) const {
+  const TWorkSheet* sheet = ActiveWorkSheet();
+  const TCell* cell = sheet ? sheet->Cells().Cell(ModelRow(row), ModelCol(col)) : nullptr;
+  const TCellRecord* record = cell ? FormulaRecord(*cell) : nullptr;
+  if (!record) return {};
+  const std::span<const uint8_t> tokens = FormulaTokens(record->Data);
+  return {tokens.begin(), tokens.end()};
+}
+
+std::optional<std::u16string> TXLSFile::FormulaText(const TCellRecord& record) const {
   TWorkbookGlobals& globals = FWorkbook->Globals();
   const TExternSheetNames sheets = [&](uint16_t index) -> std::optional<TSheetSpan> {
     const std::vector<TExternSheetEntry>& entries = globals.References().ExternSheets();
@@ -150,7 +217,7 @@ std::optional<std::u16string> TXLSFile::GetFormulaText(const TCell& cell) const 
       return std::nullopt;
     return TSheetSpan{globals.SheetName(entry.FirstSheet), globals.SheetName(entry.LastSheet)};
   };
-  return GetFormula(FormulaTokens(record->Data), sheets);
+  return GetFormula(FormulaTokens(record.Data), sheets);
 }
 
 int TXLSFile::GetRowFormat(int row) const {

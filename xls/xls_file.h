@@ -28,6 +28,37 @@ namespace xls {
 
 class TWorkbook;
 
+// One cell with a value, as the row reader gives it.
+struct TXlsRowCell {
+  enum class TKind : uint8_t { Number, Text, Boolean };
+  int Col = 0;  // 1-based
+  int XF = 0;
+  TKind Kind = TKind::Number;
+  bool Boolean = false;
+  double Number = 0;
+  // A string, an error's text ("#N/A") or a formula's text without a result.
+  std::u16string_view Text;
+};
+
+// Reads a worksheet's cells row by row, rows numbered from 1, fetching the
+// strings of the row after the one read while the caller works on it (the
+// strings of neighbouring cells lie anywhere in the string table).
+class TXLSFile;
+class TXlsRowReader {
+ public:
+  TXlsRowReader(const TXLSFile& xls, const TCellList* cells) : xls_(xls), cells_(cells) {}
+  // The row's cells that hold a value, in column order; valid until the
+  // next call. A row beyond the sheet has none.
+  std::span<const TXlsRowCell> Read(int row);
+
+ private:
+  const TXLSFile& xls_;
+  const TCellList* cells_;  // nullptr: a sheet without cells
+  std::vector<TXlsRowCell> row_;
+  std::u16string texts_;             // the row's texts, one after the other
+  std::vector<size_t> textOffsets_;  // where each text cell's text starts
+};
+
 // A picture's size in screen pixels, as its anchor spans the sheet.
 struct TPictureSize {
   int Width = 0, Height = 0;
@@ -54,6 +85,8 @@ class TXLSFile {
   int GetActiveSheet() const { return FActiveSheet; }
   void SetActiveSheet(int sheet) { FActiveSheet = sheet; }
   std::u16string GetActiveSheetName() const;
+  // Whether the active sheet is a worksheet (not a chart sheet or none).
+  bool ActiveSheetIsWorksheet() const { return ActiveWorkSheet() != nullptr; }
   // The last row with a row entry [0]; 1 + the largest column of a cell [0].
   int MaxRow() const;
   int MaxCol() const;
@@ -66,16 +99,15 @@ class TXLSFile {
   TCellVariant GetCellValue(int row, int col) const;
   // The cell's XF, -1 without a cell [-1].
   int GetCellFormat(int row, int col) const;
-  // The active worksheet's cell store, for reading a sheet row by row
-  // (model rows and columns are 0-based); nullptr for another sheet.
-  const TCellList* ActiveCells() const;
-  // The formula text ("=...") of a formula cell of the active sheet whose
-  // stored result is missing or reset for recalculation, so that it is shown
-  // and saved again as the formula; nothing for any other cell and for
-  // tokens GetFormula cannot render (the stored result stands then).
-  std::optional<std::u16string> GetUncalculatedFormula(const TCell& cell) const;
-  // The text of any formula cell of the active sheet, its result aside.
-  std::optional<std::u16string> GetFormulaText(const TCell& cell) const;
+  // A reader of the active sheet's rows; every row is empty for a sheet
+  // that is not a worksheet. Valid while the workbook stays unchanged.
+  TXlsRowReader RowReader() const;
+  // The text ("=...") of the formula in the cell of the active sheet,
+  // rendered from its tokens whatever its stored result; nothing for another
+  // cell and for tokens GetFormula cannot render.
+  std::optional<std::u16string> GetFormulaText(int row, int col) const;
+  // The formula's tokens as stored, empty for another cell.
+  std::vector<uint8_t> GetFormulaTokens(int row, int col) const;
   // The row's own XF, else -1 [0].
   int GetRowFormat(int row) const;
   // The XF of the column's description, else -1 [-1].
@@ -175,6 +207,16 @@ class TXLSFile {
   void Load(std::unique_ptr<TStream> document);
   // The active sheet when it is a worksheet, else nullptr.
   TWorkSheet* ActiveWorkSheet() const;
+  // A formula cell's record on the active worksheet, else nullptr.
+  const TCellRecord* FormulaRecord(const TCell& cell) const;
+  // The formula's text, rendered from its tokens.
+  std::optional<std::u16string> FormulaText(const TCellRecord& record) const;
+  // The formula text of a formula cell whose stored result is missing or
+  // reset for recalculation, so that it is shown and saved again as the
+  // formula; nothing for any other cell and for tokens GetFormula cannot
+  // render (the stored result stands then).
+  std::optional<std::u16string> UncalculatedFormula(const TCell& cell) const;
+  friend class TXlsRowReader;
   // The active worksheet for a change, which marks the file modified; nullptr
   // (and no change) when the active sheet is not a worksheet.
   TWorkSheet* ChangedSheet();

@@ -276,26 +276,21 @@ TEST(XLSFileWrite, SampleFormulasParseBackIntoTheSameTokens) {
     }
     for (int sheet = 1; sheet <= xls.SheetCount(); ++sheet) {
       xls.SetActiveSheet(sheet);
-      const TCellList* cells = xls.ActiveCells();
-      if (!cells) continue;
-      std::vector<std::pair<size_t, uint16_t>> formulas;
-      for (size_t r = 0; r < cells->RowCount(); ++r)
-        for (const TCell& cell : cells->Row(r))
-          if (const TCellRecord* record = cells->KeptRecord(cell); record && record->Id == 0x0006)
-            formulas.emplace_back(r, cell.Column);
-      auto text = [&](size_t r, uint16_t c) { return xls.GetFormulaText(*cells->Cell(r, c)); };
-      auto tokens = [&](size_t r, uint16_t c) {
-        const std::span<const uint8_t> t =
-            FormulaTokens(cells->KeptRecord(*cells->Cell(r, c))->Data);
-        return std::vector<uint8_t>(t.begin(), t.end());
-      };
+      if (!xls.ActiveSheetIsWorksheet()) continue;
+      std::vector<std::pair<int, int>> formulas;
+      TXlsRowReader rows = xls.RowReader();
+      for (int r = 1; r <= xls.MaxRow(); ++r)
+        for (const TXlsRowCell& cell : rows.Read(r))
+          if (!xls.GetFormulaTokens(r, cell.Col).empty()) formulas.emplace_back(r, cell.Col);
+      auto text = [&](int r, int c) { return xls.GetFormulaText(r, c); };
+      auto tokens = [&](int r, int c) { return xls.GetFormulaTokens(r, c); };
       for (const auto& [r, c] : formulas) {
         const std::optional<std::u16string> first = text(r, c);
         if (!first) {
           ++unrendered;
           continue;
         }
-        const int row = static_cast<int>(r) + 1, col = c + 1;
+        const int row = r, col = c;
         if (!ErrorOf([&] { xls.SetCellFormula(row, col, *first); }).empty()) {
           ++refused;
           continue;

@@ -38,7 +38,7 @@ TEST(DialogsTest, NameFiltersKeepTheTextsAndMatchAnyLetterCase) {
   ASSERT_EQ(filters.size(), 3);
   // Qt shows what precedes the patterns' parentheses.
   EXPECT_TRUE(filters[0].startsWith(QStringLiteral("テキストファイル(*.CSV;*.TXT) (")));
-  EXPECT_TRUE(filters[1].startsWith(QStringLiteral("EXCELファイル(*.XLS) (")));
+  EXPECT_TRUE(filters[1].startsWith(QStringLiteral("EXCELファイル(*.XLS;*.XLSX) (")));
   EXPECT_TRUE(filters[2].startsWith(QStringLiteral("すべてのファイル(*.*) (")));
 
   struct TCase {
@@ -49,7 +49,8 @@ TEST(DialogsTest, NameFiltersKeepTheTextsAndMatchAnyLetterCase) {
   const TCase cases[] = {
       {0, "words.csv", true},  {0, "WORDS.CSV", true}, {0, "list.Txt", true},
       {0, "book.xls", false},  {1, "book.XLS", true},  {1, "book.xls", true},
-      {1, "book.xlsx", false}, {2, "README", true},    {2, "a.b.c", true},
+      {1, "book.xlsx", true},  {1, "book.XLSM", true},  {1, "book.csv", false},
+      {2, "README", true},     {2, "a.b.c", true},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(Lists(filters[c.Filter], QString::fromUtf8(c.Name)), c.Listed)

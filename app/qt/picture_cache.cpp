@@ -61,7 +61,7 @@ QByteArray BmpBytes(const std::vector<uint8_t>& data) {
 QImage TPictureCache::Decode(const core::TCellObject& object) {
   const std::string& format = object.PictureFormat;
   if (object.PictureData.empty()) return {};
-  if (format == "emf" || format == "wmf") return DrawMetafile(object, MaxSide);
+  if (format == "emf" || format == "wmf") return DrawMetafile(object, core::MaxPictureSide);
   QByteArray bytes = format == "bmp"
                          ? BmpBytes(object.PictureData)
                          : QByteArray(reinterpret_cast<const char*>(object.PictureData.data()),

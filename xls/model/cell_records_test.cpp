@@ -10,7 +10,7 @@
 
 #include "core/error.h"
 #include "xls/biff/record_ids.h"
-#include "xls/model/builtin_formats.h"
+#include "xls/numfmt/builtin_formats.h"
 #include "xls/model/col_info.h"
 
 namespace xls {

@@ -6,7 +6,7 @@
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_cursor.h"
 #include "xls/biff/record_ids.h"
-#include "xls/model/builtin_formats.h"
+#include "xls/numfmt/builtin_formats.h"
 
 namespace xls {
 

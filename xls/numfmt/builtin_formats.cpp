@@ -1,4 +1,4 @@
-#include "xls/model/builtin_formats.h"
+#include "xls/numfmt/builtin_formats.h"
 
 #include <array>
 #include <string_view>

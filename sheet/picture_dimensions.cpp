@@ -1,11 +1,9 @@
-#include "xls/picture_dimensions.h"
+#include "sheet/picture_dimensions.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "xls/coding.h"
-
-namespace xls {
+namespace sheet {
 
 namespace {
 
@@ -14,6 +12,12 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 uint16_t BigEndian16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+uint32_t LittleEndian32(const uint8_t* p) {
+  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+uint16_t LittleEndian16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[1] << 8 | p[0]);
 }
 
 std::optional<TPictureDimensions> Png(std::span<const uint8_t> d) {
@@ -56,28 +60,22 @@ std::optional<TPictureDimensions> Jpeg(std::span<const uint8_t> d) {
 // a top-down bitmap).
 std::optional<TPictureDimensions> Bmp(std::span<const uint8_t> d) {
   if (d.size() < 26 || d[0] != 'B' || d[1] != 'M') return std::nullopt;
-  const uint32_t headerSize = GetU32(&d[14]);
-  if (headerSize == 12) return TPictureDimensions{GetU16(&d[18]), GetU16(&d[20])};
+  const uint32_t headerSize = LittleEndian32(&d[14]);
+  if (headerSize == 12) return TPictureDimensions{LittleEndian16(&d[18]), LittleEndian16(&d[20])};
   if (headerSize < 40 || d.size() < 26) return std::nullopt;
-  const int32_t width = static_cast<int32_t>(GetU32(&d[18]));
-  const int32_t height = static_cast<int32_t>(GetU32(&d[22]));
+  const int32_t width = static_cast<int32_t>(LittleEndian32(&d[18]));
+  const int32_t height = static_cast<int32_t>(LittleEndian32(&d[22]));
   return TPictureDimensions{width, std::llabs(int64_t{height})};
 }
 
 }  // namespace
 
-std::optional<TPictureDimensions> ReadPictureDimensions(TBlipType type,
+std::optional<TPictureDimensions> ReadPictureDimensions(std::string_view format,
                                                         std::span<const uint8_t> data) {
-  switch (type) {
-    case TBlipType::Png:
-      return Png(data);
-    case TBlipType::Jpeg:
-      return Jpeg(data);
-    case TBlipType::Dib:
-      return Bmp(data);
-    default:
-      return std::nullopt;
-  }
+  if (format == "png") return Png(data);
+  if (format == "jpeg") return Jpeg(data);
+  if (format == "bmp") return Bmp(data);
+  return std::nullopt;
 }
 
-}  // namespace xls
+}  // namespace sheet

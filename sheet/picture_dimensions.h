@@ -6,19 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
-#include "xls/drawing/blip.h"
-
-namespace xls {
+namespace sheet {
 
 struct TPictureDimensions {
   int64_t Width = 0, Height = 0;
 };
 
-// The width and height of a picture of a bitmap type (PNG: IHDR, JPEG: the
-// first SOF segment, DIB given as a .bmp file: its info header); nothing for
-// another type or a header that is cut short or malformed.
-std::optional<TPictureDimensions> ReadPictureDimensions(TBlipType type,
+// The width and height of a picture of a bitmap format ("png": IHDR, "jpeg":
+// the first SOF segment, "bmp": its info header); nothing for another format
+// or a header that is cut short or malformed.
+std::optional<TPictureDimensions> ReadPictureDimensions(std::string_view format,
                                                         std::span<const uint8_t> data);
 
-}  // namespace xls
+}  // namespace sheet

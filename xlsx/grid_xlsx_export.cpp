@@ -1,0 +1,171 @@
+#include "xlsx/grid_xlsx_export.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "core/error.h"
+#include "core/safe_file.h"
+#include "core/utf8.h"
+#include "sheet/line_breaks.h"
+#include "sheet/picture_dimensions.h"
+#include "xls/typed_text/typed_text.h"
+#include "xlsx/grid_xlsx_import.h"
+#include "xlsx/xlsx_sheet_source.h"
+
+namespace xlsx {
+
+namespace {
+
+// A file of the system's temporary folder, removed when this goes.
+class TTemporaryFile {
+ public:
+  TTemporaryFile() {
+    std::string name = (std::filesystem::temp_directory_path() / "varnel-xlsx-XXXXXX").string();
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw core::EVarnelError("Cannot make a temporary file for the workbook");
+    close(fd);
+    path_ = name;
+  }
+  ~TTemporaryFile() { std::filesystem::remove(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The cell formats of the workbook: one per number format code and wrap.
+class TFormats {
+ public:
+  explicit TFormats(lxw_workbook* book) : book_(book) {}
+  lxw_format* Get(const std::u16string& code, bool wrap) {
+    auto [it, added] = formats_.try_emplace({code, wrap}, nullptr);
+    if (added) {
+      lxw_format* format = workbook_add_format(book_);
+      format_set_align(format, LXW_ALIGN_LEFT);
+      if (!code.empty()) format_set_num_format(format, core::ToUtf8(code).c_str());
+      if (wrap) format_set_text_wrap(format);
+      it->second = format;
+    }
+    return it->second;
+  }
+
+ private:
+  lxw_workbook* book_;
+  std::map<std::pair<std::u16string, bool>, lxw_format*> formats_;
+};
+
+void Check(lxw_error error, int row, int col) {
+  if (error != LXW_NO_ERROR)
+    throw core::EVarnelError("The cell at row " + std::to_string(row) + ", column " +
+                             std::to_string(col) + " cannot be saved: " + lxw_strerror(error));
+}
+
+// The picture of a grid cell over its cell or merged area, stretched to the
+// size the grid shows it at.
+void WritePicture(lxw_worksheet* sheet, const core::TCellObject& object, int row, int col) {
+  const std::optional<sheet::TPictureDimensions> size =
+      sheet::ReadPictureDimensions(object.PictureFormat, object.PictureData);
+  if (!size || size->Width < 1 || size->Height < 1) return;
+  lxw_image_options options = {};
+  if (object.PictureWidth > 0) options.x_scale = double(object.PictureWidth) / size->Width;
+  if (object.PictureHeight > 0) options.y_scale = double(object.PictureHeight) / size->Height;
+  worksheet_insert_image_buffer_opt(sheet, static_cast<lxw_row_t>(row - 1),
+                                    static_cast<lxw_col_t>(col - 1), object.PictureData.data(),
+                                    object.PictureData.size(), &options);
+}
+
+void WriteGrid(lxw_workbook* book, const core::Grid& grid) {
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
+  if (grid.PrintOrientation == core::TPrintOrientation::Landscape)
+    worksheet_set_landscape(sheet);
+  TFormats formats(book);
+  for (int c = 1; c < grid.ColCount(); ++c)
+    worksheet_set_column_pixels(sheet, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1),
+                                std::max(grid.ColWidth(c) - core::Grid::XYOffsetX, 0), nullptr);
+  const bool merged = grid.MergeBaseCount() > 0;
+  std::u16string text;
+  for (int r = 1; r < grid.RowCount(); ++r) {
+    worksheet_set_row_pixels(sheet, static_cast<lxw_row_t>(r - 1),
+                             std::max(grid.RowHeight(r) - core::Grid::XYOffsetY, 0), nullptr);
+    for (int c = 1; c < grid.ColCount(); ++c) {
+      core::TGridRect area{c, r, c, r};
+      if (merged) {
+        area = grid.MergedArea(c, r);
+        if (area.Left != c || area.Top != r) continue;
+      }
+      text.assign(grid.Cell(c, r));
+      sheet::MakeLf(text);
+      const bool wrap = text.find(u'\n') != std::u16string::npos;
+      const xls::TTypedText typed = xls::ConvertTypedText(text);
+      const std::u16string code = typed.Format.value_or(std::u16string());
+      lxw_format* format = formats.Get(text.starts_with(u'=') ? std::u16string() : code, wrap);
+      const lxw_row_t row = static_cast<lxw_row_t>(r - 1);
+      const lxw_col_t col = static_cast<lxw_col_t>(c - 1);
+      if (area.Right > c || area.Bottom > r)
+        Check(worksheet_merge_range(sheet, row, col, static_cast<lxw_row_t>(area.Bottom - 1),
+                                    static_cast<lxw_col_t>(area.Right - 1), "", format),
+              r, c);
+      if (text.empty()) {
+        // Nothing to write; a merged area's base is already there.
+      } else if (text.starts_with(u'=')) {
+        Check(worksheet_write_formula(sheet, row, col, core::ToUtf8(text).c_str(), format), r, c);
+      } else if (typed.Kind == xls::TTypedText::TKind::Number ||
+                 typed.Kind == xls::TTypedText::TKind::DateTime) {
+        Check(worksheet_write_number(sheet, row, col, typed.Number, format), r, c);
+      } else if (typed.Kind == xls::TTypedText::TKind::Boolean) {
+        Check(worksheet_write_boolean(sheet, row, col, typed.Boolean, format), r, c);
+      } else {
+        Check(worksheet_write_string(sheet, row, col, core::ToUtf8(text).c_str(), format), r, c);
+      }
+      const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
+      if (object && !object->PictureData.empty()) WritePicture(sheet, *object, r, c);
+    }
+  }
+}
+
+}  // namespace
+
+void XlsxExport(const core::Grid& grid, const std::string& fileName) {
+  const int dataCols = grid.ColCount() - core::Grid::FixedCols;
+  const int dataRows = grid.RowCount() - core::Grid::FixedRows;
+  if (dataCols > MaxCols)
+    throw core::EVarnelError("The grid has " + std::to_string(dataCols) +
+                             " columns; an .xlsx sheet holds at most 16384 columns");
+  if (dataRows > MaxRows)
+    throw core::EVarnelError("The grid has " + std::to_string(dataRows) +
+                             " rows; an .xlsx sheet holds at most 1048576 rows");
+  if (IsXlsxPackage(fileName))
+    throw core::EVarnelError("The file " + fileName +
+                             " is an existing workbook; saving into it would lose its other "
+                             "sheets, so save the grid under a new name");
+
+  // The library writes a file of its own; the safe file then takes its bytes.
+  TTemporaryFile temporary;
+  lxw_workbook_options options = {};
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  options.tmpdir = const_cast<char*>(folder.c_str());
+  lxw_workbook* book = workbook_new_opt(temporary.Path().c_str(), &options);
+  if (!book) throw core::EVarnelError("Cannot make a new workbook");
+  try {
+    WriteGrid(book, grid);
+  } catch (...) {
+    workbook_close(book);
+    throw;
+  }
+  const lxw_error closed = workbook_close(book);
+  if (closed != LXW_NO_ERROR)
+    throw core::EVarnelError("The workbook cannot be written: " + std::string(lxw_strerror(closed)));
+  std::ifstream in(temporary.Path(), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  core::TSafeFile out(fileName);
+  out.Write(bytes);
+  out.Commit();
+}
+
+}  // namespace xlsx

@@ -1,0 +1,138 @@
+// The .xlsx export: a grid of typed texts saved as .xlsx reads back in
+// python3-openpyxl with the values, types and number formats the texts
+// stand for, LibreOffice calculates its formulas, and our own import shows
+// the texts again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/error.h"
+#include "core/testing/run_command.h"
+#include "core/testing/temp_dir.h"
+#include "core/utf8.h"
+#include "xlsx/grid_xlsx_export.h"
+#include "xlsx/grid_xlsx_import.h"
+
+namespace xlsx {
+namespace {
+
+using core::testing::RunCommand;
+using core::testing::TTempDir;
+
+struct TCase {
+  std::u16string Text;
+  std::string Openpyxl;  // value repr, then whether the number format has the marker
+  std::string FormatMarker;
+};
+
+const std::vector<TCase> Cases = {
+    {u"123", "123", ""},
+    {u"-2.5", "-2.5", ""},
+    {u"1,234.5", "1234.5", "#,##"},
+    {u"12.5%", "0.125", "%"},
+    {u"¥1,000", "1000", "¥"},
+    {u"2024/1/31", "datetime.datetime(2024, 1, 31, 0, 0)", "d"},
+    {u"12:30", "datetime.time(12, 30)", "h"},
+    {u"TRUE", "True", ""},
+    {u"=1+2", "'=1+2'", ""},
+    {u"東京タワー", "'東京タワー'", ""},
+    {u"two\r\nlines", "'two\\nlines'", ""},
+    {u"00123", "'00123'", ""},
+};
+
+core::Grid MakeGrid() {
+  core::Grid grid;
+  grid.SetColCount(3);
+  grid.SetRowCount(static_cast<int>(Cases.size()) + 1);
+  for (size_t i = 0; i < Cases.size(); ++i) grid.SetCell(1, static_cast<int>(i) + 1, Cases[i].Text);
+  grid.SetCell(2, 1, u"merged");
+  grid.MergeCells(2, 1, 2, 2);
+  grid.SetColWidth(2, 150);
+  return grid;
+}
+
+bool HasPython(const std::string& module) {
+  return RunCommand("/usr/bin/python3 -c 'import " + module + "; print(1)' 2>/dev/null") == "1\n";
+}
+
+TEST(GridXlsxExport, OpenpyxlReadsTheTypedValuesAndFormats) {
+  if (!HasPython("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+  TTempDir dir;
+  const std::string path = dir.Path("saved.xlsx");
+  XlsxExport(MakeGrid(), path);
+  const std::string out = RunCommand("/usr/bin/python3 - '" + path + R"(' <<'EOF'
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+for row in ws.iter_rows(min_col=1, max_col=1):
+    c = row[0]
+    print(repr(c.value) + "\t" + c.number_format)
+print(ws.merged_cells.ranges[0].coord if ws.merged_cells.ranges else "no merge")
+print(ws["B1"].value, ws.column_dimensions["B"].width > ws.column_dimensions["A"].width or ws.column_dimensions["A"].width is None)
+EOF)");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), Cases.size() + 2) << out;
+  for (size_t i = 0; i < Cases.size(); ++i) {
+    const std::string value = lines[i].substr(0, lines[i].find('\t'));
+    const std::string format = lines[i].substr(lines[i].find('\t') + 1);
+    EXPECT_EQ(value, Cases[i].Openpyxl) << core::ToUtf8(Cases[i].Text);
+    if (!Cases[i].FormatMarker.empty())
+      EXPECT_NE(format.find(Cases[i].FormatMarker), std::string::npos)
+          << core::ToUtf8(Cases[i].Text) << ": " << format;
+  }
+  EXPECT_EQ(lines[Cases.size()], "B1:B2");
+  EXPECT_EQ(lines[Cases.size() + 1], "merged True");
+}
+
+TEST(GridXlsxExport, OurImportShowsTheSavedTextsAgain) {
+  TTempDir dir;
+  const std::string path = dir.Path("again.xlsx");
+  const core::Grid saved = MakeGrid();
+  XlsxExport(saved, path);
+  core::Grid read;
+  XlsxImport(read, path);
+  for (size_t i = 0; i < Cases.size(); ++i) {
+    const int r = static_cast<int>(i) + 1;
+    EXPECT_EQ(core::ToUtf8(read.Cell(1, r)), core::ToUtf8(saved.Cell(1, r)));
+  }
+  EXPECT_EQ(read.MergedArea(2, 1).Bottom, 2);
+}
+
+TEST(GridXlsxExport, LibreOfficeCalculatesTheFormulas) {
+  if (RunCommand("command -v soffice").empty()) GTEST_SKIP() << "LibreOffice is not installed";
+  TTempDir dir;
+  core::Grid grid;
+  grid.SetColCount(4);
+  grid.SetRowCount(2);
+  grid.SetCell(1, 1, u"2");
+  grid.SetCell(2, 1, u"3.5");
+  grid.SetCell(3, 1, u"=A1*B1+1");
+  XlsxExport(grid, dir.Path("formula.xlsx"));
+  RunCommand("cd '" + dir.Root().string() + "' && HOME='" + dir.Root().string() +
+             "' soffice --headless --convert-to csv formula.xlsx >/dev/null 2>&1");
+  EXPECT_EQ(dir.Read("formula.csv"), "2,3.5,8\n");
+}
+
+TEST(GridXlsxExport, AnExistingWorkbookIsRefusedAndKept) {
+  TTempDir dir;
+  const std::string path = dir.Path("kept.xlsx");
+  XlsxExport(MakeGrid(), path);
+  const std::string before = dir.Read("kept.xlsx");
+  core::Grid other;
+  other.SetColCount(2);
+  other.SetCell(1, 1, u"other");
+  try {
+    XlsxExport(other, path);
+    ADD_FAILURE() << "saved over an existing workbook";
+  } catch (const core::EVarnelError& e) {
+    EXPECT_NE(std::string(e.what()).find("is an existing workbook"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(dir.Read("kept.xlsx"), before);
+}
+
+}  // namespace
+}  // namespace xlsx

@@ -1,0 +1,243 @@
+#include "xlsx/workbook_parts.h"
+
+#include <charconv>
+
+#include "core/error.h"
+#include "xls/numfmt/builtin_formats.h"
+#include "xlsx/xml_stream.h"
+
+namespace xlsx {
+
+namespace {
+
+bool IsTrue(const char* value) {
+  return value && (std::string_view(value) == "1" || std::string_view(value) == "true");
+}
+
+int ToInt(const char* value, int fallback = 0) {
+  if (!value) return fallback;
+  int result = fallback;
+  const std::string_view text(value);
+  std::from_chars(text.data(), text.data() + text.size(), result);
+  return result;
+}
+
+// The folder of a part, with its final "/" ("xl/" for "xl/workbook.xml").
+std::string_view Folder(std::string_view part) {
+  const size_t slash = part.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
+}
+
+// A relationship target as a part name: relative to the folder of the part
+// that holds the relationship, or from the package root when it starts with
+// "/"; "." and ".." segments resolved.
+std::string ResolveTarget(std::string_view source, std::string_view target) {
+  std::string path = target.starts_with('/') ? std::string(target.substr(1))
+                                             : std::string(Folder(source)) + std::string(target);
+  std::vector<std::string> segments;
+  for (size_t at = 0; at <= path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string segment = path.substr(at, slash - at);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(segment);
+    }
+    at = slash + 1;
+  }
+  std::string out;
+  for (const std::string& s : segments) out += (out.empty() ? "" : "/") + s;
+  return out;
+}
+
+class TRelationshipsHandler : public TXmlHandler {
+ public:
+  TRelationshipsHandler(std::string_view source, std::vector<TRelationship>& out)
+      : source_(source), out_(out) {}
+  void Start(std::string_view name, const char** attrs) override {
+    if (name != "Relationship") return;
+    const char* id = Attribute(attrs, "Id");
+    const char* type = Attribute(attrs, "Type");
+    const char* target = Attribute(attrs, "Target");
+    const char* mode = Attribute(attrs, "TargetMode");
+    if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
+    const std::string_view typeText(type);
+    out_.push_back({id, std::string(typeText.substr(typeText.rfind('/') + 1)),
+                    ResolveTarget(source_, target)});
+  }
+
+ private:
+  std::string_view source_;
+  std::vector<TRelationship>& out_;
+};
+
+class TWorkbookHandler : public TXmlHandler {
+ public:
+  void Start(std::string_view name, const char** attrs) override {
+    if (name == "workbookPr") {
+      Is1904 = IsTrue(Attribute(attrs, "date1904"));
+    } else if (name == "sheet" && FirstSheetId.empty()) {
+      if (const char* id = Attribute(attrs, "id")) FirstSheetId = id;
+      HasSheet = true;
+    }
+  }
+  bool Is1904 = false, HasSheet = false;
+  std::string FirstSheetId;
+};
+
+// Strings: the text of <t> elements of an <si>, outside its <rPh> runs,
+// which give its reading.
+class TSharedStringsHandler : public TXmlHandler {
+ public:
+  explicit TSharedStringsHandler(TSharedStrings& out) : out_(out) {}
+  void Start(std::string_view name, const char** attrs) override {
+    if (name == "t") {
+      inText_ = true;
+      raw_.clear();
+    } else if (name == "rPh") {
+      inReading_ = true;
+    }
+  }
+  void End(std::string_view name) override {
+    if (name == "t") {
+      inText_ = false;
+      AppendCellText(raw_, inReading_ ? out_.ReadingBuffer() : out_.TextBuffer());
+    } else if (name == "rPh") {
+      inReading_ = false;
+    } else if (name == "si") {
+      out_.EndString();
+    }
+  }
+  void Text(std::string_view text) override {
+    if (inText_) raw_ += text;
+  }
+
+ private:
+  TSharedStrings& out_;
+  bool inText_ = false, inReading_ = false;
+  std::string raw_;
+};
+
+class TStylesHandler : public TXmlHandler {
+ public:
+  void Start(std::string_view name, const char** attrs) override {
+    if (name == "numFmt") {
+      const char* code = Attribute(attrs, "formatCode");
+      std::u16string text;
+      if (code) AppendUtf16(code, text);
+      Custom.push_back({ToInt(Attribute(attrs, "numFmtId"), -1), std::move(text)});
+    } else if (name == "cellXfs") {
+      inCellXfs_ = true;
+    } else if (name == "xf" && inCellXfs_) {
+      Ids.push_back(ToInt(Attribute(attrs, "numFmtId")));
+    }
+  }
+  void End(std::string_view name) override {
+    if (name == "cellXfs") inCellXfs_ = false;
+  }
+  std::vector<std::pair<int, std::u16string>> Custom;
+  std::vector<int> Ids;
+
+ private:
+  bool inCellXfs_ = false;
+};
+
+}  // namespace
+
+void AppendCellText(std::string_view utf8, std::u16string& out) {
+  auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  size_t from = 0;
+  for (size_t at = utf8.find("_x"); at != std::string_view::npos; at = utf8.find("_x", at + 1)) {
+    if (at + 7 > utf8.size() || utf8[at + 6] != '_' || !hex(utf8[at + 2]) || !hex(utf8[at + 3]) ||
+        !hex(utf8[at + 4]) || !hex(utf8[at + 5]))
+      continue;
+    AppendUtf16(utf8.substr(from, at - from), out);
+    unsigned value = 0;
+    std::from_chars(utf8.data() + at + 2, utf8.data() + at + 6, value, 16);
+    out += static_cast<char16_t>(value);
+    from = at + 7;
+    at += 6;
+  }
+  AppendUtf16(utf8.substr(from), out);
+}
+
+std::vector<TRelationship> ReadRelationships(const TZipPackage& package, std::string_view part) {
+  const std::string folder(Folder(part));
+  const std::string rels = folder + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
+  std::vector<TRelationship> list;
+  if (!package.Has(rels)) return list;
+  TRelationshipsHandler handler(part, list);
+  ParseXmlPart(package, rels, MaxSmallPartBytes, handler);
+  return list;
+}
+
+const TRelationship* FindRelationship(const std::vector<TRelationship>& list, std::string_view id) {
+  for (const TRelationship& r : list)
+    if (r.Id == id) return &r;
+  return nullptr;
+}
+
+TWorkbookParts ReadWorkbookParts(const TZipPackage& package) {
+  // The workbook part is the package's office document, xl/workbook.xml by
+  // default.
+  std::string workbook = "xl/workbook.xml";
+  if (package.Has("_rels/.rels"))
+    for (const TRelationship& r : ReadRelationships(package, ""))
+      if (r.Type == "officeDocument") workbook = r.Target;
+  if (!package.Has(workbook))
+    throw core::EVarnelError("The package holds no workbook (" + workbook +
+                             " is missing): it is no Excel workbook");
+  TWorkbookHandler handler;
+  ParseXmlPart(package, workbook, MaxSmallPartBytes, handler);
+  if (!handler.HasSheet) throw core::EVarnelError("The workbook has no sheet");
+
+  TWorkbookParts parts;
+  parts.Is1904 = handler.Is1904;
+  const std::vector<TRelationship> rels = ReadRelationships(package, workbook);
+  const TRelationship* sheet = FindRelationship(rels, handler.FirstSheetId);
+  if (!sheet || !package.Has(sheet->Target))
+    throw core::EVarnelError("The workbook's first sheet (relationship \"" + handler.FirstSheetId +
+                             "\") is missing from the package");
+  parts.FirstSheet = sheet->Target;
+  for (const TRelationship& r : rels) {
+    if (r.Type == "sharedStrings" && package.Has(r.Target)) parts.SharedStrings = r.Target;
+    if (r.Type == "styles" && package.Has(r.Target)) parts.Styles = r.Target;
+  }
+  return parts;
+}
+
+void TSharedStrings::EndString() {
+  if (texts_.size() > UINT32_MAX || readings_.size() > UINT32_MAX)
+    throw core::EVarnelError("The shared strings are too large");
+  starts_.push_back(static_cast<uint32_t>(texts_.size()));
+  readingStarts_.push_back(static_cast<uint32_t>(readings_.size()));
+}
+
+TSharedStrings ReadSharedStrings(const TZipPackage& package, std::string_view part) {
+  TSharedStrings strings;
+  if (part.empty()) return strings;
+  TSharedStringsHandler handler(strings);
+  ParseXmlPart(package, part, MaxSheetPartBytes, handler);
+  return strings;
+}
+
+std::vector<std::u16string> ReadCellFormatCodes(const TZipPackage& package, std::string_view part) {
+  std::vector<std::u16string> codes;
+  if (part.empty()) return codes;
+  TStylesHandler handler;
+  ParseXmlPart(package, part, MaxSmallPartBytes, handler);
+  codes.reserve(handler.Ids.size());
+  for (int id : handler.Ids) {
+    std::u16string code;
+    for (const auto& [customId, customCode] : handler.Custom)
+      if (customId == id) code = customCode;
+    if (code.empty() && id > 0) code = xls::BuiltinFormat(id);
+    codes.push_back(std::move(code));
+  }
+  return codes;
+}
+
+}  // namespace xlsx

@@ -1,0 +1,515 @@
+#include "xlsx/xlsx_sheet_source.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "core/error.h"
+#include "sheet/sheet_units.h"
+#include "xlsx/xml_stream.h"
+
+namespace xlsx {
+
+namespace {
+
+constexpr double EmuPerPixel = 9525;
+
+double ToDouble(std::string_view text, double fallback = 0) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '+')) text.remove_prefix(1);
+  double value = fallback;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() ? value : fallback;
+}
+double ToDouble(const char* text, double fallback = 0) {
+  return text ? ToDouble(std::string_view(text), fallback) : fallback;
+}
+int64_t ToInt(std::string_view text, int64_t fallback = 0) {
+  int64_t value = fallback;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() ? value : fallback;
+}
+bool IsTrue(const char* value) {
+  return value && (std::string_view(value) == "1" || std::string_view(value) == "true");
+}
+
+// A cell reference ("B12") as a 1-based column and row; a part left out is
+// 0. Nothing for a reference that is no cell reference or lies beyond the
+// sheet.
+struct TCellRef {
+  int Col = 0, Row = 0;
+};
+std::optional<TCellRef> ParseCellRef(std::string_view ref) {
+  TCellRef out;
+  size_t i = 0;
+  if (i < ref.size() && ref[i] == '$') ++i;
+  int64_t col = 0, row = 0;
+  for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
+    col = col * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+    if (col > MaxCols) return std::nullopt;
+  }
+  if (i < ref.size() && ref[i] == '$') ++i;
+  for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9'; ++i) {
+    row = row * 10 + (ref[i] - '0');
+    if (row > MaxRows) return std::nullopt;
+  }
+  if (i != ref.size()) return std::nullopt;
+  out.Col = static_cast<int>(col);
+  out.Row = static_cast<int>(row);
+  return out;
+}
+
+[[noreturn]] void BeyondTheSheet(std::string_view ref) {
+  throw core::EVarnelError("The cell reference \"" + std::string(ref.substr(0, 40)) +
+                           "\" lies beyond the sheet's 1,048,576 rows and 16,384 columns");
+}
+
+}  // namespace
+
+// The worksheet part: sizes, cells, merged areas, view and page settings.
+class TSheetHandler : public TXmlHandler {
+ public:
+  explicit TSheetHandler(TXlsxSheetSource& out) : out_(out) {}
+
+  void Start(std::string_view name, const char** attrs) override {
+    if (inCell_) {
+      if (name == "v" || name == "f" || (name == "t" && inInline_)) {
+        raw_.clear();
+        collecting_ = true;
+      } else if (name == "is") {
+        inInline_ = true;
+      } else if (name == "rPh") {
+        inReading_ = true;
+      }
+      return;
+    }
+    if (name == "c") {
+      StartCell(attrs);
+    } else if (name == "row") {
+      StartRow(attrs);
+    } else if (name == "col") {
+      TColumnSize size;
+      size.First = static_cast<int>(std::clamp<double>(ToDouble(Attribute(attrs, "min"), 1), 1, MaxCols));
+      size.Last = static_cast<int>(std::clamp<double>(ToDouble(Attribute(attrs, "max"), size.First), size.First, MaxCols));
+      size.Width = static_cast<int>(std::clamp(ToDouble(Attribute(attrs, "width"), -1), -1.0, 255.0) * 256);
+      if (size.Width < 0) size.Width = out_.defaultColWidth_;
+      size.Hidden = IsTrue(Attribute(attrs, "hidden"));
+      out_.columns_.push_back(size);
+    } else if (name == "mergeCell") {
+      const std::string_view ref(Attribute(attrs, "ref") ? Attribute(attrs, "ref") : "");
+      const size_t colon = ref.find(':');
+      const auto first = ParseCellRef(ref.substr(0, colon));
+      const auto last = colon == std::string_view::npos ? first : ParseCellRef(ref.substr(colon + 1));
+      if (!first || !last) BeyondTheSheet(ref);
+      if (first->Col >= 1 && first->Row >= 1 && last->Col >= first->Col && last->Row >= first->Row)
+        out_.merges_.push_back({first->Col, first->Row, last->Col, last->Row});
+    } else if (name == "sheetFormatPr") {
+      if (const char* height = Attribute(attrs, "defaultRowHeight"))
+        out_.defaultRowHeight_ = static_cast<int>(std::clamp(ToDouble(height) * 20, 0.0, 8192.0));
+      if (const char* width = Attribute(attrs, "defaultColWidth"))
+        out_.defaultColWidth_ = static_cast<int>(std::clamp(ToDouble(width), 0.0, 255.0) * 256);
+      else if (const char* base = Attribute(attrs, "baseColWidth"))
+        out_.defaultColWidth_ = static_cast<int>(std::clamp(ToDouble(base), 0.0, 255.0) * 293);
+    } else if (name == "sheetView") {
+      if (!sawView_)
+        if (const char* zoom = Attribute(attrs, "zoomScale"))
+          out_.zoom_ = static_cast<int>(std::clamp(ToDouble(zoom, 100), 10.0, 400.0));
+      sawView_ = true;
+    } else if (name == "pageSetup") {
+      if (const char* orientation = Attribute(attrs, "orientation")) {
+        if (std::string_view(orientation) == "landscape")
+          out_.orientation_ = core::TPrintOrientation::Landscape;
+        else if (std::string_view(orientation) == "portrait")
+          out_.orientation_ = core::TPrintOrientation::Portrait;
+      }
+    } else if (name == "drawing") {
+      if (const char* id = Attribute(attrs, "id")) out_.drawingId_ = id;
+    }
+  }
+
+  void End(std::string_view name) override {
+    if (!inCell_) return;
+    if (name == "v") {
+      value_ = raw_;
+      // A formula's empty string result is an empty <v/>, as is the lack
+      // of a result where a writer leaves one.
+      hasValue_ = !raw_.empty() || type_ == "str";
+      collecting_ = false;
+    } else if (name == "f") {
+      formula_ = raw_;
+      collecting_ = false;
+    } else if (name == "t" && inInline_) {
+      if (!inReading_) inlineText_ += raw_;
+      collecting_ = false;
+    } else if (name == "rPh") {
+      inReading_ = false;
+    } else if (name == "is") {
+      inInline_ = false;
+      hasInline_ = true;
+    } else if (name == "c") {
+      EndCell();
+    }
+  }
+
+  void Text(std::string_view text) override {
+    if (collecting_) raw_ += text;
+  }
+
+ private:
+  void StartRow(const char** attrs) {
+    if (const char* r = Attribute(attrs, "r")) {
+      const int64_t row = ToInt(r, -1);
+      if (row < 1 || row > MaxRows) BeyondTheSheet(r);
+      row_ = static_cast<int>(row);
+    } else {
+      ++row_;
+      if (row_ > MaxRows) BeyondTheSheet(std::to_string(row_));
+    }
+    col_ = 0;
+    out_.lastRow_ = std::max(out_.lastRow_, row_);
+    const char* height = Attribute(attrs, "ht");
+    const bool hidden = IsTrue(Attribute(attrs, "hidden"));
+    if (height || hidden) {
+      TRowSize size{row_, height ? static_cast<int>(std::clamp(ToDouble(height) * 20, 0.0, 8192.0))
+                                 : out_.defaultRowHeight_,
+                    hidden};
+      if (!out_.rows_.empty() && out_.rows_.back().Row >= row_) rowsSorted_ = false;
+      out_.rows_.push_back(size);
+    }
+  }
+
+  void StartCell(const char** attrs) {
+    inCell_ = true;
+    hasValue_ = hasInline_ = false;
+    value_.clear();
+    formula_.clear();
+    inlineText_.clear();
+    const char* r = Attribute(attrs, "r");
+    if (r) {
+      const auto ref = ParseCellRef(r);
+      if (!ref || ref->Col < 1) BeyondTheSheet(r);
+      col_ = ref->Col;
+      if (ref->Row >= 1) row_ = ref->Row;
+    } else {
+      ++col_;
+      if (col_ > MaxCols) BeyondTheSheet(std::to_string(col_));
+    }
+    if (row_ < 1) row_ = 1;
+    // Every cell counts for the used area, one without a value too, as in
+    // an .xls sheet.
+    out_.lastRow_ = std::max(out_.lastRow_, row_);
+    out_.lastCol_ = std::max(out_.lastCol_, col_);
+    cell_ = {};
+    cell_.Row = static_cast<uint32_t>(row_);
+    cell_.Col = static_cast<uint16_t>(col_);
+    cell_.Style = static_cast<uint32_t>(std::clamp<int64_t>(ToInt(Attribute(attrs, "s") ? Attribute(attrs, "s") : "0"), 0, UINT32_MAX));
+    const char* t = Attribute(attrs, "t");
+    type_ = t ? t : "n";
+  }
+
+  void PutText(std::string_view utf8, bool decodeEscapes) {
+    const size_t start = out_.texts_.size();
+    if (decodeEscapes)
+      AppendCellText(utf8, out_.texts_);
+    else
+      AppendUtf16(utf8, out_.texts_);
+    cell_.Kind = TStoredCell::TKind::Text;
+    cell_.Payload = start;
+    cell_.Length = static_cast<uint32_t>(out_.texts_.size() - start);
+  }
+
+  void EndCell() {
+    inCell_ = false;
+    const std::string_view t = type_;
+    const bool formulaOnly = !hasValue_ && !formula_.empty();
+    if (formulaOnly) {
+      // No stored result: the formula's text shows.
+      PutText("=" + formula_, false);
+    } else if (t == "inlineStr") {
+      if (!hasInline_) return;
+      PutText(inlineText_, true);
+    } else if (!hasValue_) {
+      return;  // a cell with a format and no value
+    } else if (t == "s") {
+      const int64_t index = ToInt(value_, -1);
+      if (index < 0 || static_cast<uint64_t>(index) >= out_.strings_.Count())
+        throw core::EVarnelError("The cell " + Name() + " refers to shared string " + value_ +
+                                 ", beyond the table's " + std::to_string(out_.strings_.Count()) +
+                                 " strings");
+      cell_.Kind = TStoredCell::TKind::Shared;
+      cell_.Payload = static_cast<uint64_t>(index);
+    } else if (t == "b") {
+      cell_.Kind = TStoredCell::TKind::Boolean;
+      cell_.Payload = ToDouble(value_) != 0;
+    } else if (t == "e" || t == "str" || t == "d") {
+      PutText(value_, true);
+    } else {
+      const double number = ToDouble(value_, NAN);
+      if (std::isnan(number)) {
+        PutText(value_, true);  // not a number after all: shown as written
+      } else {
+        cell_.Kind = TStoredCell::TKind::Number;
+        cell_.Payload = std::bit_cast<uint64_t>(number);
+      }
+    }
+    std::vector<TStoredCell>& cells = out_.cells_;
+    if (cells.size() >= static_cast<size_t>(MaxGridCells))
+      throw core::EVarnelError("The sheet holds more than " + std::to_string(MaxGridCells) +
+                               " cells, more than this program opens");
+    if (!cells.empty() && (cells.back().Row > cell_.Row ||
+                           (cells.back().Row == cell_.Row && cells.back().Col >= cell_.Col)))
+      cellsSorted_ = false;
+    cells.push_back(cell_);
+  }
+
+  std::string Name() const {
+    std::string letters;
+    for (int c = col_; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+    return letters + std::to_string(row_);
+  }
+
+  TXlsxSheetSource& out_;
+  int row_ = 0, col_ = 0;
+  bool sawView_ = false;
+  bool inCell_ = false, inInline_ = false, inReading_ = false, collecting_ = false;
+  bool hasValue_ = false, hasInline_ = false;
+  std::string type_, raw_, value_, formula_, inlineText_;
+  TStoredCell cell_;
+
+ public:
+  bool cellsSorted_ = true, rowsSorted_ = true;
+};
+
+// A drawing part: the pictures anchored to cells.
+class TDrawingHandler : public TXmlHandler {
+ public:
+  struct TAnchor {
+    TXlsxSheetSource::TAnchorPoint From, To;
+    bool TwoCell = false;
+    int64_t Cx = 0, Cy = 0;  // a one-cell anchor's extent
+    std::string Embed;
+  };
+  std::vector<TAnchor> Anchors;
+
+  void Start(std::string_view name, const char** attrs) override {
+    if (name == "twoCellAnchor" || name == "oneCellAnchor") {
+      inAnchor_ = true;
+      anchor_ = {};
+      anchor_.TwoCell = name == "twoCellAnchor";
+      depth_ = 0;
+    } else if (!inAnchor_) {
+      return;
+    }
+    ++depth_;
+    if (name == "from") point_ = &anchor_.From;
+    else if (name == "to") point_ = &anchor_.To;
+    else if (point_ && (name == "col" || name == "row" || name == "colOff" || name == "rowOff")) {
+      field_ = name;
+      raw_.clear();
+    } else if (name == "ext" && depth_ == 2) {
+      anchor_.Cx = static_cast<int64_t>(ToDouble(Attribute(attrs, "cx")));
+      anchor_.Cy = static_cast<int64_t>(ToDouble(Attribute(attrs, "cy")));
+    } else if (name == "blip") {
+      if (const char* embed = Attribute(attrs, "embed")) anchor_.Embed = embed;
+    }
+  }
+  void End(std::string_view name) override {
+    if (!inAnchor_) return;
+    --depth_;
+    if (name == "twoCellAnchor" || name == "oneCellAnchor") {
+      inAnchor_ = false;
+      if (!anchor_.Embed.empty()) Anchors.push_back(anchor_);
+    } else if (name == "from" || name == "to") {
+      point_ = nullptr;
+    } else if (point_ && name == field_) {
+      const int64_t value = ToInt(raw_, 0);
+      if (name == "col") point_->Col = static_cast<int>(std::clamp<int64_t>(value, -1, MaxCols));
+      else if (name == "row") point_->Row = static_cast<int>(std::clamp<int64_t>(value, -1, MaxRows));
+      else if (name == "colOff") point_->ColOffset = value;
+      else point_->RowOffset = value;
+      field_.clear();
+    }
+  }
+  void Text(std::string_view text) override {
+    if (!field_.empty()) raw_ += text;
+  }
+
+ private:
+  bool inAnchor_ = false;
+  int depth_ = 0;
+  TAnchor anchor_;
+  TXlsxSheetSource::TAnchorPoint* point_ = nullptr;
+  std::string field_, raw_;
+};
+
+namespace {
+
+// The format name the view decodes a picture by, from its first bytes.
+std::string PictureFormat(const std::vector<uint8_t>& data) {
+  if (data.size() >= 8 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
+    return "png";
+  if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "jpeg";
+  if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return "bmp";
+  return {};
+}
+
+}  // namespace
+
+TXlsxSheetSource::TXlsxSheetSource(const TZipPackage& package)
+    : parts_(ReadWorkbookParts(package)) {
+  strings_ = ReadSharedStrings(package, parts_.SharedStrings);
+  codes_ = ReadCellFormatCodes(package, parts_.Styles);
+  ReadSheet(package);
+}
+
+void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
+  TSheetHandler handler(*this);
+  ParseXmlPart(package, parts_.FirstSheet, MaxSheetPartBytes, handler);
+  if (!handler.cellsSorted_)
+    std::stable_sort(cells_.begin(), cells_.end(), [](const TStoredCell& a, const TStoredCell& b) {
+      return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+    });
+  if (!handler.rowsSorted_)
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const TRowSize& a, const TRowSize& b) { return a.Row < b.Row; });
+  // The grid holds every merged area, also over cells without a value.
+  for (const sheet::TSheetRange& merge : merges_) {
+    lastRow_ = std::max(lastRow_, merge.Bottom);
+    lastCol_ = std::max(lastCol_, merge.Right);
+  }
+  if (int64_t{lastRow_} * lastCol_ > MaxGridCells)
+    throw core::EVarnelError("The sheet's used area of " + std::to_string(lastRow_) + " rows by " +
+                             std::to_string(lastCol_) + " columns is larger than the " +
+                             std::to_string(MaxGridCells) + " cells this program opens");
+  MakeColumnTable();
+  if (!drawingId_.empty()) {
+    const std::vector<TRelationship> rels = ReadRelationships(package, parts_.FirstSheet);
+    const TRelationship* drawing = FindRelationship(rels, drawingId_);
+    if (drawing && package.Has(drawing->Target)) ReadDrawing(package, drawing->Target);
+  }
+}
+
+void TXlsxSheetSource::MakeColumnTable() {
+  columnWidths_.assign(MaxCols + 1, defaultColWidth_);
+  columnHidden_.assign(MaxCols + 1, false);
+  // From the last description back, each column taken by the first that
+  // holds it; nextFree skips the columns taken, so that every column is
+  // visited once however many descriptions overlap.
+  std::vector<int> nextFree(MaxCols + 2);
+  std::iota(nextFree.begin(), nextFree.end(), 0);
+  auto find = [&](int c) {
+    while (nextFree[c] != c) c = nextFree[c] = nextFree[nextFree[c]];
+    return c;
+  };
+  for (auto it = columns_.rbegin(); it != columns_.rend(); ++it)
+    for (int c = find(it->First); c <= it->Last; c = find(c + 1)) {
+      columnWidths_[c] = it->Width;
+      columnHidden_[c] = it->Hidden;
+      nextFree[c] = c + 1;
+    }
+  columns_ = {};
+}
+
+double TXlsxSheetSource::ColPixels(int col) const {
+  if (col < 1 || col > MaxCols) return defaultColWidth_ / sheet::ColUnit;
+  return columnHidden_[col] ? 0 : columnWidths_[col] / sheet::ColUnit;
+}
+
+double TXlsxSheetSource::RowPixels(int row) const {
+  const auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                                   [](const TRowSize& r, int row) { return r.Row < row; });
+  if (it != rows_.end() && it->Row == row) return it->Hidden ? 0 : it->Height / sheet::RowUnit;
+  return defaultRowHeight_ / sheet::RowUnit;
+}
+
+void TXlsxSheetSource::ReadDrawing(const TZipPackage& package, const std::string& part) {
+  TDrawingHandler handler;
+  ParseXmlPart(package, part, MaxSmallPartBytes, handler);
+  const std::vector<TRelationship> rels = ReadRelationships(package, part);
+  for (TDrawingHandler::TAnchor& anchor : handler.Anchors) {
+    const TRelationship* image = FindRelationship(rels, anchor.Embed);
+    if (!image || !package.Has(image->Target)) continue;
+    const TAnchorPoint& from = anchor.From;
+    if (from.Col < 0 || from.Row < 0 || from.Col >= MaxCols || from.Row >= MaxRows) continue;
+    // 1-based cells from here on.
+    const int col1 = from.Col + 1, row1 = from.Row + 1;
+    int col2 = anchor.To.Col + 1, row2 = anchor.To.Row + 1;
+    double width = 0, height = 0;
+    if (anchor.TwoCell) {
+      if (col2 < col1 || row2 < row1 || col2 > MaxCols || row2 > MaxRows) continue;
+      for (int c = col1; c < col2; ++c) width += ColPixels(c);
+      for (int r = row1; r < row2; ++r) height += RowPixels(r);
+      width += (anchor.To.ColOffset - from.ColOffset) / EmuPerPixel;
+      height += (anchor.To.RowOffset - from.RowOffset) / EmuPerPixel;
+    } else {
+      // The cell the extent ends in, walked from the start.
+      width = anchor.Cx / EmuPerPixel;
+      height = anchor.Cy / EmuPerPixel;
+      double x = from.ColOffset / EmuPerPixel + width, y = from.RowOffset / EmuPerPixel + height;
+      for (col2 = col1; col2 < MaxCols && x > ColPixels(col2) && col2 - col1 < 1024; ++col2)
+        x -= ColPixels(col2);
+      for (row2 = row1; row2 < MaxRows && y > RowPixels(row2) && row2 - row1 < 65536; ++row2)
+        y -= RowPixels(row2);
+    }
+    sheet::TSheetPicture picture;
+    // It starts in the next column or row when its anchor starts past the
+    // middle of the first one.
+    picture.Col = from.ColOffset / EmuPerPixel > ColPixels(col1) / 2 ? col1 + 1 : col1;
+    picture.Row = from.RowOffset / EmuPerPixel >= RowPixels(row1) / 2 ? row1 + 1 : row1;
+    picture.Col2 = col2;
+    picture.Row2 = row2;
+    picture.Width = sheet::Nearest(std::max(width, 0.0));
+    picture.Height = sheet::Nearest(std::max(height, 0.0));
+    picture.Data = package.ReadAll(image->Target, MaxPictureBytes);
+    picture.Format = PictureFormat(picture.Data);
+    pictures_.push_back(std::move(picture));
+  }
+}
+
+int TXlsxSheetSource::RowHeight(int row) const {
+  const auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                                   [](const TRowSize& r, int row) { return r.Row < row; });
+  return it != rows_.end() && it->Row == row ? it->Height : defaultRowHeight_;
+}
+
+int TXlsxSheetSource::ColWidth(int col) const {
+  return col < 1 || col > MaxCols ? defaultColWidth_ : columnWidths_[col];
+}
+
+std::vector<sheet::TSheetPicture> TXlsxSheetSource::Pictures() {
+  return std::move(pictures_);
+}
+
+std::span<const sheet::TSheetCell> TXlsxSheetSource::ReadRow(int row) {
+  row_.clear();
+  while (next_ < cells_.size() && cells_[next_].Row < static_cast<uint32_t>(row)) ++next_;
+  for (; next_ < cells_.size() && cells_[next_].Row == static_cast<uint32_t>(row); ++next_) {
+    const TStoredCell& cell = cells_[next_];
+    sheet::TSheetCell out;
+    out.Col = cell.Col;
+    out.FormatCode = cell.Style < codes_.size() ? std::u16string_view(codes_[cell.Style])
+                                                : std::u16string_view();
+    switch (cell.Kind) {
+      case TStoredCell::TKind::Number:
+        out.Value = xls::TFormatValue::FromNumber(std::bit_cast<double>(cell.Payload));
+        break;
+      case TStoredCell::TKind::Boolean:
+        out.Value = xls::TFormatValue::FromBoolean(cell.Payload != 0);
+        break;
+      case TStoredCell::TKind::Shared:
+        out.Value = xls::TFormatValue::FromString(strings_.Text(cell.Payload));
+        out.Reading = strings_.Reading(cell.Payload);
+        break;
+      case TStoredCell::TKind::Text:
+        out.Value = xls::TFormatValue::FromString(
+            std::u16string_view(texts_).substr(cell.Payload, cell.Length));
+        break;
+    }
+    row_.push_back(out);
+  }
+  return row_;
+}
+
+}  // namespace xlsx

@@ -1,0 +1,129 @@
+#include "xlsx/xml_stream.h"
+
+#include <expat.h>
+
+#include <exception>
+#include <memory>
+
+#include "core/error.h"
+
+namespace xlsx {
+
+namespace {
+
+// The separator expat puts between a namespace and a local name.
+constexpr char NamespaceSeparator = '\x01';
+
+std::string_view LocalName(const char* name) {
+  const std::string_view full(name);
+  const size_t at = full.rfind(NamespaceSeparator);
+  return at == std::string_view::npos ? full : full.substr(at + 1);
+}
+
+struct TParserFree {
+  void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+
+struct TParseState {
+  XML_Parser Parser;
+  TXmlHandler* Handler;
+  std::exception_ptr Error;  // a handler's exception
+  bool Doctype = false;
+};
+
+// Stops the parse with the handler's exception kept for the caller.
+template <class F>
+void Guard(TParseState& state, F&& f) {
+  if (state.Error) return;
+  try {
+    f();
+  } catch (...) {
+    state.Error = std::current_exception();
+    XML_StopParser(state.Parser, XML_FALSE);
+  }
+}
+
+void OnStart(void* data, const XML_Char* name, const XML_Char** attrs) {
+  TParseState& state = *static_cast<TParseState*>(data);
+  // Attribute names lose their namespace in place.
+  for (const XML_Char** a = attrs; *a; a += 2) *a = LocalName(*a).data();
+  Guard(state, [&] { state.Handler->Start(LocalName(name), attrs); });
+}
+void OnEnd(void* data, const XML_Char* name) {
+  TParseState& state = *static_cast<TParseState*>(data);
+  Guard(state, [&] { state.Handler->End(LocalName(name)); });
+}
+void OnText(void* data, const XML_Char* text, int length) {
+  TParseState& state = *static_cast<TParseState*>(data);
+  Guard(state, [&] { state.Handler->Text(std::string_view(text, static_cast<size_t>(length))); });
+}
+void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  TParseState& state = *static_cast<TParseState*>(data);
+  state.Doctype = true;
+  XML_StopParser(state.Parser, XML_FALSE);
+}
+
+}  // namespace
+
+void AppendUtf16(std::string_view utf8, std::u16string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      out += static_cast<char16_t>(c);
+      ++i;
+    } else if (c < 0xE0 && i + 1 < n) {
+      out += static_cast<char16_t>((c & 0x1F) << 6 | (s[i + 1] & 0x3F));
+      i += 2;
+    } else if (c < 0xF0 && i + 2 < n) {
+      out += static_cast<char16_t>((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+      i += 3;
+    } else if (i + 3 < n) {
+      const char32_t v = (c & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 |
+                         (s[i + 3] & 0x3F);
+      out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
+      i += 4;
+    } else {
+      out += u'\uFFFD';  // cut short: cannot come from the parser
+      break;
+    }
+  }
+}
+
+const char* Attribute(const char** attrs, std::string_view name) {
+  for (const char** a = attrs; *a; a += 2)
+    if (name == *a) return a[1];
+  return nullptr;
+}
+
+void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t limit,
+                  TXmlHandler& handler) {
+  std::unique_ptr<XML_ParserStruct, TParserFree> parser(
+      XML_ParserCreateNS(nullptr, NamespaceSeparator));
+  if (!parser) throw std::bad_alloc();
+  TParseState state{parser.get(), &handler, nullptr};
+  XML_SetUserData(parser.get(), &state);
+  XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+  XML_SetCharacterDataHandler(parser.get(), OnText);
+  XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
+  XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+  auto fail = [&]() {
+    if (state.Error) std::rethrow_exception(state.Error);
+    if (state.Doctype)
+      throw core::EVarnelError("The part " + std::string(part) +
+                               " holds a document type declaration, which a workbook never has");
+    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (line " +
+                             std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
+                             XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
+  };
+  package.Read(part, limit, [&](std::string_view chunk) {
+    if (XML_Parse(parser.get(), chunk.data(), static_cast<int>(chunk.size()), XML_FALSE) !=
+        XML_STATUS_OK)
+      fail();
+  });
+  if (XML_Parse(parser.get(), nullptr, 0, XML_TRUE) != XML_STATUS_OK) fail();
+}
+
+}  // namespace xlsx

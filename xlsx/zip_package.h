@@ -1,0 +1,47 @@
+// TZipPackage: the parts of a zip package (an .xlsx file), read as streams.
+// Every part is inflated in chunks handed to a sink, never whole into memory,
+// and a part that declares more bytes than the caller's limit is refused
+// before any of it is inflated.
+//
+// Failures raise core::EVarnelError naming the package and the part.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace xlsx {
+
+class TZipPackage {
+ public:
+  // Opens the zip file, or a package held in memory (which must outlive the
+  // package); a file that is no zip archive, or a damaged one, raises.
+  explicit TZipPackage(const std::string& fileName);
+  explicit TZipPackage(std::span<const uint8_t> bytes);
+  ~TZipPackage();
+  TZipPackage(const TZipPackage&) = delete;
+  TZipPackage& operator=(const TZipPackage&) = delete;
+
+  // Whether the package holds the part (names without a leading "/").
+  bool Has(std::string_view part) const;
+  // Inflates the part into the sink chunk by chunk. A part of more than
+  // `limit` bytes (declared, or found while inflating) raises, as does a
+  // part that is missing or damaged.
+  void Read(std::string_view part, uint64_t limit,
+            const std::function<void(std::string_view chunk)>& sink) const;
+  // The whole part, for the small ones and for pictures.
+  std::vector<uint8_t> ReadAll(std::string_view part, uint64_t limit) const;
+
+ private:
+  [[noreturn]] void Fail(std::string_view part, const std::string& why) const;
+
+  zip* archive_ = nullptr;
+  std::string name_;  // the file's name, for messages
+};
+
+}  // namespace xlsx
