@@ -5,6 +5,9 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "xls/grid_excel_io.h"
@@ -221,6 +224,8 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
   std::vector<std::u16string> texts(lastCol);
   std::vector<std::u16string_view> views(lastCol);
   std::u16string scratch;
+  // The row's furigana by column, set once its texts are in.
+  std::vector<std::pair<int, std::u16string>> readings;
   TRenderInfo info;
   const TCellList* cells = xls.ActiveCells();
   if (!cells) return;
@@ -248,9 +253,14 @@ void ImportCells(TXLSFile& xls, core::Grid& grid) {
       if (value.Kind == TFormatValue::TKind::Empty) continue;
       formats.Get(codes.Code(cell.XF)).Render(value, is1904, text, info);
       MakeCrLf(text);
+      if (value.Kind == TFormatValue::TKind::String)
+        if (std::u16string reading = cells->StoredReading(cell); !reading.empty())
+          readings.emplace_back(c, std::move(reading));
     }
     for (int c = 0; c < lastCol; ++c) views[c] = texts[c];
     grid.SetRowCells(r, views);
+    for (const auto& [c, reading] : readings) grid.SetStoredReading(c, r, reading);
+    readings.clear();
   }
   grid.AddMergedAreas(areas);
 }
