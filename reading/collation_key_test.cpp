@@ -1,7 +1,11 @@
 #include "reading/collation_key.h"
 
 #include <gtest/gtest.h>
+#include <unicode/coll.h>
+#include <unicode/unistr.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,37 @@ TEST(CollationKey, WidthCaseAndSeparateMarksTie) {
     for (size_t k = 1; k < group.size(); ++k)
       EXPECT_EQ(CollationKey(group[0]), CollationKey(group[k]))
           << Show(group[0]) << " and " << Show(group[k]);
+}
+
+// An independent check of the kana levels: ICU's Japanese collation (CLDR's
+// tailoring of the same standard) at quaternary strength orders random words
+// of every hiragana and katakana letter (voiced, semi-voiced, small, ゐゑ,
+// ヷ-ヺ) exactly as the keys do. (The two part ways only over marks that
+// repeat or lengthen a kana, and width, which ICU weighs and we leave to the
+// final tie-break.)
+TEST(CollationKey, KanaOrderAgreesWithIcusJapaneseCollation) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Collator> icu(icu::Collator::createInstance(icu::Locale("ja"), status));
+  ASSERT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  icu->setStrength(icu::Collator::QUATERNARY);
+  std::u16string kana = u"ヷヸヹヺ";
+  for (char16_t c = 0x3041; c <= 0x3096; ++c) kana += {c, char16_t(c + 0x60)};
+  std::mt19937 random(4061);
+  auto word = [&] {
+    std::u16string w(1 + random() % 4, u' ');
+    for (char16_t& c : w) c = kana[random() % kana.size()];
+    return w;
+  };
+  auto unicode = [](const std::u16string& s) {
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(s.data()),
+                              static_cast<int32_t>(s.size()));
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const std::u16string a = word(), b = word();
+    const int ours = CollationKey(a).compare(CollationKey(b));
+    ASSERT_EQ((ours > 0) - (ours < 0), icu->compare(unicode(a), unicode(b)))
+        << Show(a) << " against " << Show(b);
+  }
 }
 
 // Marks with nothing to act on read as symbols, and any text gets a key.
