@@ -11,11 +11,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/grid.h"
 #include "core/sort_settings.h"
 #include "reading/analyser.h"
+#include "reading/key_cache.h"
 
 namespace reading {
 
@@ -43,7 +43,7 @@ class TReadingOrder {
  private:
   std::string dictionary_;
   std::unique_ptr<TAnalyser> analyser_;
-  std::unordered_map<std::u16string, std::string> cache_;  // text -> key of its analysed reading
+  TKeyCache cache_;  // the keys of analysed texts
 };
 
 }  // namespace reading

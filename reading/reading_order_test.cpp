@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,28 @@ TEST_F(ReadingOrderTest, KeysOnTwoCoresAndFromTheCacheMatchOneByOne) {
     for (size_t k = 0; k < expected.size(); ++k)
       ASSERT_EQ(keys.Key(k), expected[k]) << pass << " " << k;
   }
+}
+
+// The cache finds every text it was given, through its growth, and no other,
+// as a plain map does.
+TEST(KeyCache, FindsWhatWasAddedAndNothingElse) {
+  TKeyCache cache;
+  std::map<std::u16string, std::string> plain;
+  for (int k = 0; k < 5000; ++k) {
+    const std::u16string text = u"語" + std::u16string(k % 7, u'x') + char16_t(u'0' + k / 7 % 10) +
+                                char16_t(0x3041 + k / 70);
+    ASSERT_FALSE(cache.Find(text)) << k;
+    const std::string key = std::to_string(k * 31);
+    EXPECT_EQ(cache.Add(text, key), static_cast<uint32_t>(k));
+    plain.emplace(text, key);
+  }
+  for (const auto& [text, key] : plain) {
+    const std::optional<uint32_t> entry = cache.Find(text);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(cache.Key(*entry), key);
+  }
+  EXPECT_FALSE(cache.Find(u""));
+  EXPECT_FALSE(cache.Find(u"語x"));
 }
 
 TEST(ReadingOrder, WithoutTheDictionaryKeysAreRefused) {
