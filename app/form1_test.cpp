@@ -525,13 +525,7 @@ class Form1ReadingTest : public Form1Test {
 
 TEST_F(Form1ReadingTest, SortsByReadingWhileTheToggleSaysSo) {
   EXPECT_EQ(PanelText(PanelCollation), u"コード順");
-  dir.Write("in.txt", Bom + "黄色
-みどり
-赤
-青
-アオ
-あお
-");
+  dir.Write("in.txt", Bom + "黄色\r\nみどり\r\n赤\r\n青\r\nアオ\r\nあお\r\n");
   Open("in.txt");
   form.StatusBarPanelClick(PanelSortText);
   EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"あお", u"みどり", u"アオ", u"赤", u"青", u"黄色"}));
