@@ -53,7 +53,20 @@ TCommandStatusBar::TCommandStatusBar() {
       Command(u"<img src=\"idx:8\">...", 45, u"バージョン情報を表示する",
               {u"　バージョン情報を表示します"}),
       {u"", 81, TPanelKind::Display, TPanelStyle::Html, 0, {}, {}},
+      Command(u"コード順", 60, u"ソート順を選択する（３）",
+              {u"　文字の", u"　比べ方を選択します", u"", u"　【コード順】",
+               u"　文字コードの順でソートします", u"", u"　【読み順】",
+               u"　読み（五十音）の順でソートします"}),
   };
+}
+
+const std::array<int, TCommandStatusBar::PanelCount>& TCommandStatusBar::DisplayOrder() {
+  static const std::array<int, PanelCount> order = {
+      PanelDelimiter,  PanelEncoding,   PanelOpen,      PanelSave,      PanelSeparator1,
+      PanelCountOrder, PanelTextOrder,  PanelCollation, PanelSortWords, PanelSortChars,
+      PanelSortText,   PanelSeparator2, PanelSearch,    PanelEditMode,  PanelViewMode,
+      PanelSeparator3, PanelAbout,      PanelInfo};
+  return order;
 }
 
 void TCommandStatusBar::SetText(int index, std::u16string text) {

@@ -3,6 +3,7 @@
 // on one of these panels; the last panel shows cell information or progress.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,7 +11,9 @@
 
 namespace app {
 
-// Panel indexes, in the order the bar shows them.
+// Panel indexes: the bar shows them in this order, except the collation
+// toggle, which was added last and stands after the text order toggle
+// (TCommandStatusBar::DisplayOrder).
 enum TPanelIndex : int {
   PanelDelimiter = 0,
   PanelEncoding = 1,
@@ -29,6 +32,7 @@ enum TPanelIndex : int {
   PanelSeparator3 = 14,
   PanelAbout = 15,
   PanelInfo = 16,
+  PanelCollation = 17,
 };
 
 enum class TPanelKind {
@@ -54,7 +58,9 @@ struct TStatusPanel {
 
 class TCommandStatusBar {
  public:
-  static constexpr int PanelCount = 17;
+  static constexpr int PanelCount = 18;
+  // The panel indexes from left to right.
+  static const std::array<int, PanelCount>& DisplayOrder();
 
   // The panels as the window's form defines them, before the start sequence
   // replaces some texts.

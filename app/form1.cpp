@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "app/file_io.h"
 #include "app/utf8.h"
 #include "core/row_sort.h"
+#include "reading/analyser.h"
 #include "text/delimited_writer.h"
 
 namespace app {
 namespace {
 
 // The busy cursor and the progress style of the information panel for the
-// length of a file operation, restored on every way out, errors included.
+// length of a file operation or other long work (a sort in the reading
+// order), restored on every way out, errors included.
 class TFileOperation {
  public:
   TFileOperation(TPlatform& platform, TCommandStatusBar& bar, bool& running)
@@ -117,6 +121,9 @@ void TForm1::StatusBarPanelClick(int panelIndex) {
     case PanelTextOrder:
       ToggleTextOrder();
       break;
+    case PanelCollation:
+      ToggleCollation();
+      break;
     case PanelSortWords:
       SortRows(1, 1);
       break;
@@ -169,6 +176,19 @@ void TForm1::ToggleTextOrder() {
   ShowSortOrder();
 }
 
+void TForm1::ToggleCollation() {
+  if (SortByReading == 0) {
+    try {
+      ReadingOrder.Analyser();
+    } catch (const reading::EReadingUnavailable& e) {
+      ShowWarning(u"読みの辞書を読み込めないため、コード順のままです\r\n" + FromUtf8(e.what()));
+      return;
+    }
+  }
+  SortByReading ^= 1;
+  ShowSortOrder();
+}
+
 void TForm1::ShowSortOrder() {
   const bool many = SortByMany == 1, asc = SortByAsc == 1;
   const std::u16string countImage = many ? u"<img src=\"idx:6\">" : u"<img src=\"idx:5\">";
@@ -177,6 +197,7 @@ void TForm1::ShowSortOrder() {
   StatusBar.SetText(PanelSortChars, countImage + u" 文字数");
   StatusBar.SetText(PanelTextOrder, asc ? u"昇順" : u"降順");
   StatusBar.SetText(PanelSortText, asc ? u"<img src=\"idx:5\"> 文字" : u"<img src=\"idx:6\"> 文字");
+  StatusBar.SetText(PanelCollation, SortByReading == 1 ? u"読み順" : u"コード順");
 }
 
 void TForm1::SetCaption(std::u16string_view text) {
@@ -190,7 +211,19 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   {
     TBusyCursor busy(platform_);
     // Every column compared by CompareCellTexts under the settings.
-    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags()));
+    core::TCollate collate;
+    // The reading order reads every distinct text, which takes a while: the
+    // information panel shows how far it got, as for a file.
+    std::optional<TFileOperation> reading;
+    if (SortByReading == 1) {
+      reading.emplace(platform_, StatusBar, fileOperationRunning_);
+      collate = [this](const core::Grid& grid, int col, std::span<const uint32_t> rows,
+                       core::TCollationKeys& keys) {
+        ReadingOrder.Keys(grid, col, rows, keys,
+                          [this](int percent) { GridFileProgress(percent); });
+      };
+    }
+    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags(), collate));
     Grid.RenumberRows();
   }
   platform_.Repaint();

@@ -15,6 +15,7 @@
 #include "app/search_bar.h"
 #include "app/ui_texts.h"
 #include "core/grid.h"
+#include "reading/reading_order.h"
 
 namespace app {
 
@@ -54,6 +55,10 @@ class TForm1 {
   void ShowEncoding();
   void ToggleCountOrder();
   void ToggleTextOrder();
+  // コード順 (code order, the start setting) or 読み順 (reading order) for the
+  // text step of the three sorts. Turning the reading order on loads its
+  // dictionary; when that fails a warning says why and the code order stays.
+  void ToggleCollation();
   void ShowSortOrder();
   void SetCaption(std::u16string_view text);
   const std::u16string& Caption() const { return caption_; }
@@ -109,6 +114,10 @@ class TForm1 {
   THAlign GridGetAlignment(int row, int col) const;
   // The cell information text "文字数:%d(%d) 語数:%d" of a cell text.
   static std::u16string CellInfo(std::u16string_view text);
+  // The current cell's information: CellInfo, and in the reading order the
+  // reading the order uses for the cell (" 読み: とうきょう"; stored furigana
+  // as stored).
+  std::u16string CurrentCellInfo(int col, int row);
 
   // The column search bar.
   void ToggleSearchBar();
@@ -126,6 +135,7 @@ class TForm1 {
   uint8_t SortByAsc = 1;
   uint8_t OutputUnicode = 0;
   uint8_t FirstTime = 1;
+  uint8_t SortByReading = 0;  // 1: the reading order
 
   core::Grid Grid;
   // The one way the program changes Grid; it keeps the undo history and the
@@ -135,6 +145,8 @@ class TForm1 {
   TSearchBar SearchBar;
   bool AppendOnArrowDown = true;  // the down arrow on the last row appends a row
   TFileDialogOptions OpenDialog, SaveDialog;
+  // The reading order's analyser and the keys it worked out, kept by text.
+  reading::TReadingOrder ReadingOrder;
 
   // True while a file is read or written: pending events run then, and the
   // view must not let the user change the grid.

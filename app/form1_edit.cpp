@@ -185,7 +185,14 @@ void TForm1::GridColumnMoved(int fromIndex, int toIndex) {
 
 void TForm1::GridSelectCell(int col, int row) {
   const bool show = IsViewMode() && !platform_.IsBusyCursor();
-  StatusBar.SetText(PanelInfo, show ? CellInfo(Grid.Cell(col, row)) : u"");
+  StatusBar.SetText(PanelInfo, show ? CurrentCellInfo(col, row) : u"");
+}
+
+std::u16string TForm1::CurrentCellInfo(int col, int row) {
+  std::u16string info = CellInfo(Grid.Cell(col, row));
+  if (SortByReading == 1 && !Grid.Cell(col, row).empty())
+    info += u" 読み: " + ReadingOrder.CellReading(Grid, col, row);
+  return info;
 }
 
 std::u16string TForm1::CellInfo(std::u16string_view text) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/file_io.h"
 #include "app/testing/fake_platform.h"
 #include "core/error.h"
@@ -162,7 +164,7 @@ TEST_F(Form1Test, ClicksOnPanelsWithoutCommandChangeNothing) {
   int changes = 0;
   form.StatusBar.OnChange = [&](int) { ++changes; };
 
-  for (int index : {4, 10, 14, 16, 17, -1}) form.StatusBarPanelClick(index);
+  for (int index : {4, 10, 14, 16, 18, -1}) form.StatusBarPanelClick(index);
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(DataCells(form.Grid)[0][0], u"b");
   EXPECT_TRUE(form.Grid.FGridModified);
@@ -520,6 +522,109 @@ TEST_F(Form1Test, SortCommandsOrderRowsAndRenumberWithoutSettingTheFlag) {
   // The same sort again keeps the order.
   form.StatusBarPanelClick(PanelSortText);
   EXPECT_EQ(form.Grid.CellString(2, 1), u"4");
+}
+
+// The reading order: the toggle, the sort by readings (each command keeps
+// its counts first), progress while readings are worked out, and the
+// reading in the cell information.
+class Form1ReadingTest : public Form1Test {
+ protected:
+  void SetUp() override {
+    try {
+      form.ReadingOrder.Analyser();
+    } catch (const reading::EReadingUnavailable& e) {
+      GTEST_SKIP() << "no reading dictionary: " << e.what();
+    }
+  }
+  std::vector<std::u16string> Column(int col) const {
+    std::vector<std::u16string> texts;
+    for (int r = 1; r < form.Grid.RowCount(); ++r) texts.push_back(form.Grid.CellString(col, r));
+    return texts;
+  }
+};
+
+TEST_F(Form1ReadingTest, SortsByReadingWhileTheToggleSaysSo) {
+  EXPECT_EQ(PanelText(PanelCollation), u"コード順");
+  dir.Write("in.txt", Bom + "黄色\r\nみどり\r\n赤\r\n青\r\nアオ\r\nあお\r\n");
+  Open("in.txt");
+  form.StatusBarPanelClick(PanelSortText);
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"あお", u"みどり", u"アオ", u"赤", u"青", u"黄色"}));
+
+  form.StatusBarPanelClick(PanelCollation);
+  EXPECT_EQ(form.SortByReading, 1);
+  EXPECT_EQ(PanelText(PanelCollation), u"読み順");
+  int progressEvents = 0;
+  platform.OnPendingEvents = [&] {
+    ++progressEvents;
+    EXPECT_TRUE(form.FileOperationRunning());
+  };
+  platform.BusyHistory.clear();
+  form.StatusBarPanelClick(PanelSortText);
+  // あお, アオ and 青 read alike: hiragana, katakana, then the code order.
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"あお", u"アオ", u"青", u"赤", u"黄色", u"みどり"}));
+  EXPECT_GT(progressEvents, 0);
+  ExpectRestored();
+  EXPECT_EQ(RowHeaders(form.Grid), (std::vector<std::u16string>{u"1", u"2", u"3", u"4", u"5", u"6"}));
+
+  // Descending turns the reading order; the counts still come first.
+  form.StatusBarPanelClick(PanelTextOrder);
+  form.StatusBarPanelClick(PanelSortText);
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"みどり", u"黄色", u"赤", u"青", u"アオ", u"あお"}));
+  form.StatusBarPanelClick(PanelTextOrder);
+  form.StatusBarPanelClick(PanelSortChars);
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"みどり", u"あお", u"アオ", u"黄色", u"青", u"赤"}));
+
+  form.StatusBarPanelClick(PanelCollation);
+  EXPECT_EQ(PanelText(PanelCollation), u"コード順");
+  form.StatusBarPanelClick(PanelSortText);
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"あお", u"みどり", u"アオ", u"赤", u"青", u"黄色"}));
+}
+
+TEST_F(Form1ReadingTest, TheCellInformationShowsTheReading) {
+  Fill(form.Grid, {{u"東京タワー"}, {u""}});
+  form.GridSelectCell(1, 1);
+  EXPECT_EQ(PanelText(PanelInfo), u"文字数:5(10) 語数:1");
+  form.StatusBarPanelClick(PanelCollation);
+  form.GridSelectCell(1, 1);
+  EXPECT_EQ(PanelText(PanelInfo), u"文字数:5(10) 語数:1 読み: とうきょうタワー");
+  form.GridSelectCell(1, 2);
+  EXPECT_EQ(PanelText(PanelInfo), u"文字数:0(0) 語数:0");
+}
+
+TEST_F(Form1Test, WithoutItsDictionaryTheReadingOrderSaysSoAndCodeOrderStays) {
+  form.ReadingOrder = reading::TReadingOrder("/nonexistent/dictionary");
+  form.StatusBarPanelClick(PanelCollation);
+  EXPECT_EQ(form.SortByReading, 0);
+  EXPECT_EQ(PanelText(PanelCollation), u"コード順");
+  ASSERT_EQ(platform.Boxes.size(), 1u);
+  EXPECT_EQ(platform.Boxes[0].Kind, TBox::Warning);
+  EXPECT_TRUE(
+      platform.Boxes[0].Text.starts_with(u"読みの辞書を読み込めないため、コード順のままです\r\n"));
+  EXPECT_NE(platform.Boxes[0].Text.find(u"/nonexistent/dictionary"), std::u16string::npos);
+}
+
+// Furigana stored in a workbook are the cells' readings: the cell
+// information shows them as stored (the analyser would give かんじ), and a
+// stored reading decides a cell's place over the analyser's.
+TEST_F(Form1ReadingTest, StoredFuriganaWinOverTheAnalyser) {
+  const std::string sample = std::string(VARNEL_TESTDATA) + "/xls/phonetic_text.xls";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
+  form.OpenFile(sample);
+  ASSERT_EQ(Column(1), (std::vector<std::u16string>{u"漢字", u"漢字withColor"}));
+  form.StatusBarPanelClick(PanelCollation);
+  form.GridSelectCell(1, 1);
+  EXPECT_EQ(PanelText(PanelInfo), u"文字数:2(4) 語数:1 読み: カンジ");
+  form.GridSelectCell(1, 2);
+  EXPECT_EQ(PanelText(PanelInfo), u"文字数:11(22) 語数:1 読み: カンジwithColor");
+
+  form.Grid.SetRowCount(5);
+  form.Grid.SetCell(1, 3, u"かんじ");
+  form.Grid.SetCell(1, 4, u"あ");
+  form.StatusBarPanelClick(PanelSortText);
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"あ", u"かんじ", u"漢字", u"漢字withColor"}));
+  form.Grid.SetStoredReading(1, 3, u"ん");  // 漢字
+  form.StatusBarPanelClick(PanelSortText);
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"あ", u"かんじ", u"漢字withColor", u"漢字"}));
 }
 
 TEST_F(Form1Test, ProgressMovesTheBarAndLetsEventsRun) {

@@ -7,6 +7,10 @@
 // VARNEL_BASELINE_BATCH naming an older varnel-batch, that one runs the same
 // job in the same run.
 //
+// The same file sorted by text in the reading order (読み順: kanji read by
+// MeCab, once per distinct text, on two cores), the whole job again, beside
+// `mecab -Oyomi` alone reading the same file.
+//
 // In this process: a 20 MB file of bare line feeds read into a grid, as peak
 // memory per row.
 #include <benchmark/benchmark.h>
@@ -137,6 +141,17 @@ void Varnel(benchmark::State& state) {
   TimeChild(state, BatchJob(VARNEL_BATCH));
 }
 
+void VarnelReading(benchmark::State& state) {
+  TimeChild(state, {VARNEL_BATCH, "--sort", "text", "--collation", "reading", "--encoding", "utf8",
+                    PhraseFile(), (bench::WorkFolder() / "sorted-by-reading.txt").string()});
+}
+
+// MeCab's own command printing the reading of every line: the analysis alone.
+void MecabYomi(benchmark::State& state) {
+  const std::string out = (bench::WorkFolder() / "readings-by-mecab.txt").string();
+  TimeChild(state, {"/bin/sh", "-c", "mecab -Oyomi < '" + PhraseFile() + "' > '" + out + "'"});
+}
+
 // The same job by an older build, when VARNEL_BASELINE_BATCH names one.
 void Baseline(benchmark::State& state) {
   const char* batch = std::getenv("VARNEL_BASELINE_BATCH");
@@ -196,6 +211,16 @@ BENCHMARK(AwkSort)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(VarnelReading)
+    ->Name("job_1M_phrases_reading/varnel_batch")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MecabYomi)
+    ->Name("job_1M_phrases_reading/mecab_yomi")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BareLineFeeds)
     ->Name("read_20MB_bare_line_feeds/varnel")
     ->Iterations(1)
@@ -203,9 +228,12 @@ BENCHMARK(BareLineFeeds)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return bench::Main(argc, argv,
-                     {{"whole job vs awk | sort | cut", "job_1M_phrases/varnel_batch",
-                       "job_1M_phrases/awk_sort_cut"},
-                      {"whole job vs the baseline build", "job_1M_phrases/varnel_batch",
-                       "job_1M_phrases/varnel_batch_baseline"}});
+  return bench::Main(
+      argc, argv,
+      {{"whole job vs awk | sort | cut", "job_1M_phrases/varnel_batch",
+        "job_1M_phrases/awk_sort_cut"},
+       {"whole job vs the baseline build", "job_1M_phrases/varnel_batch",
+        "job_1M_phrases/varnel_batch_baseline"},
+       {"reading order job vs mecab -Oyomi alone", "job_1M_phrases_reading/varnel_batch",
+        "job_1M_phrases_reading/mecab_yomi"}});
 }

@@ -34,6 +34,9 @@ Options (the defaults are varnel's start settings):
   --encoding sjis|utf8     encoding of delimited OUTPUT: Shift-JIS or UTF-8 (sjis)
   --count-order many|few   larger or smaller word/character counts first (many)
   --text-order asc|desc    ascending or descending text order (asc)
+  --collation code|reading how texts compare: by their character codes, or by
+                           their readings in the order of a Japanese
+                           dictionary (kanji read by MeCab with IPADIC) (code)
   --sort words|chars|text  sort by words, then characters, then text; by
                            characters, then text; or by text alone (no sort)
   --help                   show this text
@@ -50,7 +53,7 @@ how many there are and the first cell (row, column) that holds one.
 )";
 
 struct TOptions {
-  bool Comma = false, Utf8 = false, Few = false, Desc = false;
+  bool Comma = false, Utf8 = false, Few = false, Desc = false, Reading = false;
   int SortPanel = -1;
   std::string Input;
   std::optional<std::string> Output;
@@ -99,6 +102,8 @@ std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options
       ok = pick("many", "few", options.Few);
     } else if (name == "--text-order") {
       ok = pick("asc", "desc", options.Desc);
+    } else if (name == "--collation") {
+      ok = pick("code", "reading", options.Reading);
     } else if (name == "--sort") {
       const int panel = value == "words"   ? app::PanelSortWords
                         : value == "chars" ? app::PanelSortChars
@@ -126,6 +131,10 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
   if (options.Utf8) form.StatusBarPanelClick(app::PanelEncoding);
   if (options.Few) form.StatusBarPanelClick(app::PanelCountOrder);
   if (options.Desc) form.StatusBarPanelClick(app::PanelTextOrder);
+  if (options.Reading) {
+    form.StatusBarPanelClick(app::PanelCollation);
+    if (!platform.Messages.empty()) return false;
+  }
 
   platform.OpenName = options.Input;  // names stay the bytes they were given as
   form.StatusBarPanelClick(app::PanelOpen);

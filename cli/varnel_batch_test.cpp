@@ -68,6 +68,7 @@ TEST_F(VarnelBatchTest, HelpAndBadUsage) {
       {"--sort", "length", "in.csv"},
       {"--delimiter=semicolon", "in.csv"},
       {"--colour", "red", "in.csv"},
+      {"--collation", "kana", "in.csv"},
       {"a.csv", "b.csv", "c.csv"},
   };
   for (const auto& args : bad) {
@@ -185,6 +186,21 @@ TEST_F(VarnelBatchTest, SortingAWorkbookOverItselfReplacesItsFirstSheet) {
             0)
       << ReadAll(names);
   EXPECT_EQ(ReadAll(names), "['Data', 'PTCompact', 'PTTabular', 'PTOutline']\n");
+}
+
+// The reading order puts 青 (あお) before 赤 (あか), which code order turns
+// round; code order is the default.
+TEST_F(VarnelBatchTest, SortsByReadingWhenAsked) {
+  WriteAll(File("in.txt"), Bom + "赤\nいぬ\n青\n");
+  TRun code = Run({"--sort", "text", "--encoding", "utf8", File("in.txt"), File("code.txt")});
+  ASSERT_EQ(code.Status, 0) << code.Err;
+  EXPECT_EQ(ReadAll(File("code.txt")), Bom + "いぬ\r\n赤\r\n青\r\n");
+  TRun reading = Run({"--collation", "reading", "--sort", "text", "--encoding", "utf8",
+                      File("in.txt"), File("reading.txt")});
+  if (reading.Status == 2 && reading.Err.find("読みの辞書") != std::string::npos)
+    GTEST_SKIP() << "no reading dictionary: " << reading.Err;
+  ASSERT_EQ(reading.Status, 0) << reading.Err;
+  EXPECT_EQ(ReadAll(File("reading.txt")), Bom + "青\r\n赤\r\nいぬ\r\n");
 }
 
 TEST_F(VarnelBatchTest, SavesShiftJisWithTabsByDefault) {

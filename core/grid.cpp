@@ -82,6 +82,7 @@ void Grid::SetCell(int col, int row, std::u16string_view text) {
       if (text.empty()) return;
       Grow(r, col);
     }
+    if (Extra(r) && texts_.View(Slot(r, col)) != text) SetStoredReading(col, row, {});
     Store(Slot(r, col), text);
   }
   CompactIfWasteful();
@@ -281,6 +282,20 @@ void Grid::SetCellObject(int col, int row, std::shared_ptr<TCellObject> object) 
     mergesStale_ = true;
   }
   slot = std::move(object);
+}
+
+std::u16string Grid::StoredReading(int col, int row) const {
+  const std::shared_ptr<TCellObject> object = CellObject(col, row);
+  return object ? object->Reading : std::u16string();
+}
+
+// Sets a copy of the cell's object: the old one may be held by the undo history.
+void Grid::SetStoredReading(int col, int row, std::u16string_view reading) {
+  std::shared_ptr<TCellObject> old = CellObject(col, row);
+  if (old ? old->Reading == reading : reading.empty()) return;
+  auto object = old ? std::make_shared<TCellObject>(*old) : std::make_shared<TCellObject>();
+  object->Reading = reading;
+  SetCellObject(col, row, std::move(object));
 }
 
 int Grid::CountBases(const std::vector<std::shared_ptr<TCellObject>>& objects, size_t from) {

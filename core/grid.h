@@ -40,6 +40,9 @@ struct TCellObject {
   // The span of a merged area, held by its base (top-left) cell; 1 x 1 is no
   // merge. Set through Grid::MergeCells, which keeps the grid's merges in step.
   int MergeCols = 1, MergeRows = 1;
+  // The reading stored with the cell's text (a workbook's furigana), in kana;
+  // empty: none. It belongs to the text it came with: a new text drops it.
+  std::u16string Reading;
 };
 
 // The grid-wide vertical alignment of every cell's text.
@@ -121,6 +124,12 @@ class Grid {
   // changed in place once set; a change sets a changed copy.
   std::shared_ptr<TCellObject> CellObject(int col, int row) const;
   void SetCellObject(int col, int row, std::shared_ptr<TCellObject> object);
+
+  // The reading stored with a cell's text (TCellObject::Reading), empty when
+  // it has none. Cells without one cost nothing: the reading rides on the
+  // rare cell object. Setting a cell's text to another text drops it.
+  std::u16string StoredReading(int col, int row) const;
+  void SetStoredReading(int col, int row, std::u16string_view reading);
 
   // Merged areas. A span belongs to its base cell (the object's MergeCols and
   // MergeRows) and travels with the base when rows are sorted or columns

@@ -369,6 +369,31 @@ TEST(GridMerge, MergingKeepsThePictureAndLeavesTheOldObjectAlone) {
   EXPECT_EQ(g.MergedAreas(), TAreas{});
 }
 
+// A stored reading travels with its row, survives the same text written
+// again, and goes when the text changes; the object the undo history holds is
+// never changed.
+TEST(Grid, StoredReadingStaysWithItsTextOnly) {
+  Grid g(3, 4);
+  g.SetCell(1, 1, u"東京");
+  g.SetCell(1, 2, u"大阪");
+  EXPECT_EQ(g.StoredReading(1, 1), u"");
+  EXPECT_EQ(g.CellObject(1, 1), nullptr);  // no reading, no object
+  g.SetStoredReading(1, 1, u"トウキョウ");
+  const std::shared_ptr<TCellObject> held = g.CellObject(1, 1);
+  g.SwapRows(1, 2);
+  EXPECT_EQ(g.StoredReading(1, 2), u"トウキョウ");
+  EXPECT_EQ(g.StoredReading(1, 1), u"");
+  g.SetCell(1, 2, u"東京");
+  EXPECT_EQ(g.StoredReading(1, 2), u"トウキョウ");
+  g.SetCell(1, 2, u"京都");
+  EXPECT_EQ(g.StoredReading(1, 2), u"");
+  EXPECT_EQ(held->Reading, u"トウキョウ");
+  g.SetCellObject(1, 2, held);  // what undo does after restoring the text
+  EXPECT_EQ(g.StoredReading(1, 2), u"トウキョウ");
+  g.SetCell(2, 2, u"x");  // another cell of the row keeps it
+  EXPECT_EQ(g.StoredReading(1, 2), u"トウキョウ");
+}
+
 // One area, B2:C4 of a 7-row grid, through each row change.
 TEST(GridMerge, RowChangesMoveLengthenShortenAndRemoveAreas) {
   struct Case {

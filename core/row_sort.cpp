@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct TRankItem {
   int32_t Words;
   uint32_t Row;
 };
+
+// The first four bytes of a collation key, packed the same way: a missing
+// byte packs as 0, which no byte is below.
+uint32_t KeyPrefix(std::string_view key) {
+  uint32_t prefix = 0;
+  for (size_t k = 0; k < 4; ++k)
+    prefix = prefix << 8 | (k < key.size() ? static_cast<uint8_t>(key[k]) : 0);
+  return prefix;
+}
 
 // The first two code units packed so that comparing prefixes compares the
 // texts' starts; a missing unit packs as 0, below every unit, so a text and
@@ -184,8 +194,9 @@ void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
 
 class TRowSorter {
  public:
-  TRowSorter(Grid& grid, std::optional<TSortFlags> flags)
+  TRowSorter(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate)
       : grid_(grid),
+        collate_(collate),
         column_(grid.SortSettings.Column),
         lastCol_(grid.ColCount() - 1),
         full_(grid.SortSettings.Full),
@@ -288,6 +299,15 @@ class TRowSorter {
         parallel, [&] { hash(1, middle); }, [&] { hash(middle, rowCount_); });
     const std::vector<uint32_t> kinds = GatherKinds(col, fold, ranks);
 
+    // The caller's collation keys, one per kind (key k for kinds[k]).
+    const bool collated = mode == TColumnMode::Keyed && collate_;
+    TCollationKeys keys;
+    if (collated) {
+      collate_(grid_, col, kinds, keys);
+      if (keys.Count() != kinds.size())
+        throw std::logic_error("the collation gave a key count other than the text count");
+    }
+
     // One item per kind, for its first row; ranks[that row] is the kind.
     const bool counted = mode == TColumnMode::Keyed && flags_.SortByWord == 1;
     const size_t m = kinds.size(), half = m / 2;
@@ -295,7 +315,8 @@ class TRowSorter {
     auto fill = [&](size_t from, size_t to) {
       for (size_t k = from; k < to; ++k) {
         const std::u16string_view text = grid_.Cell(col, static_cast<int>(kinds[k]));
-        items[k] = {TextPrefix(text, fold), static_cast<uint32_t>(text.size()),
+        items[k] = {collated ? KeyPrefix(keys.Key(k)) : TextPrefix(text, fold),
+                    static_cast<uint32_t>(text.size()),
                     counted && !text.empty() ? CountWords(text) : 0, kinds[k]};
       }
     };
@@ -305,10 +326,17 @@ class TRowSorter {
       const std::u16string_view ta = grid_.Cell(col, a.Row), tb = grid_.Cell(col, b.Row);
       return mode == TColumnMode::Ordinal ? Sign(ta.compare(tb)) : CompareText(ta, tb);
     };
+    // Collated: the keys (their prefixes first), then CompareText.
+    auto compareKeys = [&](const TRankItem& a, const TRankItem& b) {
+      if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix ? -1 : 1;
+      const int c = Sign(keys.Key(ranks[a.Row]).compare(keys.Key(ranks[b.Row])));
+      return c != 0 ? c : CompareText(grid_.Cell(col, a.Row), grid_.Cell(col, b.Row));
+    };
     auto compare = [&](const TRankItem& a, const TRankItem& b) {
       if (mode != TColumnMode::Keyed) return compareTexts(a, b);
       const int c = CompareCellCounts(a.Length, a.Words, b.Length, b.Words, flags_);
-      return c != TextDecides ? c : OrderText(compareTexts(a, b), flags_);
+      if (c != TextDecides) return c;
+      return OrderText(collated ? compareKeys(a, b) : compareTexts(a, b), flags_);
     };
     auto less = [&](const TRankItem& a, const TRankItem& b) { return compare(a, b) < 0; };
     RunBoth(
@@ -332,6 +360,7 @@ class TRowSorter {
       last = next;
     }
     items = std::vector<TRankItem>();
+    keys = TCollationKeys();
     for (size_t row = 1; row < static_cast<size_t>(rowCount_); ++row)
       ranks[row] = kindRanks[ranks[row]];
     column.Ranks = std::move(ranks);
@@ -469,6 +498,7 @@ class TRowSorter {
   const int sortDir_;
   const bool keyed_;  // every column compared by CompareCellTexts under flags_
   const TSortFlags flags_;
+  const TCollate& collate_;
   int rowCount_ = 0;
   bool keyRanked_ = false;  // items carry the key column's ranks
   int tieCol_ = 0;          // the first column RowCompare consults beyond the items' ranks
@@ -479,15 +509,15 @@ class TRowSorter {
 }  // namespace
 
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
-                          std::optional<TSortFlags> flags) {
+                          std::optional<TSortFlags> flags, const TCollate& collate) {
   grid.SortSettings.Column = column;
   grid.SortSettings.Direction = direction;
-  return QSort(grid, flags);
+  return QSort(grid, flags, collate);
 }
 
-std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags) {
+std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate) {
   if (grid.SortSettings.Column < 0) return {};
-  return TRowSorter(grid, flags).Run();
+  return TRowSorter(grid, flags, collate).Run();
 }
 
 // Gathering into a scratch list reads the rows independently of each other,

@@ -33,13 +33,16 @@ namespace core {
 
 // Stores column and direction in grid.SortSettings, then QSort.
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
-                          std::optional<TSortFlags> flags = std::nullopt);
+                          std::optional<TSortFlags> flags = std::nullopt,
+                          const TCollate& collate = {});
 
 // Sorts rows 1 .. RowCount-1 by grid.SortSettings, every column compared by
-// CompareCellTexts under flags when they are given, else through the grid's
-// events; nothing when the sort column is negative. Returns the order the rows
+// CompareCellTexts under flags when they are given (with collate, when set,
+// deciding texts the counts leave tied), else through the grid's events;
+// nothing when the sort column is negative. Returns the order the rows
 // were put in (see MoveRows), or nothing when no row could move.
-std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags = std::nullopt);
+std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags = std::nullopt,
+                           const TCollate& collate = {});
 
 // Rearranges the rows: order[at] is the row that goes to position `at`, for
 // positions 1 .. order.size() - 1 (order[0] is unused; row 0 stays). order must

@@ -20,7 +20,11 @@ namespace {
 // Recursive quicksort, a copy of the pivot row, rows exchanged by copying, and
 // the comparison recomputing both counts on every call.
 
-int LiteralCustomCompare(std::u16string_view str1, std::u16string_view str2, TSortFlags f) {
+// A caller's collation key for a text, for the reading order's text step.
+using TKeyOf = std::function<std::string(std::u16string_view)>;
+
+int LiteralCustomCompare(std::u16string_view str1, std::u16string_view str2, TSortFlags f,
+                         const TKeyOf& keyOf = nullptr) {
   if (str1.empty() && str2.empty()) return 0;
   if (str2.empty()) return -1;
   if (str1.empty()) return 1;
@@ -34,7 +38,8 @@ int LiteralCustomCompare(std::u16string_view str1, std::u16string_view str2, TSo
     if (l1 < l2) return f.SortByMany == 1 ? 1 : -1;
     if (l1 > l2) return f.SortByMany == 1 ? -1 : 1;
   }
-  const int c = CompareText(str1, str2);
+  int c = keyOf ? keyOf(str1).compare(keyOf(str2)) : 0;
+  if (c == 0) c = CompareText(str1, str2);
   if (c < 0) return f.SortByAsc == 1 ? -1 : 1;
   if (c > 0) return f.SortByAsc == 1 ? 1 : -1;
   return 0;
@@ -60,8 +65,9 @@ std::vector<TRefRow> RowsOf(const Grid& g) {
 
 class TLiteralSort {
  public:
-  TLiteralSort(std::vector<TRefRow>& rows, int sortDir, bool full, TSortFlags flags)
-      : rows_(rows), sortDir_(sortDir), full_(full), flags_(flags) {}
+  TLiteralSort(std::vector<TRefRow>& rows, int sortDir, bool full, TSortFlags flags,
+               TKeyOf keyOf = nullptr)
+      : rows_(rows), sortDir_(sortDir), full_(full), flags_(flags), keyOf_(std::move(keyOf)) {}
 
   void QSort(int column) {
     if (rows_.size() >= 2) SortRowRange(column, 1, static_cast<int>(rows_.size()) - 1);
@@ -96,7 +102,7 @@ class TLiteralSort {
 
   int CompareCells(int c, const TRefRow& a, const TRefRow& b) {
     ++Comparisons;
-    return LiteralCustomCompare(a.Texts[c], b.Texts[c], flags_);
+    return LiteralCustomCompare(a.Texts[c], b.Texts[c], flags_, keyOf_);
   }
 
   void SortSwapRows(int i, int j) {
@@ -113,6 +119,7 @@ class TLiteralSort {
   const int sortDir_;
   const bool full_;
   const TSortFlags flags_;
+  const TKeyOf keyOf_;
 };
 
 // ---- Helpers ----------------------------------------------------------------
@@ -315,6 +322,74 @@ TEST(RowSort, CommandExamples) {
     for (size_t r = 0; r < c.in.size(); ++r) g.SetCell(1, static_cast<int>(r) + 1, c.in[r]);
     SortByFlags(g, TSortDirection::Ascending, c.flags, true);
     EXPECT_EQ(Column1(g), c.out);
+  }
+}
+
+// A caller's collation: the keys decide before the text order, which breaks
+// their ties, in every column the sort reaches, with every command and
+// direction, exactly as the literal quicksort comparing the keys each time.
+// One key reads texts backwards (few ties), the other only the first unit's
+// low byte (many ties, left to the text order).
+TEST(RowSort, CollationKeysDecideBeforeTheTextOrder) {
+  const std::u16string pool[] = {u"",   u"a",  u"A",  u"b",  u"ab",  u"ba", u"AB", u"b a",
+                                 u"か", u"が", u"カ", u"漢", u"a漢", u"😀",  u"ｶ"};
+  // Keys read a-z as A-Z, as the sort asks for one key per text so read.
+  auto upper = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - 0x20 : c; };
+  const TKeyOf keys[] = {
+      [&](std::u16string_view t) {
+        std::string key;
+        for (size_t k = t.size(); k-- > 0;) key += {char(upper(t[k]) >> 8), char(upper(t[k]))};
+        return key;
+      },
+      [&](std::u16string_view t) {
+        return t.empty() ? std::string() : std::string(1, char(upper(t[0])));
+      },
+  };
+  const TSortFlags commands[] = {{1, 1, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}};
+  std::mt19937 rng(27);
+  auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+  for (int round = 0; round < 600; ++round) {
+    const int rowCount = 1 + pick(40), colCount = 2 + pick(3);
+    Grid g(colCount, rowCount);
+    for (int r = 1; r < rowCount; ++r)
+      for (int c = 1; c < colCount; ++c) g.SetCell(c, r, pool[pick(std::size(pool))]);
+    TSortFlags flags = commands[round % 3];
+    flags.SortByMany = round / 3 % 2;
+    flags.SortByAsc = round / 6 % 2;
+    const TKeyOf& keyOf = keys[round / 12 % 2];
+    const TSortDirection direction =
+        round % 5 == 0 ? TSortDirection::Descending : TSortDirection::Ascending;
+    std::vector<TRefRow> want = RowsOf(g);
+    TLiteralSort(want, direction == TSortDirection::Ascending ? 1 : -1, true, flags, keyOf)
+        .QSort(1);
+
+    int asked = 0;
+    const TCollate collate = [&](const Grid& grid, int col, std::span<const uint32_t> rows,
+                                 TCollationKeys& out) {
+      ++asked;
+      for (uint32_t row : rows) out.Add(keyOf(grid.Cell(col, static_cast<int>(row))));
+    };
+    Sort(g, 1, direction, flags, collate);
+    ExpectRowsEqual(g, want, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+    EXPECT_LE(asked, colCount - 1);  // once per column at most
+  }
+}
+
+// A collation that fails, or gives too few keys, leaves the rows alone.
+TEST(RowSort, AFailingCollationLeavesTheRowsAsTheyWere) {
+  for (const bool fewer : {false, true}) {
+    Grid g(2, 4);
+    g.SetCell(1, 1, u"b");
+    g.SetCell(1, 2, u"a");
+    g.SetCell(1, 3, u"c");
+    const TCollate collate = [&](const Grid&, int, std::span<const uint32_t> rows,
+                                 TCollationKeys& out) {
+      if (!fewer) throw std::runtime_error("no dictionary");
+      out.Add("x");
+    };
+    EXPECT_ANY_THROW(Sort(g, 1, TSortDirection::Ascending, TSortFlags{0, 0, 1, 1}, collate));
+    EXPECT_EQ(Column1(g), (std::vector<std::u16string>{u"b", u"a", u"c"}));
   }
 }
 

@@ -141,6 +141,8 @@ void ImportSheet(TSheetSource& source, core::Grid& grid) {
   // One text per column, reused from row to row.
   std::vector<std::u16string> texts(lastCol);
   std::vector<std::u16string_view> views(lastCol);
+  // The row's stored readings by column, set once its texts are in.
+  std::vector<std::pair<int, std::u16string_view>> readings;
   xls::TRenderInfo info;
   grid.ReserveCells(lastRow, lastCol);
   for (int r = 1; r <= lastRow; ++r) {
@@ -163,9 +165,12 @@ void ImportSheet(TSheetSource& source, core::Grid& grid) {
       if (cell.Value.Kind == xls::TFormatValue::TKind::Empty) continue;
       formats.Get(cell.FormatCode).Render(cell.Value, is1904, text, info);
       MakeCrLf(text);
+      if (!cell.Reading.empty()) readings.emplace_back(c, cell.Reading);
     }
     for (int c = 0; c < lastCol; ++c) views[c] = texts[c];
     grid.SetRowCells(r, views);
+    for (const auto& [c, reading] : readings) grid.SetStoredReading(c, r, reading);
+    readings.clear();
   }
   grid.AddMergedAreas(areas);
 }

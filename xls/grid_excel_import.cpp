@@ -109,6 +109,7 @@ class TXlsSheetSource final : public sheet::TSheetSource {
           out.Value = TFormatValue::FromString(in.Text);
           break;
       }
+      out.Reading = in.Reading;
     }
     return row_;
   }

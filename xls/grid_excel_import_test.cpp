@@ -175,6 +175,23 @@ TEST(GridExcelImport, JapaneseBuiltinFormatsShowEras) {
     EXPECT_EQ(grid.Cell(c.Col, c.Row), c.Text) << "row " << c.Row << " col " << c.Col;
 }
 
+// Furigana stored with a sample's shared strings become the cells' stored
+// readings (the file's bytes: a guide "カンジ" without runs for "漢字", and
+// one run over the first two characters of "漢字withColor").
+TEST(GridExcelImport, FuriganaBecomeStoredReadings) {
+  const fs::path file = SampleFolder / "phonetic_text.xls";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample file " << file;
+  core::Grid grid;
+  TGridExcelIO io;
+  io.TargetGrid = &grid;
+  io.XLSImport(file.string());
+  EXPECT_EQ(grid.Cell(1, 1), u"漢字");
+  EXPECT_EQ(grid.StoredReading(1, 1), u"カンジ");
+  EXPECT_EQ(grid.Cell(1, 2), u"漢字withColor");
+  EXPECT_EQ(grid.StoredReading(1, 2), u"カンジwithColor");
+  EXPECT_EQ(grid.StoredReading(2, 1), u"");
+}
+
 TEST(GridExcelImport, RefusesWhatIsNoWorkbook) {
   core::testing::TTempDir dir;
   dir.Write("text.xls", "a\tb\r\n");

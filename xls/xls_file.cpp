@@ -133,6 +133,7 @@ std::span<const TXlsRowCell> TXlsRowReader::Read(int row) {
   row_.clear();
   texts_.clear();
   textOffsets_.clear();
+  readings_.clear();
   if (!cells_ || row < 1) return {};
   const std::span<const TCell> cells = cells_->Row(static_cast<size_t>(row - 1));
   cells_->PrefetchTexts(static_cast<size_t>(row));
@@ -148,6 +149,8 @@ std::span<const TXlsRowCell> TXlsRowReader::Read(int row) {
     } else if (cells_->AppendText(cell, texts_)) {
       out.Kind = TXlsRowCell::TKind::Text;
       textOffsets_.push_back(start);
+      if (std::u16string reading = cells_->StoredReading(cell); !reading.empty())
+        readings_.emplace_back(row_.size(), std::move(reading));
     } else {
       const TCellVariant value = cells_->Value(cell);
       if (const double* number = std::get_if<double>(&value)) {
@@ -173,6 +176,7 @@ std::span<const TXlsRowCell> TXlsRowReader::Read(int row) {
     cell.Text = std::u16string_view(texts_).substr(textOffsets_[k], textOffsets_[k + 1] - textOffsets_[k]);
     ++k;
   }
+  for (const auto& [index, reading] : readings_) row_[index].Reading = reading;
   return row_;
 }
 

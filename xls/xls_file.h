@@ -38,6 +38,8 @@ struct TXlsRowCell {
   double Number = 0;
   // A string, an error's text ("#N/A") or a formula's text without a result.
   std::u16string_view Text;
+  // The furigana stored with a string, else empty.
+  std::u16string_view Reading;
 };
 
 // Reads a worksheet's cells row by row, rows numbered from 1, fetching the
@@ -57,6 +59,8 @@ class TXlsRowReader {
   std::vector<TXlsRowCell> row_;
   std::u16string texts_;             // the row's texts, one after the other
   std::vector<size_t> textOffsets_;  // where each text cell's text starts
+  // The row's stored readings with the index of their cell in row_.
+  std::vector<std::pair<size_t, std::u16string>> readings_;
 };
 
 // A picture's size in screen pixels, as its anchor spans the sheet.

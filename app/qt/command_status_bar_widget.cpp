@@ -96,7 +96,7 @@ std::vector<QRect> TCommandStatusBarWidget::Layout() const {
   // the commands, so that it stays readable; the commands keep their widths.
   const bool ownRow = InfoOnOwnRow();
   int x = 0;
-  for (int i = 0; i < model_.Count(); ++i) {
+  for (const int i : TCommandStatusBar::DisplayOrder()) {
     const int width = PanelWidth(i);
     if (width == 0) continue;
     if (ownRow && i == PanelInfo) {

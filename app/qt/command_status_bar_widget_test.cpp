@@ -71,6 +71,15 @@ TEST_F(CommandStatusBarWidget, PanelsSitLeftToRightWithTheirWidths) {
   EXPECT_GT(bar_.PanelRect(PanelInfo).left(), right);
 }
 
+// The collation toggle, added last, stands after the text order toggle.
+TEST_F(CommandStatusBarWidget, TheCollationToggleStandsAfterTheTextOrder) {
+  const QRect collation = bar_.PanelRect(PanelCollation);
+  EXPECT_EQ(collation.width(), model_.Panel(PanelCollation).Width);
+  EXPECT_GT(collation.left(), bar_.PanelRect(PanelTextOrder).right());
+  EXPECT_LT(collation.right(), bar_.PanelRect(PanelSortWords).left());
+  EXPECT_EQ(bar_.PanelAt(collation.center()), PanelCollation);
+}
+
 // At the window's start size on a 1024-pixel screen (768 wide) and narrower,
 // the information panel moves below the commands and stays whole.
 TEST_F(CommandStatusBarWidget, NarrowBarKeepsTheInformationPanelReadable) {

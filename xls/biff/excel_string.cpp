@@ -149,6 +149,38 @@ std::vector<TRTFRun> DecodeRuns(const uint8_t* form, const TStringLayout& layout
   return runs;
 }
 
+// The far-east data: reserved u16, size u16, font u16, properties u16, run
+// count u16, character count u16, the phonetic string (count u16 and UTF-16
+// characters), then per run its first phonetic character, first text
+// character and text character count (u16 each).
+std::u16string DecodePhoneticReading(const uint8_t* form, const TStringLayout& layout,
+                                     std::u16string_view text) {
+  const size_t size = layout.FarEastSize;
+  if (size < 14) return {};
+  const uint8_t* p = form + layout.RunsOffset() + 4 * size_t{layout.RunCount};
+  const size_t runCount = GetU16(p + 8), length = GetU16(p + 12);
+  if (14 + 2 * length > size) return {};
+  std::u16string phonetic(length, u'\0');
+  for (size_t k = 0; k < length; ++k) phonetic[k] = static_cast<char16_t>(GetU16(p + 14 + 2 * k));
+  if (phonetic.empty() || runCount == 0) return phonetic;
+  const uint8_t* runs = p + 14 + 2 * length;
+  if (14 + 2 * length + 6 * runCount > size) return phonetic;
+  std::u16string reading;
+  size_t textAt = 0;
+  for (size_t r = 0; r < runCount; ++r) {
+    const uint8_t* run = runs + 6 * r;
+    const size_t first = GetU16(run), base = GetU16(run + 2), baseCount = GetU16(run + 4);
+    const size_t last = r + 1 < runCount ? GetU16(run + 6) : length;
+    if (base < textAt || base + baseCount > text.size() || first > last || last > length)
+      return phonetic;
+    reading.append(text.substr(textAt, base - textAt));
+    reading.append(std::u16string_view(phonetic).substr(first, last - first));
+    textAt = base + baseCount;
+  }
+  reading.append(text.substr(textAt));
+  return reading;
+}
+
 template <class TBytes>
 void EncodeRecordString(int strLenLength, bool forceWide, std::u16string_view text,
                         std::span<const TRTFRun> runs, TBytes& out) {

@@ -53,6 +53,13 @@ void ReadRecordString(TRecordCursor& cursor, int strLenLength, TBytes& out);
 // The text of a record-form string (compressed bytes widen as Latin-1).
 std::u16string DecodeText(const uint8_t* form, const TStringLayout& layout);
 std::vector<TRTFRun> DecodeRuns(const uint8_t* form, const TStringLayout& layout);
+// The reading the string's far-east data (its phonetic guide) gives the text:
+// each phonetic run's characters in place of the characters of text it
+// covers, the rest of text as it is; a guide without runs reads the whole
+// text. Empty when the string has no guide or an empty one; a guide whose
+// runs do not fit the text gives its phonetic characters alone.
+std::u16string DecodePhoneticReading(const uint8_t* form, const TStringLayout& layout,
+                                     std::u16string_view text);
 
 // Appends the record form of text with a count of strLenLength bytes, stored
 // compressed unless a character is above 0xFF or forceWide; runs set bit 3.

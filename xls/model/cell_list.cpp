@@ -146,6 +146,11 @@ bool TCellList::AppendText(const TCell& cell, std::u16string& out) const {
   return true;
 }
 
+std::u16string TCellList::StoredReading(const TCell& cell) const {
+  if (cell.Kind != TCellKind::Text) return {};
+  return sst_->Reading(static_cast<int64_t>(cell.Payload));
+}
+
 // Loading.
 
 void TCellList::AddRowRecord(std::span<const uint8_t> data) {

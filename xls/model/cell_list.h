@@ -80,6 +80,9 @@ class TCellList {
   // Appends the string of a text cell without copying it into a string of
   // its own, and says whether the cell was one (other cells: use Value).
   bool AppendText(const TCell& cell, std::u16string& out) const;
+  // The reading a text cell's string stores (its phonetic guide, see
+  // DecodePhoneticReading); empty for other cells and strings without one.
+  std::u16string StoredReading(const TCell& cell) const;
   // Starts fetching the strings of the row's text cells into the cache. The
   // strings of neighbouring cells lie anywhere in the table, so a reader
   // walking rows in order asks for a row or two ahead of the one it reads.

@@ -329,6 +329,13 @@ TRichString TSST::GetRichString(int64_t entry) const {
   return {GetText(entry), DecodeRuns(form, TStringLayout::Of(form, 2))};
 }
 
+std::u16string TSST::Reading(int64_t entry) const {
+  const uint8_t* form = Prefix(entry) + PrefixSize;
+  const TStringLayout layout = TStringLayout::Of(form, 2);
+  if (!(layout.OptionFlags & string_flags::FarEast)) return {};
+  return DecodePhoneticReading(form, layout, GetText(entry));
+}
+
 uint32_t TSST::SavedIndex(int64_t entry) const {
   return GetU32(Prefix(entry) + OfsIndex);
 }

@@ -68,6 +68,8 @@ class TSST {
   // Starts fetching the entry into the cache, for a reader about to use it.
   void Prefetch(int64_t entry) const { __builtin_prefetch(Prefix(entry) + PrefixSize); }
   TRichString GetRichString(int64_t entry) const;
+  // The reading the entry's phonetic guide gives its text; empty without one.
+  std::u16string Reading(int64_t entry) const;
   // The entry's index in the last written (or sized) table.
   uint32_t SavedIndex(int64_t entry) const;
   // The entry's record-form string (2-byte count).

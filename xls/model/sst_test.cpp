@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,56 @@ TEST(SST, LoadsStringsSplitAtEveryKindOfBoundary) {
         EXPECT_STREQ(e.what(), "Error reading record");
       }
     }
+  }
+}
+
+// The far-east block of a string: its phonetic guide (font 6, properties
+// 0x35) with the given phonetic text and runs (first phonetic character,
+// first text character, text character count).
+Bytes Guide(std::u16string_view phonetic, const std::vector<std::array<uint16_t, 3>>& runs) {
+  Bytes rest = Cat({U16(6), U16(0x35), U16(uint16_t(runs.size())), U16(uint16_t(phonetic.size())),
+                    U16(uint16_t(phonetic.size())), Wide(phonetic)});
+  for (const auto& run : runs) rest = Cat({rest, U16(run[0]), U16(run[1]), U16(run[2])});
+  return Cat({U16(1), U16(uint16_t(rest.size())), rest});
+}
+
+// A string's reading is its guide's phonetic text in place of the characters
+// each run covers; the same guide in a string split over a CONTINUE reads the
+// same.
+TEST(SST, ReadingsFromPhoneticGuides) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    Bytes guide;  // empty: none
+    std::u16string reading;
+  } cases[] = {
+      {"no guide", u"漢字", {}, u""},
+      {"a guide without runs reads the whole text", u"漢字", Guide(u"カンジ", {}), u"カンジ"},
+      {"a run covers the kanji", u"漢字with", Guide(u"カンジ", {{0, 0, 2}}), u"カンジwith"},
+      {"two runs", u"東京と大阪", Guide(u"トウキョウオオサカ", {{0, 0, 2}, {5, 3, 2}}),
+       u"トウキョウとオオサカ"},
+      {"an empty guide", u"漢字", Guide(u"", {}), u""},
+      {"runs beyond the text give the phonetic text", u"字", Guide(u"ジ", {{0, 0, 5}}), u"ジ"},
+      {"runs out of order give the phonetic text", u"漢字",
+       Guide(u"カンジ", {{0, 1, 1}, {2, 0, 1}}), u"カンジ"},
+      {"a guide cut short is none", u"漢字", Bytes{1, 0, 4, 0, 6, 0, 0x35, 0}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint8_t flags = c.guide.empty() ? 1 : 5;
+    const Bytes head = Cat({U16(uint16_t(c.text.size())), Bytes{flags}});
+    const Bytes size = c.guide.empty() ? Bytes{} : U32(uint32_t(c.guide.size()));
+    TSST table;
+    table.Load(*SstRecord(1, {Cat({head, size, Wide(c.text), c.guide})}));
+    EXPECT_EQ(table.Reading(table.EntryAt(0)), c.reading);
+    EXPECT_EQ(table.GetText(table.EntryAt(0)), c.text);
+    if (c.guide.size() < 4) continue;
+    TSST split;
+    const Bytes all = Cat({head, size, Wide(c.text), c.guide});
+    const size_t cut = all.size() - 3;
+    split.Load(*SstRecord(
+        1, {Bytes(all.begin(), all.begin() + cut), Bytes(all.begin() + cut, all.end())}));
+    EXPECT_EQ(split.Reading(split.EntryAt(0)), c.reading);
   }
 }
 

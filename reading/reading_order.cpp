@@ -1,0 +1,88 @@
+#include "reading/reading_order.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/run_both.h"
+#include "reading/collation_key.h"
+
+namespace reading {
+namespace {
+
+// Texts to analyse below this many are not worth a second thread.
+constexpr size_t ParallelTexts = 2'000;
+
+}  // namespace
+
+const TAnalyser& TReadingOrder::Analyser() {
+  if (!analyser_) analyser_ = std::make_unique<TAnalyser>(dictionary_);
+  return *analyser_;
+}
+
+void TReadingOrder::Keys(const core::Grid& grid, int col, std::span<const uint32_t> rows,
+                         core::TCollationKeys& keys, const TProgress& progress) {
+  const TAnalyser& analyser = Analyser();
+  const size_t n = rows.size();
+  // Per text: its entry in the cache (analysed now or before), or for a
+  // stored reading ~k where k is its key in `stored`.
+  std::vector<int64_t> where(n);
+  core::TCollationKeys stored;
+  std::vector<uint32_t> toAnalyse;  // indexes into rows
+  std::string key;
+  for (size_t k = 0; k < n; ++k) {
+    const int row = static_cast<int>(rows[k]);
+    const std::u16string reading = grid.StoredReading(col, row);
+    if (!reading.empty()) {
+      key.clear();
+      AppendCollationKey(reading, grid.Cell(col, row), key);
+      where[k] = ~static_cast<int64_t>(stored.Count());
+      stored.Add(key);
+    } else if (const std::optional<uint32_t> entry = cache_.Find(grid.Cell(col, row))) {
+      where[k] = *entry;
+    } else {
+      toAnalyse.push_back(static_cast<uint32_t>(k));
+    }
+  }
+
+  // Each half with a session of its own, its keys in a block of its own;
+  // the first half, on this thread, reports the progress.
+  core::TCollationKeys analysed[2];
+  auto analyse = [&](int half, size_t from, size_t to) {
+    TAnalyser::TSession session(analyser);
+    std::u16string reading;
+    std::string key;
+    for (size_t i = from; i < to; ++i) {
+      const std::u16string_view text = grid.Cell(col, static_cast<int>(rows[toAnalyse[i]]));
+      reading.clear();
+      session.AppendReading(text, reading);
+      key.clear();
+      AppendCollationKey(reading, text, key);
+      analysed[half].Add(key);
+      if (half == 0 && progress && (i - from) % 1024 == 0)
+        progress(int((i - from) * 100 / (to - from)));
+    }
+  };
+  const size_t middle = toAnalyse.size() / 2;
+  core::RunBoth(
+      toAnalyse.size() >= ParallelTexts, [&] { analyse(0, 0, middle); },
+      [&] { analyse(1, middle, toAnalyse.size()); });
+  if (progress) progress(100);
+
+  for (size_t i = 0; i < toAnalyse.size(); ++i) {
+    const size_t k = toAnalyse[i];
+    const std::string_view analysedKey =
+        i < middle ? analysed[0].Key(i) : analysed[1].Key(i - middle);
+    where[k] = cache_.Add(grid.Cell(col, static_cast<int>(rows[k])), analysedKey);
+  }
+  keys.Clear();
+  for (size_t k = 0; k < n; ++k)
+    keys.Add(where[k] >= 0 ? cache_.Key(static_cast<uint32_t>(where[k])) : stored.Key(~where[k]));
+}
+
+std::u16string TReadingOrder::CellReading(const core::Grid& grid, int col, int row) {
+  std::u16string stored = grid.StoredReading(col, row);
+  return !stored.empty() ? stored : Analyser().Reading(grid.Cell(col, row));
+}
+
+}  // namespace reading
