@@ -266,6 +266,42 @@ TEST_F(VarnelBatchTest, FailedWriteOfStandardOutputIsReported) {
             "varnel-batch: Cannot write file \"standard output\". No space left on device\n");
 }
 
+// A save to a descriptor the shell redirected (/dev/stdout, /dev/stderr)
+// writes through it: what the shell wrote around it stays.
+TEST_F(VarnelBatchTest, SavesToRedirectedDescriptorsKeepWhatSurroundsThem) {
+  WriteAll(File("in.csv"), "b\r\na\r\n");
+  const std::string batch = std::string("'") + VARNEL_BATCH + "' --sort text --encoding utf8 '" +
+                            File("in.csv") + "' ";
+  const std::string report = "'" + File("report.csv") + "'";
+  const struct {
+    std::string command, expected;
+  } cases[] = {
+      {"{ echo header; " + batch + "/dev/stdout; echo footer; } > " + report,
+       "header\n" + Bom + "a\r\nb\r\nfooter\n"},
+      {"{ echo header; " + batch + "/dev/stdout; echo footer; } >> " + report,
+       "earlier\nheader\n" + Bom + "a\r\nb\r\nfooter\n"},
+      {"{ echo header >&2; " + batch + "/dev/stderr; echo footer >&2; } 2>> " + report,
+       "earlier\nheader\n" + Bom + "a\r\nb\r\nfooter\n"},
+      {"{ echo header; " + batch + "/proc/self/fd/1; } > " + report,
+       "header\n" + Bom + "a\r\nb\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    WriteAll(File("report.csv"), "earlier\n");
+    ASSERT_EQ(std::system(c.command.c_str()), 0);
+    EXPECT_EQ(ReadAll(File("report.csv")), c.expected);
+  }
+}
+
+// UTF-8 without a mark whose bytes are also valid Shift-JIS is read as UTF-8.
+TEST_F(VarnelBatchTest, Utf8ThatIsAlsoValidShiftJisIsReadAsUtf8) {
+  const std::string text = "東京\r\nこんにちは\r\n猫\r\n";
+  WriteAll(File("u.csv"), text);
+  TRun run = Run({"--encoding", "utf8", File("u.csv"), File("o.csv")});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(ReadAll(File("o.csv")), Bom + text);
+}
+
 TEST(JsonString, EscapesWhatJsonRequires) {
   struct TCase {
     std::u16string In;

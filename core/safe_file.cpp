@@ -1,6 +1,8 @@
 #include "core/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,47 +59,136 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Gives a file written in place its old content back. Safe in a signal handler.
-void PutBack(int fd, const char* data, size_t size) {
-  if (ftruncate(fd, 0) != 0) return;
-  for (size_t done = 0; done < size;) {
-    const ssize_t written = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<size_t>(written);
+// The open descriptor a name stands for, or -1: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N or /proc/self/fd/N (also as /proc/PID/fd/N for this
+// process), or a symbolic link that leads through one of them. Opening such a
+// name afresh would reach the file behind the descriptor from its start, and
+// replacing it would replace that file, losing what the descriptor's owner
+// (the shell of a redirect) put there before.
+int DescriptorNamed(std::string path) {
+  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                  "/proc/" + std::to_string(getpid()) + "/fd/"};
+  for (int hops = 0; hops < 40; ++hops) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string& prefix : prefixes) {
+      if (path.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string number = path.substr(prefix.size());
+      if (number.empty() || number.size() > 9 ||
+          number.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const int fd = std::atoi(number.c_str());
+      return fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || length == sizeof target) break;
+    const std::string next(target, static_cast<size_t>(length));
+    path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
   }
+  return -1;
 }
 
-// ---- What SIGINT and SIGTERM undo ----------------------------------------
+// Writes all of size bytes at offset; false on failure. Safe in a signal handler.
+bool PutAt(int fd, const char* data, size_t size, off_t offset) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t written = pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Gives a file written in place its old content back from the backup file,
+// the old bytes written over the new ones before the file is cut to their
+// size, and flushes it. Safe in a signal handler.
+bool PutBack(int fd, int backupFd) {
+  char buffer[8192];
+  off_t done = 0;
+  for (;;) {
+    const ssize_t got = pread(backupFd, buffer, sizeof buffer, done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!PutAt(fd, buffer, static_cast<size_t>(got), done)) return false;
+    done += got;
+  }
+  return ftruncate(fd, done) == 0 && fsync(fd) == 0;
+}
+
+// The temporary files of a replacement: ".name.N.tmp" beside the target,
+// N up to nine digits.
+std::string TemporaryStem(const std::string& folder, const std::string& name) {
+  return folder + "/." + name + ".";
+}
+bool IsTemporaryName(std::string_view entry, std::string_view name) {
+  if (entry.size() < name.size() + 7 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+      entry[name.size() + 1] != '.' || !entry.ends_with(".tmp"))
+    return false;
+  const std::string_view number = entry.substr(name.size() + 2, entry.size() - name.size() - 6);
+  return !number.empty() && number.size() <= 9 &&
+         number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Removes the temporary files of earlier saves to folder/name that no save
+// holds any more: a save holds a lock on its temporary file while it lives,
+// so one that can be locked was left behind by a save that was killed.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const uid_t me = geteuid();
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name, name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_uid == me || me == 0) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// ---- What SIGINT, SIGTERM and SIGHUP undo --------------------------------
 // Saves under way, each with a temporary file to remove or a file to give
 // back its old content. Fixed storage, so that the handler needs no memory
 // of its own; the program saves one file at a time.
 
 struct TPendingSave {
-  char Temp[PATH_MAX];  // "" when there is none
-  int Fd;
-  const char* Backup;  // nullptr when there is nothing to put back
-  size_t BackupSize;
+  // Replace: the temporary file, removed. InPlace: the backup file, removed
+  // once its content is back in the target. "" when there is none.
+  char Temp[PATH_MAX];
+  int Fd;                             // InPlace: the target
+  volatile sig_atomic_t BackupFd;     // InPlace: the complete backup, else -1
 };
 constexpr int MaxPending = 4;
 TPendingSave pendingSaves[MaxPending];
 volatile sig_atomic_t pendingUsed[MaxPending];
 int pendingCount = 0;
-const int caughtSignals[] = {SIGINT, SIGTERM};
-struct sigaction previousActions[2];
-bool caught[2];
+constexpr int CaughtCount = 3;
+const int caughtSignals[CaughtCount] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[CaughtCount];
+bool caught[CaughtCount];
+// A write past the file size limit would end the program by SIGXFSZ with
+// the file half-written; ignored during a save, the write fails with EFBIG
+// instead and the save is undone like any other failed one.
+struct sigaction previousSizeAction;
 
 void UndoPendingSaves(int signal) {
   const int savedErrno = errno;
   for (int k = 0; k < MaxPending; ++k) {
     if (!pendingUsed[k]) continue;
     const TPendingSave& save = pendingSaves[k];
+    if (save.BackupFd >= 0 && !PutBack(save.Fd, save.BackupFd)) continue;  // the backup stays
     if (save.Temp[0]) unlink(save.Temp);
-    if (save.Backup) PutBack(save.Fd, save.Backup, save.BackupSize);
   }
   // Then the signal has the effect it would have had without us: it is
   // blocked while this runs and arrives again once it returns.
-  for (int s = 0; s < 2; ++s)
+  for (int s = 0; s < CaughtCount; ++s)
     if (caughtSignals[s] == signal) sigaction(signal, &previousActions[s], nullptr);
   raise(signal);
   errno = savedErrno;
@@ -105,18 +196,17 @@ void UndoPendingSaves(int signal) {
 
 // The slot of the new pending save, or -1 when all are taken (then a signal
 // leaves it as it is).
-int AddPendingSave(const std::string& temp, int fd, const std::string* backup) {
+int AddPendingSave(const std::string& temp, int fd) {
   int slot = 0;
   while (slot < MaxPending && pendingUsed[slot]) ++slot;
   if (slot == MaxPending || temp.size() >= PATH_MAX) return -1;
   TPendingSave& save = pendingSaves[slot];
   std::memcpy(save.Temp, temp.c_str(), temp.size() + 1);
   save.Fd = fd;
-  save.Backup = backup ? backup->data() : nullptr;
-  save.BackupSize = backup ? backup->size() : 0;
+  save.BackupFd = -1;
   pendingUsed[slot] = 1;
   if (pendingCount++ == 0) {
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < CaughtCount; ++s) {
       sigaction(caughtSignals[s], nullptr, &previousActions[s]);
       // A signal the process ignores stays ignored.
       caught[s] = previousActions[s].sa_handler != SIG_IGN;
@@ -127,20 +217,30 @@ int AddPendingSave(const std::string& temp, int fd, const std::string* backup) {
       for (int blocked : caughtSignals) sigaddset(&action.sa_mask, blocked);
       sigaction(caughtSignals[s], &action, nullptr);
     }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previousSizeAction);
   }
   return slot;
 }
 
 void RemovePendingSave(int slot) {
   pendingUsed[slot] = 0;
-  if (--pendingCount == 0)
-    for (int s = 0; s < 2; ++s)
+  if (--pendingCount == 0) {
+    for (int s = 0; s < CaughtCount; ++s)
       if (caught[s]) sigaction(caughtSignals[s], &previousActions[s], nullptr);
+    sigaction(SIGXFSZ, &previousSizeAction, nullptr);
+  }
 }
 
 }  // namespace
 
 TSafeFile::TSafeFile(const std::string& fileName) : shownName_(fileName), target_(fileName) {
+  if (const int descriptor = DescriptorNamed(fileName); descriptor >= 0) {
+    OpenDescriptor(descriptor);
+    return;
+  }
   struct stat info;
   if (stat(fileName.c_str(), &info) != 0) {
     if (errno != ENOENT) Fail("Cannot create file", errno);
@@ -178,15 +278,18 @@ TSafeFile::~TSafeFile() {
 }
 
 bool TSafeFile::TryCreateTemporary(const std::string& folder) {
+  RemoveStaleTemporaries(folder, NameOf(target_));
   std::random_device seed;
   std::mt19937_64 random(seed());
-  const std::string stem = folder + "/." + NameOf(target_) + ".";
+  const std::string stem = TemporaryStem(folder, NameOf(target_));
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_ = stem + std::to_string(random() % 1000000000) + ".tmp";
     fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
       mode_ = TMode::Replace;
-      pending_ = AddPendingSave(temp_, -1, nullptr);
+      pending_ = AddPendingSave(temp_, -1);
+      // Held while the file lives: tells the next save that it is not stale.
+      flock(fd_, LOCK_EX | LOCK_NB);
       return true;
     }
     if (errno != EEXIST) break;
@@ -196,8 +299,8 @@ bool TSafeFile::TryCreateTemporary(const std::string& folder) {
 }
 
 void TSafeFile::OpenInPlace(TMode mode) {
-  // Opened under the caller's name, so that links such as /dev/stdout lead
-  // where the system takes them.
+  // Opened under the caller's name, so that links lead where the system
+  // takes them.
   fd_ =
       open(shownName_.c_str(), (mode == TMode::InPlace ? O_RDWR : O_WRONLY) | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) Fail("Cannot create file", errno);
@@ -205,19 +308,52 @@ void TSafeFile::OpenInPlace(TMode mode) {
     mode_ = mode;
     return;
   }
+  MakeBackup();
+  mode_ = TMode::InPlace;  // from here on, a failure puts the old content back
+  if (pending_ >= 0) pendingSaves[pending_].BackupFd = backupFd_;
+  if (ftruncate(fd_, 0) != 0) Fail("Cannot write file", errno);
+}
+
+void TSafeFile::OpenDescriptor(int descriptor) {
+  fd_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) Fail("Cannot create file", errno);
+  mode_ = TMode::Stream;
+}
+
+void TSafeFile::MakeBackup() {
+  const std::string name = NameOf(target_);
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string stems[] = {target_ + ".varnel-backup",
+                               std::string(tmp && *tmp ? tmp : "/tmp") + "/varnel-backup-of-" + name};
+  int error = 0;
+  for (const std::string& stem : stems) {
+    for (int attempt = 1; attempt <= 100 && backupFd_ < 0; ++attempt) {
+      // An earlier backup is never overwritten: it may hold the only copy
+      // of what a killed save was replacing.
+      const std::string path = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+      backupFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (backupFd_ >= 0) backup_ = path;
+      error = errno;
+      if (backupFd_ < 0 && error != EEXIST) break;
+    }
+    if (backupFd_ >= 0) break;
+  }
+  if (backupFd_ < 0) Fail("Cannot create a backup copy of file", error);
+  pending_ = AddPendingSave(backup_, fd_);  // removed if a signal comes before it is complete
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = pread(fd_, buffer, sizeof buffer, static_cast<off_t>(backup_.size()));
+  for (off_t done = 0;;) {
+    const ssize_t got = pread(fd_, buffer, sizeof buffer, done);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot read file", errno);
     }
-    backup_.append(buffer, static_cast<size_t>(got));
+    if (!PutAt(backupFd_, buffer, static_cast<size_t>(got), done))
+      Fail("Cannot create a backup copy of file", errno);
+    done += got;
   }
-  mode_ = TMode::InPlace;  // from here on, a failure puts the old content back
-  pending_ = AddPendingSave("", fd_, &backup_);
-  if (ftruncate(fd_, 0) != 0) Fail("Cannot write file", errno);
+  if (fsync(backupFd_) != 0) Fail("Cannot create a backup copy of file", errno);
+  SyncFolder(FolderOf(backup_));
 }
 
 void TSafeFile::Write(std::string_view data) {
@@ -242,30 +378,36 @@ void TSafeFile::Put(std::string_view data, int64_t offset) {
 }
 
 void TSafeFile::Commit() {
-  if (mode_ == TMode::Replace && fchmod(fd_, newMode_) != 0) Fail("Cannot write file", errno);
-  // FIFOs and devices have nothing to flush to a disk.
+  // FIFOs, devices and pipes have nothing to flush to a disk.
   if (fsync(fd_) != 0 && mode_ != TMode::Stream) Fail("Cannot write file", errno);
+  int modeError = 0;
   if (mode_ == TMode::Replace) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) Fail("Cannot write file", errno);
     if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot write file", errno);
     temp_.clear();
+    // The final mode only now: until the rename the file is its owner's
+    // only, even if the save is killed on the way.
+    if (fchmod(fd_, newMode_) != 0) modeError = errno;
     SyncFolder(FolderOf(target_));
   }
   committed_ = true;
   Abandon();
+  if (modeError != 0) ThrowFileError("Cannot set the permissions of file", shownName_, modeError);
 }
 
 void TSafeFile::Abandon() {
   if (pending_ >= 0) RemovePendingSave(pending_);
   pending_ = -1;
-  if (fd_ >= 0 && mode_ == TMode::InPlace && !committed_) {
-    PutBack(fd_, backup_.data(), backup_.size());
-    fsync(fd_);
-  }
+  // The backup goes once the target holds a whole content again: the new
+  // one, or the old one put back.
+  bool backupDone = backupFd_ < 0 || mode_ != TMode::InPlace || committed_;
+  if (fd_ >= 0 && backupFd_ >= 0 && mode_ == TMode::InPlace && !committed_)
+    backupDone = PutBack(fd_, backupFd_);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  if (backupFd_ >= 0) close(backupFd_);
+  backupFd_ = -1;
+  if (!backup_.empty() && backupDone) unlink(backup_.c_str());
+  backup_.clear();
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
 }

@@ -1,17 +1,27 @@
 // Saving a file without ever losing what the user has.
 //
 // A regular file is replaced in one step: the new content goes to a
-// temporary file in the same folder (readable by its owner only), is flushed
-// to disk and renamed over the target, which then has the old file's mode and
-// owner. Where that would break a hard link, change the owner (only the
-// superuser may give a file to someone else) or cannot be done in the folder
-// (read-only, or sticky and not ours), the file is written in place instead,
-// its old content kept in memory and written back if the save fails. A FIFO,
-// a device or anything else that is not a regular file is written in place and
-// never replaced. A symbolic link is followed; a dangling one gets its target
-// created. SIGINT and SIGTERM during a save remove the temporary file, or put
+// temporary file in the same folder (readable by its owner only until the
+// rename), is flushed to disk and renamed over the target, which then gets
+// the old file's mode and owner. Temporary files of that naming that no save
+// holds any more (left by a killed save) are removed by the next save to the
+// same target. Where replacing would break a hard link, change the owner
+// (only the superuser may give a file to someone else) or cannot be done in
+// the folder (read-only, or sticky and not ours), the file is written in
+// place instead: its old content is first copied to a backup file beside it
+// ("name.varnel-backup"; in the temporary folder as
+// "varnel-backup-of-name-N" when its own folder is not writable), flushed to
+// disk, written back if the save fails and removed once the new content is
+// on disk. A SIGKILL at any moment thus leaves the old file, the new one, or
+// the old content in the backup. A FIFO, a device or anything else that is
+// not a regular file is written in place and never replaced; so is an open
+// descriptor named as /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N,
+// which is written through, from where it stands, whatever it leads to.
+// A symbolic link is followed; a dangling one gets its target created.
+// SIGINT, SIGTERM and SIGHUP during a save remove the temporary file, or put
 // back the old content of a file written in place, before the signal takes
-// its usual effect.
+// its usual effect; a write past the file size limit fails as an error
+// instead of ending the program.
 //
 // Every writer of the program saves through this. Failures raise
 // core::EVarnelError in the form of core/file_access.h.
@@ -35,8 +45,8 @@ class TSafeFile {
   ~TSafeFile();
 
   void Write(std::string_view data);
-  // Whether WriteAt can be used: not for a FIFO or a device, which take
-  // their data in one pass.
+  // Whether WriteAt can be used: not for a FIFO, a device or a descriptor,
+  // which take their data in one pass.
   bool Seekable() const { return mode_ != TMode::Stream; }
   // Writes data at offset of the new content, leaving the file position as
   // it was; beyond the end, the gap reads as zeros. Seekable files only.
@@ -49,6 +59,9 @@ class TSafeFile {
 
   bool TryCreateTemporary(const std::string& folder);
   void OpenInPlace(TMode mode);
+  void OpenDescriptor(int descriptor);
+  // Copies the target's old content to a new backup file and flushes it.
+  void MakeBackup();
   // Writes all of data at offset, or at the file position when offset < 0.
   void Put(std::string_view data, int64_t offset);
   void Abandon();
@@ -57,7 +70,8 @@ class TSafeFile {
   std::string shownName_;  // the name as the caller gave it
   std::string target_;     // the file replaced: shownName_ with its links followed
   std::string temp_;       // Replace: the temporary file while it exists
-  std::string backup_;     // InPlace: the old content
+  std::string backup_;     // InPlace: the backup file holding the old content
+  int backupFd_ = -1;
   TMode mode_ = TMode::Replace;
   mode_t newMode_ = 0;  // Replace: the permissions the file ends with
   int fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -293,9 +294,9 @@ TEST_F(SafeFileTest, TemporaryFileIsTheOwnersOnly) {
   EXPECT_EQ(Mode(Path(names[0])), 0600u) << names[0];
 }
 
-// A save cut short by SIGINT or SIGTERM leaves the old file and nothing else.
+// A save cut short by SIGINT, SIGTERM or SIGHUP leaves the old file and nothing else.
 TEST_F(SafeFileTest, InterruptedSaveLeavesOldFile) {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const bool linked : {false, true}) {
       SCOPED_TRACE(std::to_string(signal) + (linked ? " hard-linked" : ""));
       fs::remove(Path("b.csv"));
@@ -325,6 +326,186 @@ TEST_F(SafeFileTest, NameThatIsNotUtf8IsShownWithReplacementCharacters) {
   } catch (const EVarnelError& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + Path("missing/a\xEF\xBF\xBD.csv") +
                                          "\". No such file or directory");
+  }
+}
+
+// A descriptor named as a file (a shell redirect's /dev/stdout) is written
+// through from where it stands: what its owner wrote before and after stays,
+// and the file behind it is neither replaced nor cut.
+TEST_F(SafeFileTest, DescriptorTargetsAreWrittenThrough) {
+  fs::create_symlink("/dev/stdout", Path("to-stdout"));
+  for (const bool append : {false, true}) {
+    for (const std::string form : {"/proc/self/fd/", "/dev/fd/", "link"}) {
+      SCOPED_TRACE(form + (append ? " >>" : " >"));
+      Put(Path("report.csv"), append ? "earlier\n" : "");
+      const int fd = open(Path("report.csv").c_str(),
+                          O_WRONLY | (append ? O_APPEND : O_TRUNC) | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, "header\n", 7), 7);
+      const ino_t inode = Stat(Path("report.csv")).st_ino;
+      std::string name = form + std::to_string(fd);
+      if (form == "link") {
+        fs::remove(Path("to-fd"));
+        fs::create_symlink("/proc/self/fd/" + std::to_string(fd), Path("to-fd"));
+        name = Path("to-fd");
+      }
+      WriteFileSafely(name, "rows\n");
+      ASSERT_EQ(write(fd, "footer\n", 7), 7);
+      close(fd);
+      EXPECT_EQ(Read(Path("report.csv")),
+                std::string(append ? "earlier\n" : "") + "header\nrows\nfooter\n");
+      EXPECT_EQ(Stat(Path("report.csv")).st_ino, inode);
+    }
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"report.csv", "to-fd", "to-stdout"}));
+}
+
+// A file written in place has its old content in a backup file beside it
+// until the new content is on disk; where its folder is read-only, in the
+// temporary folder.
+TEST_F(SafeFileTest, InPlaceSaveKeepsBackupUntilDone) {
+  fs::create_directory(Path("tmp"));
+  setenv("TMPDIR", Path("tmp").c_str(), 1);
+  fs::create_directory(Path("ro"));
+  // Open to another user, who has no other way to write the file.
+  chmod(dir_.c_str(), 0755);
+  chmod(Path("tmp").c_str(), 0777);
+  const struct {
+    const char* name;
+    std::string target, backup;
+  } cases[] = {
+      {"hard link", Path("a.csv"), Path("a.csv.varnel-backup")},
+      {"read-only folder", Path("ro/a.csv"), Path("tmp/varnel-backup-of-a.csv")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.target, "old content");
+    const bool readOnly = c.target == Path("ro/a.csv");
+    if (readOnly) {
+      chmod(Path("ro").c_str(), 0555);
+      chmod(c.target.c_str(), 0666);
+    } else {
+      fs::create_hard_link(c.target, Path("b.csv"));
+    }
+    std::string during, after = "not run";
+    auto save = [&] {
+      try {
+        TSafeFile file(c.target);
+        file.Write("new");
+        during = Read(c.backup);
+        file.Commit();
+        after = fs::exists(c.backup) ? "backup left" : "";
+      } catch (const EVarnelError& e) {
+        after = e.what();
+      }
+    };
+    if (readOnly) {
+      if (!AsNobody(save)) GTEST_SKIP() << "needs the superuser, to act as another user";
+      chmod(Path("ro").c_str(), 0755);
+    } else {
+      save();
+    }
+    EXPECT_EQ(during, "old content");
+    EXPECT_EQ(after, "");
+    EXPECT_EQ(Read(c.target), "new");
+  }
+  unsetenv("TMPDIR");
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+}
+
+// A write past the file size limit is an error, even where SIGXFSZ keeps its
+// usual effect of ending the program, and the old content stays.
+TEST_F(SafeFileTest, WritePastSizeLimitFailsAndKeepsOldContent) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "in place" : "replaced");
+    fs::remove(Path("b.csv"));
+    Put(Path("a.csv"), "old");
+    if (linked) fs::create_hard_link(Path("a.csv"), Path("b.csv"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_DFL);
+      struct rlimit small {4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &small);
+      try {
+        WriteFileSafely(Path("a.csv"), std::string(100000, 'x'));
+      } catch (const EVarnelError& e) {
+        _exit(std::string(e.what()) == "Cannot write file \"" + Path("a.csv") + "\". File too large"
+                  ? 0
+                  : 3);
+      }
+      _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Read(Path("a.csv")), "old");
+    EXPECT_EQ(Entries().size(), linked ? 2u : 1u);
+  }
+}
+
+// Temporary files of our naming that no save holds (a killed save's) are
+// removed by the next save to the same target; a live save's and others stay.
+TEST_F(SafeFileTest, NextSaveRemovesStaleTemporaries) {
+  Put(Path("a.csv"), "old");
+  const std::vector<std::string> kept = {".a.csv.12.tmp", ".a.csv.x1.tmp", ".b.csv.34.tmp",
+                                         "a.csv.56.tmp", ".a.csv.1234567890.tmp"};
+  for (const std::string& name : kept) Put(Path(name), "other");
+  Put(Path(".a.csv.987654321.tmp"), "stale");
+  Put(Path(".a.csv.7.tmp"), "stale");
+  const int live = open(Path(".a.csv.12.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);  // a save under way in another process
+  WriteFileSafely(Path("a.csv"), "new");
+  close(live);
+  std::vector<std::string> expected = kept;
+  expected.push_back("a.csv");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(Read(Path("a.csv")), "new");
+}
+
+// kill -9 at spread moments of an in-place save of a few MB: each time the
+// file holds the old content, the new content, or the old content lies whole
+// in the backup beside it.
+TEST_F(SafeFileTest, KilledInPlaceSaveLeavesOldNewOrBackup) {
+  // The old content is the longer, so that a shorter file shows the new one under way.
+  const std::string oldContent(3 << 20, 'o'), newContent(2 << 20, 'n');
+  const std::string target = Path("a.csv"), backup = Path("a.csv.varnel-backup");
+  // The moments: the save's first trace on disk (a backup begun or the file
+  // cut), then the new content a quarter, half and three quarters written.
+  for (const double moment : {0.0, 0.25, 0.5, 0.75}) {
+    SCOPED_TRACE(moment);
+    for (const std::string& name : Entries()) fs::remove(Path(name));
+    Put(target, oldContent);
+    fs::create_hard_link(target, Path("b.csv"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TSafeFile file(target);
+      for (size_t at = 0; at < newContent.size(); at += 1 << 16) {
+        file.Write(std::string_view(newContent).substr(at, 1 << 16));
+        usleep(500);  // spreads the write, so that the moments can be met
+      }
+      file.Commit();
+      _exit(0);
+    }
+    bool ended = false;
+    while (!ended) {
+      const off_t size = Stat(target).st_size;
+      const bool cut = size < static_cast<off_t>(oldContent.size());
+      const bool reached = moment == 0.0 ? cut || fs::exists(backup)
+                                         : cut && size >= moment * newContent.size();
+      if (reached) break;
+      ended = waitpid(child, nullptr, WNOHANG) == child;
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    const std::string content = Read(target);
+    EXPECT_TRUE(content == oldContent || content == newContent || Read(backup) == oldContent)
+        << content.size() << " bytes left";
+    EXPECT_EQ(Read(Path("b.csv")), content);
   }
 }
 

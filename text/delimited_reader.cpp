@@ -322,7 +322,7 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
       DecodeInto(bytes, marked.Encoding, slot.Text);
       CountLines<char16_t>(slot.Text, scans[k]);
     } else {
-      scans[k].Evidence.Add(bytes, unmarked);
+      scans[k].Evidence.Add(bytes);
       CountLines<char>(bytes, scans[k]);
     }
   });

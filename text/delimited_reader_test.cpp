@@ -134,13 +134,13 @@ TEST(DelimitedReaderTest, EncodingsFillGridAlike) {
     utf16be += {static_cast<char>(ch >> 8), static_cast<char>(ch & 0xFF)};
   }
   const std::string utf8 = Utf8(text);
-  // UTF-8 without its mark too, as these bytes are no valid code page 932.
+  // UTF-8 without its mark too.
   for (const std::string& bytes : {cp932, "\xEF\xBB\xBF" + utf8, utf8, utf16le, utf16be}) {
     SCOPED_TRACE(bytes);
     EXPECT_EQ(DataCells(Load(bytes)), expected);
   }
-  // Bytes valid both ways stay code page 932.
-  EXPECT_EQ(Load(Utf8(u"ああ")).CellString(1, 1), u"縺ゅ≠");
+  // Bytes valid both ways are UTF-8 (as code page 932 they would read "縺ゅ≠").
+  EXPECT_EQ(Load(Utf8(u"ああ")).CellString(1, 1), u"ああ");
 }
 
 TEST(DelimitedReaderTest, TextWithoutLinesIsEmptyAndChangesNothing) {

@@ -127,19 +127,6 @@ void ScanUtf8(std::string_view bytes, bool& valid, bool& multiByte) {
   }
 }
 
-// True when every byte belongs to a character that code page 932 assigns.
-bool IsValidCp932(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  bool valid = true;
-  for (size_t i = 0; i < bytes.size() && valid;) {
-    if (s[i] < 0x80)
-      ++i;
-    else
-      DecodeCp932At(s, bytes.size(), i, valid);
-  }
-  return valid;
-}
-
 }  // namespace
 
 TDetectedEncoding DetectEncoding(std::string_view bytes) {
@@ -152,19 +139,13 @@ TDetectedEncoding DetectEncoding(std::string_view bytes) {
   return {evidence.Encoding(), 0};
 }
 
-// Most files made today are UTF-8 without a mark. Text that is UTF-8 beyond
-// ASCII and could not be code page 932 is read as UTF-8; text valid in both
-// stays code page 932.
-void TEncodingEvidence::Add(std::string_view bytes, bool withCp932) {
+void TEncodingEvidence::Add(std::string_view bytes) {
   if (ValidUtf8) ScanUtf8(bytes, ValidUtf8, MultiByte);
-  // Invalid UTF-8 settles the matter: the code page 932 scan is skipped.
-  if (withCp932 && ValidCp932 && ValidUtf8) ValidCp932 = IsValidCp932(bytes);
 }
 
 void TEncodingEvidence::Add(const TEncodingEvidence& other) {
   ValidUtf8 &= other.ValidUtf8;
   MultiByte |= other.MultiByte;
-  ValidCp932 &= other.ValidCp932;
 }
 
 namespace {

@@ -19,8 +19,10 @@ struct TDetectedEncoding {
 
 // The encoding of a file's bytes: EF BB BF marks UTF-8, FF FE UTF-16
 // little-endian, FE FF UTF-16 big-endian. Without a mark: UTF-8 when the
-// bytes are valid UTF-8, hold a multi-byte sequence and are not valid code
-// page 932; otherwise code page 932.
+// bytes are valid UTF-8 and hold a multi-byte sequence; otherwise code page
+// 932. Real code page 932 text is almost never valid UTF-8 (its lead bytes
+// 0x81-0x9F are UTF-8 continuation bytes), while much UTF-8 Japanese text is
+// also valid code page 932, so validity as UTF-8 decides.
 TDetectedEncoding DetectEncoding(std::string_view bytes);
 
 // What the bytes of a text tell of its encoding, gathered from pieces that
@@ -29,12 +31,10 @@ TDetectedEncoding DetectEncoding(std::string_view bytes);
 struct TEncodingEvidence {
   bool ValidUtf8 = true;   // every byte sequence is well-formed UTF-8
   bool MultiByte = false;  // and one of them is longer than a byte
-  bool ValidCp932 = true;  // every byte belongs to a character code page 932 assigns
-  // withCp932 false: only the UTF-8 facts are gathered.
-  void Add(std::string_view bytes, bool withCp932 = true);
+  void Add(std::string_view bytes);
   void Add(const TEncodingEvidence& other);
   TEncoding Encoding() const {
-    return ValidUtf8 && MultiByte && !ValidCp932 ? TEncoding::Utf8 : TEncoding::Cp932;
+    return ValidUtf8 && MultiByte ? TEncoding::Utf8 : TEncoding::Cp932;
   }
 };
 

@@ -191,11 +191,14 @@ TEST(DecodeTest, ChoosesEncodingByMark) {
       {"\xFF\xFE\x41\x00\x42"s, u"A"},  // odd last byte ignored
       {"\xFE\xFF\x00"s, u""},
       {"\x82\xA0", u"あ"},
-      // Without a mark: UTF-8 only when it is not also valid code page 932.
+      // Without a mark: UTF-8 whenever it is valid UTF-8 beyond ASCII, even
+      // where the same bytes are also valid code page 932.
       {"\xE3\x82\x8A\xE3\x82\x93\xE3\x81\x94\t1\n", u"りんご\t1\n"},
-      {"\xE3\x81\x82", u"あ"},                 // 0x82 would be a lead byte without a trail
-      {"\xE3\x81\x82\xE3\x81\x82", u"縺ゅ≠"},  // valid in both: code page 932
-      {"abc\xC3\xA9", u"abc\uFF83\uFF69"},
+      {"\xE3\x81\x82", u"あ"},
+      {"\xE3\x81\x82\xE3\x81\x82", u"ああ"},  // also code page 932 "縺ゅ≠"
+      {"\xE6\x9D\xB1\xE4\xBA\xAC\r\n\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\r\n\xE7\x8C\xAB\r\n",
+       u"東京\r\nこんにちは\r\n猫\r\n"},  // also code page 932
+      {"abc\xC3\xA9", u"abc\u00E9"},
       {"\x82\xA0\xE3\x81\x82", DecodeCp932("\x82\xA0\xE3\x81\x82")},  // not UTF-8
       {"plain", u"plain"},
   };
