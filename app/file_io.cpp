@@ -11,7 +11,8 @@ namespace app {
 
 namespace {
 
-// The name's extension upper-cased for a-z, the dot included; empty without one.
+// The extension of the name's last component in capitals (a–z only), the
+// dot included; empty without one.
 std::string UpperExtension(std::string_view name) {
   std::string_view last = name.substr(name.find_last_of('/') + 1);
   size_t dot = last.find_last_of('.');
@@ -31,6 +32,13 @@ bool IsSpreadsheetName(std::string_view name) {
 bool IsXlsxName(std::string_view name) {
   const std::string extension = UpperExtension(name);
   return extension == ".XLSX" || extension == ".XLSM";
+}
+
+std::optional<char16_t> DelimiterForName(std::string_view name) {
+  const std::string extension = UpperExtension(name);
+  if (extension == ".CSV") return u',';
+  if (extension == ".TSV" || extension == ".TXT") return u'\t';
+  return std::nullopt;
 }
 
 void ReadGridFile(core::Grid& grid, const std::string& name) {

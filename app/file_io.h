@@ -5,6 +5,7 @@
 // and writer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace app {
 // (the dot included; empty without one), compared case-insensitively for a–z.
 bool IsSpreadsheetName(std::string_view name);
 bool IsXlsxName(std::string_view name);
+
+// The delimiter a name's extension stands for: ".csv" the comma, ".tsv" and
+// ".txt" the tab (any letter case); nothing for other names.
+std::optional<char16_t> DelimiterForName(std::string_view name);
 
 // Fill or write the grid in the format the name (bytes, as the file system
 // holds it) selects; both raise core::EVarnelError on failure. The delimited

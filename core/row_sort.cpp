@@ -81,6 +81,34 @@ struct TColumn {
 
 constexpr int kHeapSortMin = 64;
 
+// Moves a TSortProgress from `From` to `To` percent as the quicksort's passes
+// partition rows, against `Expected` rows in all. Each thread adds what it
+// partitioned in blocks, so the shared count is touched rarely.
+class TPartitionMeter {
+ public:
+  static constexpr long Block = 1 << 16;
+
+  TPartitionMeter(TSortProgress* progress, long rows, int from, int to)
+      : progress_(progress),
+        expected_(std::max(1L, rows * static_cast<long>(std::bit_width(static_cast<unsigned long>(rows))))),
+        from_(from),
+        to_(to) {}
+
+  void Add(long rows) {
+    if (!progress_ || rows == 0) return;
+    const long done = std::min(done_.fetch_add(rows, std::memory_order_relaxed) + rows, expected_);
+    Raise(*progress_, from_ + static_cast<int>((to_ - from_) * done / expected_));
+  }
+
+  static void Raise(TSortProgress& progress, int percent) { progress.Raise(percent); }
+
+ private:
+  TSortProgress* progress_;
+  const long expected_;
+  const int from_, to_;
+  std::atomic<long> done_{0};
+};
+
 // Sorts positions left..right in the sort's direction: order.Key(at) is what
 // position at is compared by, order.Compare(a, b) compares two of those, and
 // order.Swap(i, j) exchanges two positions. Heapsort only ever touches
@@ -144,16 +172,22 @@ std::pair<int, int> Partition(TOrder& order, int left, int right, int sortDir) {
 // rows and so keeps the quicksort's exact order; a limit on the depth alone
 // would not.
 template <class TOrder>
-void SortRowRange(TOrder& order, int left, int right, int sortDir) {
+void SortRowRange(TOrder& order, int left, int right, int sortDir,
+                  TPartitionMeter* meter = nullptr) {
   struct TRange {
     int Left, Right;
   };
   const long rows = right - left + 1;
   long budget = 4 * rows * std::bit_width(static_cast<unsigned long>(rows));
+  long unreported = 0;  // rows partitioned since the meter last heard
   std::vector<TRange> pending;
   for (;;) {
+    if (meter && unreported >= TPartitionMeter::Block) meter->Add(std::exchange(unreported, 0));
     if (left >= right) {
-      if (pending.empty()) return;
+      if (pending.empty()) {
+        if (meter) meter->Add(unreported);
+        return;
+      }
       const TRange next = pending.back();
       pending.pop_back();
       left = next.Left;
@@ -166,6 +200,7 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
       continue;
     }
     budget -= right - left + 1;
+    unreported += right - left + 1;
     const auto [i, j] = Partition(order, left, right, sortDir);
     // Next: [left, j] and [i, right]; an empty or single-row range is done.
     if (j - left < right - i) {
@@ -183,26 +218,30 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
 // time changes. For an order whose Compare and Swap touch nothing but the
 // positions they are given (no handler, no ranking on demand).
 template <class TOrder>
-void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
+void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir,
+                            TPartitionMeter* meter) {
   if (static_cast<size_t>(right - left + 1) < ParallelItems)
-    return SortRowRange(order, left, right, sortDir);
+    return SortRowRange(order, left, right, sortDir, meter);
   const std::pair<int, int> split = Partition(order, left, right, sortDir);
+  if (meter) meter->Add(right - left + 1);
   RunBoth(
-      true, [&] { SortRowRange(order, left, split.second, sortDir); },
-      [&] { SortRowRange(order, split.first, right, sortDir); });
+      true, [&] { SortRowRange(order, left, split.second, sortDir, meter); },
+      [&] { SortRowRange(order, split.first, right, sortDir, meter); });
 }
 
 class TRowSorter {
  public:
-  TRowSorter(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate)
+  TRowSorter(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate,
+             TSortProgress* progress)
       : grid_(grid),
-        collate_(collate),
+        progress_(progress),
         column_(grid.SortSettings.Column),
         lastCol_(grid.ColCount() - 1),
         full_(grid.SortSettings.Full),
         sortDir_(grid.SortSettings.Direction == TSortDirection::Ascending ? 1 : -1),
         keyed_(flags.has_value()),
         flags_(flags.value_or(TSortFlags())),
+        collate_(collate),
         columns_(std::max(grid.ColCount(), column_ + 1)) {}
 
   std::vector<int32_t> Run() {
@@ -210,6 +249,8 @@ class TRowSorter {
     if (last < 2) return {};  // one data row or none: nothing can move
     rowCount_ = last + 1;
     const TColumn& key = Column(column_);
+    Report(RankedPercent);
+    TPartitionMeter meter(progress_, last, RankedPercent, SortedPercent);
     keyRanked_ = !key.Ranks.empty();
     tieCol_ = column_ + 1;
     const std::vector<int32_t>* next = nullptr;
@@ -224,13 +265,13 @@ class TRowSorter {
       if (!next) {
         std::vector<int32_t> ranks = std::move(keyRanks);
         columns_ = std::vector<TColumn>();
-        return SortInPlace(std::move(ranks));
+        return SortInPlace(std::move(ranks), meter);
       }
       std::vector<uint64_t> ranks(rowCount_);
       for (int r = 1; r <= last; ++r)
         ranks[r] = uint64_t(keyRanks[r]) << 32 | static_cast<uint32_t>((*next)[r]);
       columns_ = std::vector<TColumn>();
-      return SortInPlace(std::move(ranks));
+      return SortInPlace(std::move(ranks), meter);
     }
     items_.resize(rowCount_);
     for (int r = 1; r <= last; ++r)
@@ -239,11 +280,20 @@ class TRowSorter {
                      : 0,
           r};
     TItemOrder order{*this};
-    SortRowRange(order, 1, last, sortDir_);
+    SortRowRange(order, 1, last, sortDir_, &meter);
+    Report(SortedPercent);
     return MoveRows();
   }
 
  private:
+  // Shares of the progress: ranking the key column up to RankedPercent, the
+  // quicksort's passes up to SortedPercent, moving the rows the rest.
+  static constexpr int RankedPercent = 30, SortedPercent = 95;
+
+  void Report(int percent) {
+    if (progress_) TPartitionMeter::Raise(*progress_, percent);
+  }
+
   TColumn& Column(int col) {
     TColumn& column = columns_[col];
     if (column.Mode == TColumnMode::Unset) {
@@ -460,7 +510,7 @@ class TRowSorter {
   // the order is then read from them afterwards instead of being kept beside
   // them, which keeps the sort's memory to the ranks.
   template <class TRank>
-  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks) {
+  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks, TPartitionMeter& meter) {
     bool numbered = true;
     for (int r = 1; r < rowCount_ && numbered; ++r)
       numbered = grid_.RowNumber(r) == static_cast<uint32_t>(r);
@@ -470,7 +520,7 @@ class TRowSorter {
       for (int at = 0; at < rowCount_; ++at) order[at] = at;
     }
     TRankedRows<TRank> rows{ranks.data(), numbered ? nullptr : order.data(), &grid_.Row(0)};
-    SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_);
+    SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_, &meter);
     if (numbered) {
       ranks = std::vector<TRank>();
       order.resize(rowCount_);
@@ -492,6 +542,7 @@ class TRowSorter {
   }
 
   Grid& grid_;
+  TSortProgress* const progress_;
   const int column_;
   const int lastCol_;
   const bool full_;
@@ -509,15 +560,19 @@ class TRowSorter {
 }  // namespace
 
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
-                          std::optional<TSortFlags> flags, const TCollate& collate) {
+                          std::optional<TSortFlags> flags, const TCollate& collate,
+                          TSortProgress* progress) {
   grid.SortSettings.Column = column;
   grid.SortSettings.Direction = direction;
-  return QSort(grid, flags, collate);
+  return QSort(grid, flags, collate, progress);
 }
 
-std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate) {
-  if (grid.SortSettings.Column < 0) return {};
-  return TRowSorter(grid, flags, collate).Run();
+std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate,
+                           TSortProgress* progress) {
+  std::vector<int32_t> order;
+  if (grid.SortSettings.Column >= 0) order = TRowSorter(grid, flags, collate, progress).Run();
+  if (progress) TPartitionMeter::Raise(*progress, 100);
+  return order;
 }
 
 // Gathering into a scratch list reads the rows independently of each other,

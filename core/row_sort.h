@@ -22,6 +22,7 @@
 //   Grid.RenumberRows();
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -31,10 +32,25 @@
 
 namespace core {
 
+// How far a sort has come, 0 … 100, for a caller that shows it while the
+// sort runs on another thread: the sort only raises it, and sets 100 at its
+// end. The ranking of the key column and the passes of the quicksort (against
+// the n*log2(n) rows partitioned that ordinary input needs) each move it on.
+struct TSortProgress {
+  std::atomic<int> Percent{0};
+  // Moves Percent on to percent, never back.
+  void Raise(int percent) {
+    int now = Percent.load(std::memory_order_relaxed);
+    while (now < percent &&
+           !Percent.compare_exchange_weak(now, percent, std::memory_order_relaxed)) {
+    }
+  }
+};
+
 // Stores column and direction in grid.SortSettings, then QSort.
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
                           std::optional<TSortFlags> flags = std::nullopt,
-                          const TCollate& collate = {});
+                          const TCollate& collate = {}, TSortProgress* progress = nullptr);
 
 // Sorts rows 1 .. RowCount-1 by grid.SortSettings, every column compared by
 // CompareCellTexts under flags when they are given (with collate, when set,
@@ -42,7 +58,7 @@ std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
 // nothing when the sort column is negative. Returns the order the rows
 // were put in (see MoveRows), or nothing when no row could move.
 std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags = std::nullopt,
-                           const TCollate& collate = {});
+                           const TCollate& collate = {}, TSortProgress* progress = nullptr);
 
 // Rearranges the rows: order[at] is the row that goes to position `at`, for
 // positions 1 .. order.size() - 1 (order[0] is unused; row 0 stays). order must
