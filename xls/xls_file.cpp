@@ -101,6 +101,14 @@ int TXLSFile::MaxCol() const {
   return result;
 }
 
+bool TXLSFile::IsEmptyRow(int row) const {
+  const TWorkSheet* sheet = ActiveWorkSheet();
+  if (!sheet) return true;
+  const TCellList& cells = sheet->Cells();
+  const size_t r = ModelRow(row);
+  return r >= cells.RowCount() || (!cells.RowRecord(r) && cells.Row(r).empty());
+}
+
 int TXLSFile::GetSheetZoom() const {
   const TWorkSheet* sheet = ActiveWorkSheet();
   return sheet ? sheet->GetSheetZoom() : 100;

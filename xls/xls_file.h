@@ -94,6 +94,8 @@ class TXLSFile {
   // The last row with a row entry [0]; 1 + the largest column of a cell [0].
   int MaxRow() const;
   int MaxCol() const;
+  // True when the row has no row entry.
+  bool IsEmptyRow(int row) const;
   // The sheet's zoom in percent, 100 without one [100].
   int GetSheetZoom() const;
   bool GetOptions1904Dates() const;
