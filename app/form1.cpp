@@ -245,7 +245,8 @@ std::vector<int32_t> TForm1::SortShowingProgress(const core::TCollate& collate,
   std::future<std::vector<int32_t>> sorted = result.get_future();
   auto sort = [&] {
     try {
-      result.set_value(core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags(), collate, &progress));
+      result.set_value(
+          core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags(), collate, &progress));
     } catch (...) {
       result.set_exception(std::current_exception());
     }

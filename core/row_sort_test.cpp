@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/testing/adversarial_rows.h"
@@ -571,4 +573,37 @@ TEST(RowSort, CraftedWorstCaseSortsCorrectly) {
 }
 
 }  // namespace
+// Reporting progress changes nothing in the order, on the paths of one core
+// and of two; the percentage only rises, and ends at 100.
+TEST(RowSort, ProgressIsReportedWithoutChangingTheOrder) {
+  for (const int rows : {5'000, 120'000}) {
+    SCOPED_TRACE(rows);
+    std::mt19937 rng(rows);
+    Grid plain(3, rows + 1), watched(3, rows + 1);
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= 2; ++c) {
+        const std::u16string text(1 + rng() % 4, char16_t(u'a' + rng() % 20));
+        plain.SetCell(c, r, text);
+        watched.SetCell(c, r, text);
+      }
+    const TSortFlags flags{0, 0, 1, 1};
+    TSortProgress progress;
+    std::atomic<bool> done{false}, rose{true};
+    std::thread watcher([&] {
+      for (int last = 0; !done;) {
+        const int now = progress.Percent.load();
+        rose = rose && now >= last;
+        last = now;
+        std::this_thread::yield();
+      }
+    });
+    const std::vector<int32_t> order = Sort(watched, 1, TSortDirection::Ascending, flags, {}, &progress);
+    done = true;
+    watcher.join();
+    EXPECT_EQ(order, Sort(plain, 1, TSortDirection::Ascending, flags));
+    EXPECT_TRUE(rose);
+    EXPECT_EQ(progress.Percent.load(), 100);
+  }
+}
+
 }  // namespace core
