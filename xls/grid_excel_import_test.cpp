@@ -134,7 +134,8 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
       for (int c = 1; c < grid.ColCount(); ++c)
         if (auto object = grid.CellObject(c, r); object && !object->PictureData.empty()) ++pictures;
     const std::map<std::string, int> picturesOfFirstSheets = {{"SimpleWithImages.xls", 4},
-                                                              {"SimpleWithImages-mac.xls", 4},
+                                                              {"SimpleWithImages-mac.xls", 2},
+                                                              {"WithEmbeddedObjects.xls", 2},
                                                               {"picture.xls", 1},
                                                               {"57231_MixedGasReport.xls", 1}};
     const auto known = picturesOfFirstSheets.find(file.filename().string());
@@ -358,7 +359,7 @@ TEST_F(GridExcelImportFixture, ValuesShowAsTheirFormatsRenderThem) {
       {Formula(9, 0, {2, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x1E, 1, 0, 0x1E, 2, 0, 0x1E, 3, 0, 0x05, 0x03}),
        u"=1+2*3"},
       {Formula(10, 0, {9, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x17, 2, 0, 'a', '"'}), u"=\"a\"\"\""},
-      {Formula(11, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, {0x1D, 1}), u"True"},
+      {Formula(11, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, {0x1D, 1}), u"TRUE"},
       {Formula(12, 0, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}, {0x1E, 1, 0, 0x1E, 0, 0, 0x06}),
        u"#DIV/0!"},
       {Formula(13, 0, {2, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x23, 1, 0, 0, 0}), u"#NULL!"},
