@@ -200,6 +200,16 @@ struct TSortStep : TStep {
   std::optional<TGridRect> Area(const Grid&) const override { return std::nullopt; }
 };
 
+// Empty columns added at the end.
+struct TColsAddedStep : TStep {
+  int Before, After;
+  TColsAddedStep(int before, int after) : Before(before), After(after) {}
+  void Undo(Grid& grid) override { grid.SetColCount(Before); }
+  void Redo(Grid& grid) override { grid.SetColCount(After); }
+  size_t Bytes() const override { return sizeof(*this); }
+  std::optional<TGridRect> Area(const Grid&) const override { return std::nullopt; }
+};
+
 // Empty trailing columns cut: only their count and widths need to come back.
 struct TColsTrimmedStep : TStep {
   int After;
@@ -292,6 +302,13 @@ void TDocumentEditor::RemoveRows(int row, int count) {
   auto step = std::make_unique<TRowsRemovedStep>(grid_, row, count);
   grid_.RemoveRows(row, count);
   Record(std::move(step), true, false);
+}
+
+void TDocumentEditor::AddCols(int count) {
+  if (count <= 0) return;
+  const int before = grid_.ColCount();
+  grid_.SetColCount(before + count);
+  Record(std::make_unique<TColsAddedStep>(before, before + count), true, false);
 }
 
 void TDocumentEditor::AppendRow() {
@@ -423,16 +440,36 @@ void TDocumentEditor::AdoptFlag() {
   saved_ = flag_ ? std::nullopt : std::optional<size_t>(pos_);
 }
 
-bool TDocumentEditor::CanUndo() const {
+std::optional<size_t> TDocumentEditor::NextUndo() const {
   for (size_t k = pos_; k > base_; --k)
-    if (!entries_[k - 1 - base_].Silent) return true;
-  return false;
+    if (!entries_[k - 1 - base_].Silent) return k - 1;
+  return std::nullopt;
+}
+
+std::optional<size_t> TDocumentEditor::NextRedo() const {
+  for (size_t k = pos_; k < base_ + entries_.size(); ++k)
+    if (!entries_[k - base_].Silent) return k;
+  return std::nullopt;
+}
+
+bool TDocumentEditor::CanUndo() const {
+  return NextUndo().has_value();
 }
 
 bool TDocumentEditor::CanRedo() const {
-  for (size_t k = pos_; k < base_ + entries_.size(); ++k)
-    if (!entries_[k - base_].Silent) return true;
-  return false;
+  return NextRedo().has_value();
+}
+
+// The silent changes undone or redone on the way are trims, which keep the
+// texts too.
+bool TDocumentEditor::UndoKeepsTexts() const {
+  const std::optional<size_t> k = NextUndo();
+  return k && !entries_[*k - base_].Modifies;
+}
+
+bool TDocumentEditor::RedoKeepsTexts() const {
+  const std::optional<size_t> k = NextRedo();
+  return k && !entries_[*k - base_].Modifies;
 }
 
 bool TDocumentEditor::Undo(std::optional<TGridRect>* changed) {

@@ -46,6 +46,8 @@ class TDocumentEditor {
   bool ClearCells(const core::TGridRect& rect);
   void InsertRows(int row, int count);
   void RemoveRows(int row, int count);
+  // Adds `count` empty columns after the last one.
+  void AddCols(int count);
 
   // Changes that leave the modified flag as it is.
   void AppendRow();
@@ -64,6 +66,11 @@ class TDocumentEditor {
 
   bool CanUndo() const;
   bool CanRedo() const;
+  // Whether the change the next Undo or Redo would make leaves the cells'
+  // texts alone (a sort, an appended row, a moved column): what view mode
+  // may take back.
+  bool UndoKeepsTexts() const;
+  bool RedoKeepsTexts() const;
   // Undoes or redoes one change; counts, cells and the modified flag may all
   // change.
   // Returns false when there was nothing to do; `area` receives the cells the
@@ -92,6 +99,10 @@ class TDocumentEditor {
   bool Fits(size_t bytes, bool modifies);
   void ForgetAll(bool modifies);
   void UpdateFlag();
+  // The absolute number of the change the next Undo or Redo ends with; none
+  // when there is nothing to do.
+  std::optional<size_t> NextUndo() const;
+  std::optional<size_t> NextRedo() const;
   // Takes over a flag that was set or cleared from outside since the editor
   // last wrote it.
   void AdoptFlag();

@@ -7,14 +7,31 @@
 
 namespace app {
 
-bool IsSpreadsheetName(std::string_view name) {
+namespace {
+
+// The extension of the name's last component in capitals (a–z only), the
+// dot included; empty without one.
+std::string UpperExtension(std::string_view name) {
   std::string_view last = name.substr(name.find_last_of('/') + 1);
   size_t dot = last.find_last_of('.');
-  if (dot == std::string_view::npos) return false;
+  if (dot == std::string_view::npos) return {};
   std::string upper(last.substr(dot));
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c -= 0x20;
-  return upper == ".XLS";
+  return upper;
+}
+
+}  // namespace
+
+bool IsSpreadsheetName(std::string_view name) {
+  return UpperExtension(name) == ".XLS";
+}
+
+std::optional<char16_t> DelimiterForName(std::string_view name) {
+  const std::string extension = UpperExtension(name);
+  if (extension == ".CSV") return u',';
+  if (extension == ".TSV" || extension == ".TXT") return u'\t';
+  return std::nullopt;
 }
 
 void ReadGridFile(core::Grid& grid, const std::string& name) {

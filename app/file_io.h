@@ -3,6 +3,7 @@
 // the delimited text reader and writer.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace app {
 // The extension is the part of the last path component from its last "."
 // (the dot included; empty without one), compared case-insensitively for a–z.
 bool IsSpreadsheetName(std::string_view name);
+
+// The delimiter a name's extension stands for: ".csv" the comma, ".tsv" and
+// ".txt" the tab (any letter case); nothing for other names.
+std::optional<char16_t> DelimiterForName(std::string_view name);
 
 // Fill or write the grid in the format the name (bytes, as the file system
 // holds it) selects; both raise core::EVarnelError on failure. The delimited

@@ -1,11 +1,18 @@
 #include "app/form1.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 
+#include "app/file_error.h"
 #include "app/file_io.h"
 #include "app/utf8.h"
+#include "core/error.h"
 #include "core/row_sort.h"
 #include "text/delimited_writer.h"
 
@@ -13,7 +20,8 @@ namespace app {
 namespace {
 
 // The busy cursor and the progress style of the information panel for the
-// length of a file operation, restored on every way out, errors included.
+// length of a file operation or a long sort, restored on every way out,
+// errors included.
 class TFileOperation {
  public:
   TFileOperation(TPlatform& platform, TCommandStatusBar& bar, bool& running)
@@ -199,10 +207,52 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
     // GridCustomCompare is exactly CompareCellTexts under the settings, which
     // lets the sort count each cell once.
     Grid.OnCustomCompare.Flags = SortFlags();
-    Editor.RecordSort(core::Sort(Grid, 1, core::TSortDirection::Ascending));
+    Editor.RecordSort(SortShowingProgress());
     Grid.RenumberRows();
   }
   platform_.Repaint();
+}
+
+// The sort runs on a thread of its own while this one waits. Once it has
+// run for SortProgressAfter, the information panel shows its progress and pending
+// events run between looks, so the window stays painted; the grid, whose rows
+// the sort is moving, is held from repainting until it is done, and clicks
+// and keys wait as they do while a file is read.
+std::vector<int32_t> TForm1::SortShowingProgress() {
+  constexpr std::chrono::milliseconds LookEvery(40);
+  core::TSortProgress progress;
+  std::promise<std::vector<int32_t>> result;
+  std::future<std::vector<int32_t>> sorted = result.get_future();
+  auto sort = [&] {
+    try {
+      result.set_value(core::Sort(Grid, 1, core::TSortDirection::Ascending, &progress));
+    } catch (...) {
+      result.set_exception(std::current_exception());
+    }
+  };
+  // The thread is joined on every way out, before the grid can change.
+  struct TJoined {
+    std::thread Thread;
+    ~TJoined() {
+      if (Thread.joinable()) Thread.join();
+    }
+  } sorter;
+  try {
+    sorter.Thread = std::thread(sort);
+  } catch (const std::system_error&) {
+    sort();  // no thread to be had: the sort runs here, without progress
+  }
+  if (sorted.wait_for(SortProgressAfter) != std::future_status::ready) {
+    TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
+    platform_.BeginUpdate();
+    do {
+      StatusBar.SetProgress(PanelInfo, progress.Percent.load());
+      platform_.ProcessPendingEvents();
+    } while (sorted.wait_for(LookEvery) != std::future_status::ready);
+    StatusBar.SetProgress(PanelInfo, 100);
+    platform_.EndUpdate();
+  }
+  return sorted.get();
 }
 
 void TForm1::GridGetFormat(core::Grid& sender, int aCol, core::TSortStyle& aStyle,
@@ -215,17 +265,28 @@ void TForm1::GridCustomCompare(core::Grid& sender, std::u16string_view str1,
   res = core::CompareCellTexts(str1, str2, SortFlags());
 }
 
-void TForm1::OpenCommand() {
+bool TForm1::ReadyToOpen() {
   if (IsEditMode()) {
     ShowWarning(u"編集モードでファイルの読み込みはできません");
-    return;
+    return false;
   }
   if (Grid.FGridModified) {
-    if (!Confirm(u"データが保存されていませんが\r\n変更を破棄しますか？")) return;
+    if (!Confirm(u"データが保存されていませんが\r\n変更を破棄しますか？")) return false;
     Editor.MarkSaved();
   }
+  return true;
+}
+
+void TForm1::OpenCommand() {
+  if (!ReadyToOpen()) return;
   std::optional<std::string> name = platform_.OpenDialog(OpenDialog);
   if (name) OpenFile(*name);
+}
+
+void TForm1::OpenGivenFile(const std::string& name) {
+  if (fileOperationRunning_) return;
+  CommitEditor();
+  if (ReadyToOpen()) OpenFile(name);
 }
 
 void TForm1::OpenFile(const std::string& name) {
@@ -240,16 +301,23 @@ void TForm1::OpenFile(const std::string& name) {
     ShowWarning(u"ファイルが空です");
     return;
   }
+  if (DelimiterFromName)
+    if (std::optional<char16_t> delimiter = DelimiterForName(name)) {
+      Grid.Delimiter = *delimiter;
+      ShowDelimiter();
+    }
   {
     TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
     // The history belongs to the document that is replaced now.
     Editor.ClearHistory();
-    Grid.Clear();
-    Grid.SetColCount(2);
-    KeepSelectionInGrid();
+    ClearDocument();
     platform_.GridChanged();
     try {
       ReadGridFile(Grid, name);
+    } catch (const core::EVarnelError& error) {
+      KeepSelectionInGrid();
+      platform_.GridChanged();
+      throw EFileError(error.what(), ReadErrorText(error.what(), name));
     } catch (...) {
       KeepSelectionInGrid();
       platform_.GridChanged();
@@ -262,8 +330,24 @@ void TForm1::OpenFile(const std::string& name) {
     ShowMode();
     KeepSelectionInGrid();
     platform_.GridChanged();
+    platform_.ScrollIntoView(1, 1);
   }
   SetCaption(FromUtf8(name));
+  // The busy cursor is gone: the cell information shows the first cell.
+  GridSelectCell(Grid.Col, Grid.RowIndex);
+}
+
+void TForm1::ClearDocument() {
+  Grid.Clear();
+  // Nothing of the last file's layout stays: heights, widths, alignment.
+  Grid.SetDefaultRowHeight(core::Grid::StandardRowHeight);
+  Grid.SetColCount(2);
+  Grid.SetColWidth(0, core::Grid::HeaderColWidth);
+  Grid.SetColWidth(1, core::Grid::DefaultColWidth);
+  Grid.VAlignment = core::TVAlignment::Center;
+  Grid.PrintOrientation = core::TPrintOrientation::Portrait;
+  Grid.Col = Grid.RowIndex = 1;
+  Grid.Selection = {1, 1, 1, 1};
 }
 
 void TForm1::SizeColumns() {
@@ -307,7 +391,11 @@ void TForm1::SaveFile(const std::string& name) {
   Editor.TrimCols();
   KeepSelectionInGrid();
   platform_.GridChanged();
-  WriteGridFile(Grid, name, OutputUnicode == 1);
+  try {
+    WriteGridFile(Grid, name, OutputUnicode == 1);
+  } catch (const core::EVarnelError& error) {
+    throw EFileError(error.what(), WriteErrorText(error.what(), name, Grid));
+  }
   Editor.MarkSaved();
   SetCaption(FromUtf8(name));
 }

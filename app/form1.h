@@ -4,10 +4,12 @@
 // panels and speaks to the screen only through TPlatform.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_status_bar.h"
 #include "app/document_editor.h"
@@ -71,6 +73,13 @@ class TForm1 {
   // with U+FFFD where they are not UTF-8. Errors of the file layers
   // (core::EVarnelError) propagate.
   void OpenCommand();
+  // A file named on the command line or dropped on the window: the open
+  // command's guards, then OpenFile.
+  void OpenGivenFile(const std::string& name);
+  // Opens the file as it is (no guards of the command). A name ending in
+  // .csv reads commas, .tsv or .txt tabs, any other the delimiter the panel
+  // shows; the panel then shows the one used. Errors of the file layers come
+  // as EFileError.
   void OpenFile(const std::string& name);
   void SaveCommand();
   void SaveFile(const std::string& name);
@@ -100,7 +109,8 @@ class TForm1 {
   // Changes the user makes in the view, all through Editor and in edit mode
   // only. SetCellText: an in-place edit ended keeping its text. CutCells
   // empties the selected cells (the view copies them first); PasteCells
-  // writes rows of texts from the selection's top left cell on. AppendRow:
+  // writes rows of texts from the selection's top left cell on, growing the
+  // grid where they reach beyond it. AppendRow:
   // the cursor moved on past the last row. MoveColumn: a column header was
   // dragged from `from` to `to` (also in view mode).
   void SetCellText(int col, int row, std::u16string_view text);
@@ -108,7 +118,8 @@ class TForm1 {
   void PasteCells(const TCellRows& rows);
   void AppendRow();
   void MoveColumn(int from, int to);
-  // Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z) in edit mode.
+  // Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z); in view mode only for the changes
+  // that keep the texts (sorts, moved columns, appended rows).
   void Undo();
   void Redo();
   void GridSelectCell(int col, int row);
@@ -141,13 +152,26 @@ class TForm1 {
   TSearchBar SearchBar;
   bool AppendOnArrowDown = true;  // the down arrow on the last row appends a row
   TFileDialogOptions OpenDialog, SaveDialog;
+  // Whether a file's name sets the delimiter it is read with (varnel-batch
+  // turns this off when told the delimiter).
+  bool DelimiterFromName = true;
+  // A sort that runs longer shows its progress and keeps the window painted.
+  std::chrono::milliseconds SortProgressAfter{500};
 
-  // True while a file is read or written: pending events run then, and the
-  // view must not let the user change the grid.
+  // True while a file is read or written or a long sort runs: pending events
+  // run then, and the view must not let the user change the grid.
   bool FileOperationRunning() const { return fileOperationRunning_; }
 
  private:
+  // Both open paths: edit mode refuses, unsaved changes are given up only
+  // when the user agrees. True when the open may go on.
+  bool ReadyToOpen();
+  // Empties the document and its layout for the next file.
+  void ClearDocument();
   void SizeColumns();
+  // Sorts by column 1, showing the progress of a long sort; the order the
+  // rows were put in, as core::Sort gives it.
+  std::vector<int32_t> SortShowingProgress();
   // Before a Shift-JIS save: when some characters cannot be written as they
   // are, asks whether to save them replaced (No is the default).
   bool ConfirmShiftJisChanges();

@@ -125,7 +125,26 @@ void TForm1::CutCells() {
 
 void TForm1::PasteCells(const TCellRows& rows) {
   if (IsViewMode() || fileOperationRunning_) return;
-  if (Editor.SetCells(Grid.Selection.Left, Grid.Selection.Top, rows)) platform_.Repaint();
+  const int left = std::max(Grid.Selection.Left, 1), top = std::max(Grid.Selection.Top, 1);
+  size_t widest = 0;
+  for (const auto& row : rows) widest = std::max(widest, row.size());
+  // What reaches beyond the last row or column grows the grid first, so that
+  // nothing pasted is dropped; growing and writing undo as one change.
+  const int64_t needRows = int64_t(top) + int64_t(rows.size());
+  const int64_t needCols = int64_t(left) + int64_t(widest);
+  const int addRows = static_cast<int>(std::max<int64_t>(needRows - Grid.RowCount(), 0));
+  const int addCols = static_cast<int>(std::max<int64_t>(needCols - Grid.ColCount(), 0));
+  Editor.BeginGroup();
+  if (addRows > 0) Editor.InsertRows(Grid.RowCount(), addRows);
+  if (addCols > 0) Editor.AddCols(addCols);
+  const bool changed = Editor.SetCells(left, top, rows);
+  Editor.EndGroup();
+  if (addRows > 0 || addCols > 0) {
+    Grid.RenumberHeaders();
+    platform_.GridChanged();
+  } else if (changed) {
+    platform_.Repaint();
+  }
 }
 
 void TForm1::AppendRow() {
@@ -149,14 +168,16 @@ void TForm1::MoveColumn(int from, int to) {
   platform_.SelectionChanged();
 }
 
+// View mode takes back only what can be done there: sorts and moved columns
+// (and rows appended in edit mode); a cell's text never changes in it.
 void TForm1::Undo() {
-  if (IsViewMode() || fileOperationRunning_) return;
+  if (fileOperationRunning_ || (IsViewMode() && !Editor.UndoKeepsTexts())) return;
   std::optional<core::TGridRect> area;
   if (Editor.Undo(&area)) ShowHistoryStep(area);
 }
 
 void TForm1::Redo() {
-  if (IsViewMode() || fileOperationRunning_) return;
+  if (fileOperationRunning_ || (IsViewMode() && !Editor.RedoKeepsTexts())) return;
   std::optional<core::TGridRect> area;
   if (Editor.Redo(&area)) ShowHistoryStep(area);
 }

@@ -293,6 +293,85 @@ TEST_F(Form1EditTest, AlignmentByPlace) {
   for (const auto& [row, col, align] : cases) EXPECT_EQ(form.GridGetAlignment(row, col), align);
 }
 
+// A paste that reaches beyond the last row or column grows the grid: nothing
+// pasted is dropped, and one undo takes back the growth and the texts.
+TEST_F(Form1EditTest, PasteGrowsTheGridAsOneChange) {
+  struct TCase {
+    const char* Name;
+    int Col, Row;
+    TCells Clipboard, After;
+  };
+  const TCase cases[] = {
+      {"two rows on the last row", 1, 2, {{u"p", u"q"}, {u"s", u"t"}},
+       {{u"r01", u"x"}, {u"p", u"q"}, {u"s", u"t"}}},
+      {"three columns from the last column", 2, 1, {{u"p", u"q", u"w"}},
+       {{u"r01", u"p", u"q", u"w"}, {u"r02", u"x", u"", u""}}},
+      {"both ways at once", 2, 2, {{u"p"}, {u"s", u"t"}},
+       {{u"r01", u"x", u""}, {u"r02", u"p", u""}, {u"", u"s", u"t"}}},
+      {"inside the grid", 1, 1, {{u"p"}}, {{u"p", u"x"}, {u"r02", u"x"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    form.Grid.SetRowCount(3);
+    form.Grid.SetColCount(3);
+    form.Grid.Clear();
+    Fill(form.Grid, TaggedRows(2, 2));
+    form.Grid.RenumberHeaders();
+    form.Editor.ClearHistory();
+    form.Editor.MarkSaved();
+    if (form.IsViewMode()) form.ToggleMode();
+    SelectCell(c.Col, c.Row);
+    form.PasteCells(c.Clipboard);
+    EXPECT_EQ(DataCells(form.Grid), c.After);
+    EXPECT_EQ(RowHeaders(form.Grid), Numbers(form.Grid.RowCount() - 1));
+    EXPECT_EQ(core::testing::ColHeaders(form.Grid), Numbers(form.Grid.ColCount() - 1));
+    EXPECT_TRUE(form.Grid.FGridModified);
+    form.Undo();
+    EXPECT_EQ(DataCells(form.Grid), TaggedRows(2, 2));
+    EXPECT_FALSE(form.Grid.FGridModified);
+    form.Redo();
+    EXPECT_EQ(DataCells(form.Grid), c.After);
+  }
+}
+
+// View mode takes back sorts and moved columns, never an edit's texts.
+TEST_F(Form1EditTest, ViewModeUndoesOnlyWhatKeepsTheTexts) {
+  Start(3, 2);
+  form.SetCellText(1, 1, u"z");  // an edit, in edit mode
+  form.ToggleMode();
+  ASSERT_TRUE(form.IsViewMode());
+  const TCells edited{{u"z", u"x"}, {u"r02", u"x"}, {u"r03", u"x"}};
+  form.StatusBarPanelClick(PanelSortText);
+  const TCells sorted{{u"r02", u"x"}, {u"r03", u"x"}, {u"z", u"x"}};
+  ASSERT_EQ(DataCells(form.Grid), sorted);
+  form.MoveColumn(2, 1);
+  struct TStep {
+    const char* Name;
+    void (TForm1::*Do)();
+    TCells After;
+  };
+  const TStep steps[] = {
+      {"undo the move", &TForm1::Undo, sorted},
+      {"undo the sort", &TForm1::Undo, edited},
+      {"the edit stays", &TForm1::Undo, edited},
+      {"redo the sort", &TForm1::Redo, sorted},
+      {"redo the move", &TForm1::Redo, {{u"x", u"r02"}, {u"x", u"r03"}, {u"x", u"z"}}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    (form.*step.Do)();
+    EXPECT_EQ(DataCells(form.Grid), step.After);
+    EXPECT_TRUE(form.Grid.FGridModified);
+  }
+  // A redo that would bring back an edit waits for edit mode too.
+  form.ToggleMode();
+  form.Undo(), form.Undo(), form.Undo();
+  EXPECT_EQ(DataCells(form.Grid), TaggedRows(3, 2));
+  form.ToggleMode();
+  form.Redo();
+  EXPECT_EQ(DataCells(form.Grid), TaggedRows(3, 2));
+}
+
 TEST_F(Form1EditTest, AboutPanelOpensTheAboutBox) {
   form.StatusBarPanelClick(PanelAbout);
   EXPECT_EQ(platform.AboutBoxes, 1);
@@ -400,7 +479,7 @@ TEST_F(Form1HistoryTest, EditsUndoAndRedoWithTheModifiedFlag) {
       {"paste over a selection",
        [&] {
          form.Grid.Selection = {2, 2, 2, 3};
-         form.PasteCells({{u"p", u"cut off"}, {u"q"}, {u"beyond the last row"}});
+         form.PasteCells({{u"p"}, {u"q"}});
        },
        {{u"a", u"x"}, {u"b", u"p"}, {u"d", u"q"}},
        true},

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "app/file_error.h"
 #include "app/file_io.h"
 #include "app/testing/fake_platform.h"
 #include "core/error.h"
@@ -283,12 +287,113 @@ TEST_F(Form1Test, OpenUsesTheCurrentDelimiterAndKeepsTheCurrentCellInside) {
   form.Grid.RowIndex = 90;
   form.Grid.Selection = {40, 80, 60, 95};
   form.StatusBarPanelClick(PanelDelimiter);
-  dir.Write("list.csv", Bom + "a,b\r\n");
-  Open("list.csv");
+  dir.Write("list.dat", Bom + "a,b\r\n");  // a name that names no delimiter
+  Open("list.dat");
   EXPECT_EQ(DataCells(form.Grid), (TCells{{u"a", u"b"}}));
   EXPECT_EQ(form.Grid.Col, 1);
   EXPECT_EQ(form.Grid.RowIndex, 1);
   EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 1, 1, 1}));
+}
+
+// .csv reads commas, .tsv and .txt tabs, whatever the panel showed; other
+// names keep the panel's delimiter. The panel then shows the one used.
+TEST_F(Form1Test, TheNameDecidesTheDelimiter) {
+  struct TCase {
+    std::string File;
+    bool CommaBefore;
+    TCells Cells;
+    std::u16string Panel;
+  };
+  const TCase cases[] = {
+      {"a.csv", false, {{u"1", u"2\t3"}}, u","},
+      {"a.CSV", false, {{u"1", u"2\t3"}}, u","},
+      {"a.tsv", true, {{u"1,2", u"3"}}, u"TAB"},
+      {"a.Txt", true, {{u"1,2", u"3"}}, u"TAB"},
+      {"a.dat", true, {{u"1", u"2\t3"}}, u","},
+      {"a.dat", false, {{u"1,2", u"3"}}, u"TAB"},
+      {"a.csv.bak", false, {{u"1,2", u"3"}}, u"TAB"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File + (c.CommaBefore ? " after comma" : " after tab"));
+    if ((form.Grid.Delimiter == u',') != c.CommaBefore) form.StatusBarPanelClick(PanelDelimiter);
+    dir.Write(c.File, Bom + "1,2\t3\r\n");
+    Open(c.File);
+    EXPECT_EQ(DataCells(form.Grid), c.Cells);
+    EXPECT_EQ(PanelText(PanelDelimiter), c.Panel);
+  }
+  // Told not to (varnel-batch's --delimiter), the name decides nothing.
+  form.DelimiterFromName = false;
+  if (form.Grid.Delimiter != u'\t') form.StatusBarPanelClick(PanelDelimiter);
+  Open("a.csv");
+  EXPECT_EQ(DataCells(form.Grid), (TCells{{u"1,2", u"3"}}));
+}
+
+// Nothing of the last file's layout or place stays for the next one.
+TEST_F(Form1Test, EveryOpenStartsFromACleanLayout) {
+  const std::filesystem::path sample =
+      std::filesystem::path(VARNEL_TESTDATA) / "xls" / "57231_MixedGasReport.xls";
+  if (std::filesystem::exists(sample)) {
+    form.OpenFile(sample.string());
+    ASSERT_GT(form.Grid.RowHeight(1), 50);  // the workbook's tall first row
+  } else {
+    form.Grid.SetRowHeight(1, 110);
+    form.Grid.VAlignment = core::TVAlignment::Bottom;
+  }
+  // What the user may have done in the first file.
+  form.Grid.SetDefaultRowHeight(30);
+  form.Grid.SetRowHeight(2, 70);
+  form.Grid.SetColWidth(0, 90);
+  form.Grid.MergeCells(1, 1, 2, 2);
+  auto picture = std::make_shared<core::TCellObject>();
+  picture->PictureFormat = "png";
+  picture->PictureData = {1, 2, 3};
+  form.Grid.SetCellObject(1, 3, picture);
+  form.Grid.PrintOrientation = core::TPrintOrientation::Landscape;
+  form.Grid.Col = 2;
+  form.Grid.RowIndex = form.Grid.RowCount() - 1;  // Ctrl+End
+  form.Grid.Selection = {2, form.Grid.RowIndex, 2, form.Grid.RowIndex};
+
+  dir.Write("words.csv", Bom + "東京タワー,とうきょう\r\nりんご\r\n");
+  Open("words.csv");
+  EXPECT_EQ(DataCells(form.Grid), (TCells{{u"東京タワー", u"とうきょう"}, {u"りんご", u""}}));
+  for (int r = 0; r < form.Grid.RowCount(); ++r)
+    EXPECT_EQ(form.Grid.RowHeight(r), core::Grid::StandardRowHeight) << r;
+  EXPECT_EQ(form.Grid.DefaultRowHeight(), core::Grid::StandardRowHeight);
+  EXPECT_EQ(form.Grid.ColWidth(0), core::Grid::HeaderColWidth);
+  EXPECT_EQ(form.Grid.VAlignment, core::TVAlignment::Center);
+  EXPECT_EQ(form.Grid.PrintOrientation, core::TPrintOrientation::Portrait);
+  EXPECT_EQ(form.Grid.MergeBaseCount(), 0);
+  for (int r = 1; r < form.Grid.RowCount(); ++r)
+    for (int c = 1; c < form.Grid.ColCount(); ++c) EXPECT_EQ(form.Grid.CellObject(c, r), nullptr);
+  EXPECT_EQ(form.Grid.Col, 1);
+  EXPECT_EQ(form.Grid.RowIndex, 1);
+  EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 1, 1, 1}));
+  EXPECT_EQ(platform.Scrolled.back(), (std::pair<int, int>{1, 1}));
+  EXPECT_EQ(PanelText(PanelInfo), u"文字数:5(10) 語数:1");
+}
+
+// A file named on the command line or dropped on the window goes through the
+// open command's guards, without the dialog.
+TEST_F(Form1Test, AGivenFileOpensWithTheOpenCommandsGuards) {
+  dir.Write("given.tsv", Bom + "a\r\n");
+  const std::string given = dir.Path("given.tsv");
+  form.ToggleMode();
+  form.OpenGivenFile(given);
+  EXPECT_EQ(platform.Boxes,
+            (std::vector<TBoxShown>{{TBox::Warning, u"編集モードでファイルの読み込みはできません"}}));
+  form.ToggleMode();
+  form.Grid.SetCell(1, 1, u"unsaved");
+  form.Grid.FGridModified = true;
+  platform.ConfirmAnswers = {false, true};
+  form.OpenGivenFile(given);  // No: the changes stay
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"unsaved");
+  form.OpenGivenFile(given);  // Yes
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"a");
+  EXPECT_EQ(platform.Boxes.size(), 3u);
+  EXPECT_EQ(platform.Boxes[1].Text, u"データが保存されていませんが\r\n変更を破棄しますか？");
+  EXPECT_TRUE(platform.OpenDialogs.empty());
+  form.OpenGivenFile(dir.Path("missing.tsv"));
+  EXPECT_EQ(platform.Boxes.back().Text, u"ファイルが見つかりません\r\n" + dir.Name("missing.tsv"));
 }
 
 TEST(FileIo, ExtensionDecidesTheFormat) {
@@ -333,8 +438,10 @@ TEST_F(Form1Test, SpreadsheetNamesGoToTheImportAndEverythingElseIsReadAsText) {
     try {
       form.OpenFile(dir.Path(file));
       ADD_FAILURE() << file;
-    } catch (const core::EVarnelError& e) {
+    } catch (const EFileError& e) {
       EXPECT_STREQ(e.what(), "The file \"\" is invalid") << file;
+      EXPECT_EQ(e.Japanese(), u"ファイル「" + std::u16string(file.begin(), file.end()) +
+                                  u"」は Excel 97–2003 のブックではありません");
     }
     ExpectRestored();
   }
@@ -500,6 +607,47 @@ TEST_F(Form1Test, SortCommandsOrderRowsAndRenumberWithoutSettingTheFlag) {
   // The same sort again keeps the order.
   form.StatusBarPanelClick(PanelSortText);
   EXPECT_EQ(form.Grid.CellString(2, 1), u"4");
+}
+
+// A sort that outlasts SortProgressAfter shows its progress on panel 16 and
+// lets events run, with the grid held from repainting and commands waiting;
+// its result is the sort's all the same.
+TEST_F(Form1Test, ALongSortShowsProgressAndKeepsTheWindowPainted) {
+  constexpr int Rows = 150'000;
+  form.Grid.SetRowCount(Rows + 1);
+  form.Grid.SetColCount(2);
+  std::vector<std::u16string> texts;
+  uint32_t seed = 12345;
+  for (int r = 1; r <= Rows; ++r) {
+    seed = seed * 1103515245 + 12345;
+    const std::string text = std::to_string(seed % 1000003);
+    texts.emplace_back(text.begin(), text.end());
+    form.Grid.SetCell(1, r, texts.back());
+  }
+  form.SortProgressAfter = std::chrono::milliseconds(0);
+  std::vector<int> seen;
+  int updateDepth = -1;
+  platform.OnPendingEvents = [&] {
+    seen.push_back(form.StatusBar.Panel(PanelInfo).Progress);
+    EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Style, TPanelStyle::Progress);
+    EXPECT_TRUE(form.FileOperationRunning());
+    updateDepth = platform.UpdateDepth;
+    form.StatusBarPanelClick(PanelDelimiter);  // waits: nothing happens
+  };
+  form.StatusBarPanelClick(PanelSortText);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(updateDepth, 1);  // the grid holds its repaint meanwhile
+  EXPECT_EQ(platform.UpdateDepth, 0);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Style, TPanelStyle::Html);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Progress, 100);
+  EXPECT_FALSE(form.FileOperationRunning());
+  EXPECT_FALSE(platform.Busy);
+  EXPECT_EQ(PanelText(PanelDelimiter), u"TAB");
+  // Digits only: the text order is the code unit order.
+  std::sort(texts.begin(), texts.end());
+  for (int r = 1; r <= Rows; r += 997) EXPECT_EQ(form.Grid.Cell(1, r), texts[r - 1]) << r;
+  EXPECT_EQ(form.Grid.Cell(1, Rows), texts.back());
 }
 
 TEST_F(Form1Test, ProgressMovesTheBarAndLetsEventsRun) {

@@ -25,7 +25,7 @@ class TFileDialogs : public app::TDialogs {
   QString File;
   void Warning(QWidget*, const QString&) override {}
   bool Question(QWidget*, const QString&) override { return true; }
-  void Error(QWidget*, const QString&) override {}
+  void Error(QWidget*, const QString&, const QString&) override {}
   std::optional<QString> OpenFile(QWidget*, const app::TFileDialogOptions&) override {
     return File;
   }

@@ -28,7 +28,9 @@ is printed on standard output as UTF-8 JSON:
 with rows 1 ... R-1 and columns 1 ... C-1 of the grid, every cell a string.
 
 Options (the defaults are varnel's start settings):
-  --delimiter tab|comma    field delimiter for reading and writing (tab)
+  --delimiter tab|comma    field delimiter for reading and writing; without
+                           it INPUT's name decides as in varnel (.csv comma,
+                           .tsv and .txt tab, other names tab)
   --encoding sjis|utf8     encoding of delimited OUTPUT: Shift-JIS or UTF-8 (sjis)
   --count-order many|few   larger or smaller word/character counts first (many)
   --text-order asc|desc    ascending or descending text order (asc)
@@ -49,6 +51,7 @@ how many there are and the first cell (row, column) that holds one.
 
 struct TOptions {
   bool Comma = false, Utf8 = false, Few = false, Desc = false;
+  bool DelimiterGiven = false;
   int SortPanel = -1;
   std::string Input;
   std::optional<std::string> Output;
@@ -91,6 +94,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options
     bool ok = false;
     if (name == "--delimiter") {
       ok = pick("tab", "comma", options.Comma);
+      options.DelimiterGiven = true;
     } else if (name == "--encoding") {
       ok = pick("sjis", "utf8", options.Utf8);
     } else if (name == "--count-order") {
@@ -121,6 +125,7 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
   form.FormCreate();
   form.FormActivate();
   if (options.Comma) form.StatusBarPanelClick(app::PanelDelimiter);
+  form.DelimiterFromName = !options.DelimiterGiven;
   if (options.Utf8) form.StatusBarPanelClick(app::PanelEncoding);
   if (options.Few) form.StatusBarPanelClick(app::PanelCountOrder);
   if (options.Desc) form.StatusBarPanelClick(app::PanelTextOrder);

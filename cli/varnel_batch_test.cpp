@@ -102,12 +102,44 @@ TEST_F(VarnelBatchTest, FileLayerErrorsGiveStatus1) {
   TRun run = Run({File("book.xls")});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err.rfind("varnel-batch: ", 0), 0u) << run.Err;
+  // The file layer's own English message, not the window's Japanese one.
+  EXPECT_NE(run.Err.find("invalid"), std::string::npos) << run.Err;
   EXPECT_TRUE(run.Out.empty());
 
   WriteAll(File("in.txt"), "a\r\n");
   TRun save = Run({File("in.txt"), File("no/such/folder/out.txt")});
   EXPECT_EQ(save.Status, 1);
   EXPECT_FALSE(save.Err.empty());
+}
+
+// Without --delimiter INPUT's name decides as in the window: .csv commas,
+// .tsv and .txt tabs, other names tabs; the option overrides the name.
+TEST_F(VarnelBatchTest, TheInputsNameDecidesTheDelimiterUnlessOneIsGiven) {
+  const std::string byComma = "{\"rowCount\": 2, \"colCount\": 3, \"cells\": [\n"
+                              "  [\"a\", \"b\\tc\"]\n"
+                              "]}\n";
+  const std::string byTab = "{\"rowCount\": 2, \"colCount\": 3, \"cells\": [\n"
+                            "  [\"a,b\", \"c\"]\n"
+                            "]}\n";
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Out;
+  };
+  const TCase cases[] = {
+      {{"in.csv"}, byComma},
+      {{"in.TXT"}, byTab},
+      {{"in.dat"}, byTab},
+      {{"--delimiter", "tab", "in.csv"}, byTab},
+      {{"--delimiter", "comma", "in.tsv"}, byComma},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = c.Args;
+    WriteAll(File(args.back()), "a,b\tc\r\n");
+    args.back() = File(args.back());
+    TRun run = Run(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, c.Out) << ::testing::PrintToString(c.Args);
+  }
 }
 
 TEST_F(VarnelBatchTest, PrintsTheDataAreaAsJson) {

@@ -74,6 +74,39 @@ struct TColumn {
 
 constexpr int kHeapSortMin = 64;
 
+// Moves a TSortProgress from `From` to `To` percent as the quicksort's passes
+// partition rows, against `Expected` rows in all. Each thread adds what it
+// partitioned in blocks, so the shared count is touched rarely.
+class TPartitionMeter {
+ public:
+  static constexpr long Block = 1 << 16;
+
+  TPartitionMeter(TSortProgress* progress, long rows, int from, int to)
+      : progress_(progress),
+        expected_(std::max(1L, rows * static_cast<long>(std::bit_width(static_cast<unsigned long>(rows))))),
+        from_(from),
+        to_(to) {}
+
+  void Add(long rows) {
+    if (!progress_ || rows == 0) return;
+    const long done = std::min(done_.fetch_add(rows, std::memory_order_relaxed) + rows, expected_);
+    Raise(*progress_, from_ + static_cast<int>((to_ - from_) * done / expected_));
+  }
+
+  static void Raise(TSortProgress& progress, int percent) {
+    int now = progress.Percent.load(std::memory_order_relaxed);
+    while (now < percent &&
+           !progress.Percent.compare_exchange_weak(now, percent, std::memory_order_relaxed)) {
+    }
+  }
+
+ private:
+  TSortProgress* progress_;
+  const long expected_;
+  const int from_, to_;
+  std::atomic<long> done_{0};
+};
+
 // Sorts positions left..right in the sort's direction: order.Key(at) is what
 // position at is compared by, order.Compare(a, b) compares two of those, and
 // order.Swap(i, j) exchanges two positions. Heapsort only ever touches
@@ -137,16 +170,22 @@ std::pair<int, int> Partition(TOrder& order, int left, int right, int sortDir) {
 // rows and so keeps the quicksort's exact order; a limit on the depth alone
 // would not.
 template <class TOrder>
-void SortRowRange(TOrder& order, int left, int right, int sortDir) {
+void SortRowRange(TOrder& order, int left, int right, int sortDir,
+                  TPartitionMeter* meter = nullptr) {
   struct TRange {
     int Left, Right;
   };
   const long rows = right - left + 1;
   long budget = 4 * rows * std::bit_width(static_cast<unsigned long>(rows));
+  long unreported = 0;  // rows partitioned since the meter last heard
   std::vector<TRange> pending;
   for (;;) {
+    if (meter && unreported >= TPartitionMeter::Block) meter->Add(std::exchange(unreported, 0));
     if (left >= right) {
-      if (pending.empty()) return;
+      if (pending.empty()) {
+        if (meter) meter->Add(unreported);
+        return;
+      }
       const TRange next = pending.back();
       pending.pop_back();
       left = next.Left;
@@ -159,6 +198,7 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
       continue;
     }
     budget -= right - left + 1;
+    unreported += right - left + 1;
     const auto [i, j] = Partition(order, left, right, sortDir);
     // Next: [left, j] and [i, right]; an empty or single-row range is done.
     if (j - left < right - i) {
@@ -176,18 +216,21 @@ void SortRowRange(TOrder& order, int left, int right, int sortDir) {
 // time changes. For an order whose Compare and Swap touch nothing but the
 // positions they are given (no handler, no ranking on demand).
 template <class TOrder>
-void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir) {
-  if (right - left + 1 < 100'000) return SortRowRange(order, left, right, sortDir);
+void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir,
+                            TPartitionMeter* meter) {
+  if (right - left + 1 < 100'000) return SortRowRange(order, left, right, sortDir, meter);
   const std::pair<int, int> split = Partition(order, left, right, sortDir);
+  if (meter) meter->Add(right - left + 1);
   RunBoth(
-      true, [&] { SortRowRange(order, left, split.second, sortDir); },
-      [&] { SortRowRange(order, split.first, right, sortDir); });
+      true, [&] { SortRowRange(order, left, split.second, sortDir, meter); },
+      [&] { SortRowRange(order, split.first, right, sortDir, meter); });
 }
 
 class TRowSorter {
  public:
-  explicit TRowSorter(Grid& grid)
+  TRowSorter(Grid& grid, TSortProgress* progress)
       : grid_(grid),
+        progress_(progress),
         column_(grid.SortSettings.Column),
         lastCol_(grid.ColCount() - 1),
         full_(grid.SortSettings.Full),
@@ -200,6 +243,8 @@ class TRowSorter {
     if (last < 2) return {};  // one data row or none: nothing can move
     rowCount_ = last + 1;
     const TColumn& key = Column(column_);
+    Report(RankedPercent);
+    TPartitionMeter meter(progress_, last, RankedPercent, SortedPercent);
     keyRanked_ = !key.Ranks.empty();
     tieCol_ = column_ + 1;
     const std::vector<int32_t>* next = nullptr;
@@ -214,13 +259,13 @@ class TRowSorter {
       if (!next) {
         std::vector<int32_t> ranks = std::move(keyRanks);
         columns_ = std::vector<TColumn>();
-        return SortInPlace(std::move(ranks));
+        return SortInPlace(std::move(ranks), meter);
       }
       std::vector<uint64_t> ranks(rowCount_);
       for (int r = 1; r <= last; ++r)
         ranks[r] = uint64_t(keyRanks[r]) << 32 | static_cast<uint32_t>((*next)[r]);
       columns_ = std::vector<TColumn>();
-      return SortInPlace(std::move(ranks));
+      return SortInPlace(std::move(ranks), meter);
     }
     items_.resize(rowCount_);
     for (int r = 1; r <= last; ++r)
@@ -229,11 +274,20 @@ class TRowSorter {
                      : 0,
           r};
     TItemOrder order{*this};
-    SortRowRange(order, 1, last, sortDir_);
+    SortRowRange(order, 1, last, sortDir_, &meter);
+    Report(SortedPercent);
     return MoveRows();
   }
 
  private:
+  // Shares of the progress: ranking the key column up to RankedPercent, the
+  // quicksort's passes up to SortedPercent, moving the rows the rest.
+  static constexpr int RankedPercent = 30, SortedPercent = 95;
+
+  void Report(int percent) {
+    if (progress_) TPartitionMeter::Raise(*progress_, percent);
+  }
+
   TColumn& Column(int col) {
     TColumn& column = columns_[col];
     if (column.Mode == TColumnMode::Unset) {
@@ -434,7 +488,7 @@ class TRowSorter {
   // the order is then read from them afterwards instead of being kept beside
   // them, which keeps the sort's memory to the ranks.
   template <class TRank>
-  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks) {
+  std::vector<int32_t> SortInPlace(std::vector<TRank> ranks, TPartitionMeter& meter) {
     bool numbered = true;
     for (int r = 1; r < rowCount_ && numbered; ++r)
       numbered = grid_.RowNumber(r) == static_cast<uint32_t>(r);
@@ -444,7 +498,7 @@ class TRowSorter {
       for (int at = 0; at < rowCount_; ++at) order[at] = at;
     }
     TRankedRows<TRank> rows{ranks.data(), numbered ? nullptr : order.data(), &grid_.Row(0)};
-    SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_);
+    SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_, &meter);
     if (numbered) {
       ranks = std::vector<TRank>();
       order.resize(rowCount_);
@@ -466,6 +520,7 @@ class TRowSorter {
   }
 
   Grid& grid_;
+  TSortProgress* const progress_;
   const int column_;
   const int lastCol_;
   const bool full_;
@@ -480,15 +535,18 @@ class TRowSorter {
 
 }  // namespace
 
-std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction) {
+std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
+                          TSortProgress* progress) {
   grid.SortSettings.Column = column;
   grid.SortSettings.Direction = direction;
-  return QSort(grid);
+  return QSort(grid, progress);
 }
 
-std::vector<int32_t> QSort(Grid& grid) {
-  if (grid.SortSettings.Column < 0) return {};
-  return TRowSorter(grid).Run();
+std::vector<int32_t> QSort(Grid& grid, TSortProgress* progress) {
+  std::vector<int32_t> order;
+  if (grid.SortSettings.Column >= 0) order = TRowSorter(grid, progress).Run();
+  if (progress) TPartitionMeter::Raise(*progress, 100);
+  return order;
 }
 
 // Gathering into a scratch list reads the rows independently of each other,

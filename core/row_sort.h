@@ -29,6 +29,7 @@
 //   core::Sort(Grid, 1, core::TSortDirection::Ascending); Grid.RenumberRows();
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -37,13 +38,22 @@
 
 namespace core {
 
+// How far a sort has come, 0 … 100, for a caller that shows it while the
+// sort runs on another thread: the sort only raises it, and sets 100 at its
+// end. The ranking of the key column and the passes of the quicksort (against
+// the n*log2(n) rows partitioned that ordinary input needs) each move it on.
+struct TSortProgress {
+  std::atomic<int> Percent{0};
+};
+
 // Stores column and direction in grid.SortSettings, then QSort.
-std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction);
+std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
+                          TSortProgress* progress = nullptr);
 
 // Sorts rows 1 .. RowCount-1 by grid.SortSettings; nothing when its column is
 // negative. Returns the order the rows were put in (see MoveRows), or nothing
 // when no row could move.
-std::vector<int32_t> QSort(Grid& grid);
+std::vector<int32_t> QSort(Grid& grid, TSortProgress* progress = nullptr);
 
 // Rearranges the rows: order[at] is the row that goes to position `at`, for
 // positions 1 .. order.size() - 1 (order[0] is unused; row 0 stays). order must

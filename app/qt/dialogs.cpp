@@ -34,9 +34,11 @@ void NameButtons(QMessageBox& box) {
 namespace {
 
 int RunBox(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+           const QString& details = {}) {
   QMessageBox box(icon, ToQString(AppName), BoxText(text), buttons, parent);
   box.setTextFormat(Qt::PlainText);
+  if (!details.isEmpty()) box.setDetailedText(details);
   NameButtons(box);
   box.setDefaultButton(defaultButton);
   box.setEscapeButton(buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
@@ -72,8 +74,8 @@ bool TQtDialogs::Question(QWidget* parent, const QString& text) {
                 QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TQtDialogs::Error(QWidget* parent, const QString& text) {
-  RunBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+void TQtDialogs::Error(QWidget* parent, const QString& text, const QString& details) {
+  RunBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok, details);
 }
 
 std::optional<QString> TQtDialogs::OpenFile(QWidget* parent, const TFileDialogOptions& options) {

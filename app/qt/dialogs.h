@@ -23,8 +23,9 @@ class TDialogs {
   virtual void Warning(QWidget* parent, const QString& text) = 0;
   // A question with Yes and No, No the default; true only for Yes.
   virtual bool Question(QWidget* parent, const QString& text) = 0;
-  // The error box: an error's message with one OK button.
-  virtual void Error(QWidget* parent, const QString& text) = 0;
+  // The error box: an error's message with one OK button, and `details`
+  // (when not empty) behind the box's details button.
+  virtual void Error(QWidget* parent, const QString& text, const QString& details) = 0;
   // The chosen file, or nothing when cancelled.
   virtual std::optional<QString> OpenFile(QWidget* parent, const TFileDialogOptions& options) = 0;
   virtual std::optional<QString> SaveFile(QWidget* parent, const TFileDialogOptions& options) = 0;
@@ -41,7 +42,7 @@ class TQtDialogs : public TDialogs {
  public:
   void Warning(QWidget* parent, const QString& text) override;
   bool Question(QWidget* parent, const QString& text) override;
-  void Error(QWidget* parent, const QString& text) override;
+  void Error(QWidget* parent, const QString& text, const QString& details) override;
   std::optional<QString> OpenFile(QWidget* parent, const TFileDialogOptions& options) override;
   std::optional<QString> SaveFile(QWidget* parent, const TFileDialogOptions& options) override;
   void Execute(QDialog& dialog) override;

@@ -21,19 +21,26 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const bool selected = option.state & QStyle::State_Selected;
 
   painter->save();
-  if (selected) {
+  const QVariant picture = index.data(Qt::DecorationRole);
+  const bool hasPicture = picture.canConvert<QImage>();
+  // A picture keeps its own colours: its cell is not filled with the
+  // selection colour, a frame shows that it is selected.
+  if (selected && !hasPicture) {
     painter->fillRect(option.rect, option.palette.highlight());
   } else if (QVariant brush = index.data(Qt::BackgroundRole); brush.canConvert<QBrush>()) {
     painter->fillRect(option.rect, brush.value<QBrush>());
   }
   // A cell's picture fills the cell, or the merged area it is the base of.
-  if (QVariant picture = index.data(Qt::DecorationRole); picture.canConvert<QImage>()) {
+  if (hasPicture) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(option.rect, picture.value<QImage>());
-    if (selected) {  // the selection shows through over the picture
-      QColor veil = option.palette.color(QPalette::Highlight);
-      veil.setAlpha(96);
-      painter->fillRect(option.rect, veil);
+    if (selected || current) {
+      QPen frame(option.palette.color(QPalette::Highlight), PictureFrameWidth);
+      frame.setJoinStyle(Qt::MiterJoin);
+      painter->setPen(frame);
+      painter->setBrush(Qt::NoBrush);
+      const int inset = PictureFrameWidth / 2;
+      painter->drawRect(option.rect.adjusted(inset, inset, -inset - 1, -inset - 1));
     }
   }
 
@@ -44,7 +51,7 @@ void TGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   if (current) font.setBold(true);
   painter->setFont(font);
 
-  if (selected) {
+  if (selected && !hasPicture) {
     painter->setPen(option.palette.color(QPalette::HighlightedText));
   } else if (QVariant pen = index.data(Qt::ForegroundRole); pen.canConvert<QBrush>()) {
     painter->setPen(pen.value<QBrush>().color());

@@ -15,6 +15,8 @@ class TGridDelegate : public QStyledItemDelegate {
 
  public:
   static constexpr int CellMargin = 3;  // pixels left and right of a cell's text
+  // The frame over a selected picture, in pixels.
+  static constexpr int PictureFrameWidth = 2;
 
   using QStyledItemDelegate::QStyledItemDelegate;
 

@@ -9,5 +9,8 @@ int main(int argc, char** argv) {
   app::TMainWindow window(dialogs);
   window.show();
   window.activateWindow();
+  // `varnel FILE`: Qt has taken its own options out of argv by now.
+  if (std::optional<std::string> file = app::TMainWindow::FileArgument(argc, argv))
+    window.OpenGivenFile(*file);
   return application.exec();
 }

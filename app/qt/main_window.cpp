@@ -1,10 +1,15 @@
 #include "app/qt/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QVBoxLayout>
+
+#include "app/file_error.h"
 
 #include "app/qt/about_box.h"
 #include "app/qt/command_status_bar_widget.h"
@@ -33,6 +38,21 @@ Qt::Alignment ToQt(THAlign align) {
 TShiftState ToShiftState(Qt::KeyboardModifiers modifiers) {
   return {modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::ControlModifier),
           modifiers.testFlag(Qt::AltModifier)};
+}
+
+// The one thing kept between runs: the window's size and place.
+const QString GeometryKey = QStringLiteral("window/geometry");
+
+QSettings Settings() {
+  return QSettings(QSettings::UserScope, ToQString(AppName), ToQString(AppName));
+}
+
+// The local file a drag carries, when it carries exactly one.
+std::optional<QString> DroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().first();
+  if (!url.isLocalFile()) return std::nullopt;
+  return url.toLocalFile();
 }
 
 }  // namespace
@@ -85,8 +105,51 @@ TMainWindow::TMainWindow(TDialogs& dialogs, QWidget* parent)
   connect(searchBar_, &TSearchBarWidget::CloseClicked, this,
           [this] { Run([&] { form_.SearchClose(); }); });
 
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { form_.StatusBarPanelClick(PanelOpen); });
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { form_.StatusBarPanelClick(PanelSave); });
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_F),
+              [this] { form_.StatusBarPanelClick(PanelSearch); });
+  AddShortcut(QKeySequence(Qt::Key_F3), [this] { form_.SearchNext(); });
+  AddShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { form_.SearchPrev(); });
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_E),
+              [this] { form_.StatusBarPanelClick(PanelEditMode); });
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+  AddShortcut(QKeySequence(Qt::Key_F1), [this] { form_.StatusBarPanelClick(PanelAbout); });
+  setAcceptDrops(true);
+
   Run([&] { form_.FormCreate(); });
   ShowModePicture();
+  // A size and place kept from the last run replace the start's.
+  const QByteArray geometry = Settings().value(GeometryKey).toByteArray();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+}
+
+void TMainWindow::AddShortcut(const QKeySequence& keys, const std::function<void()>& action) {
+  auto* shortcut = new QAction(this);
+  shortcut->setShortcut(keys);
+  shortcut->setShortcutContext(Qt::WindowShortcut);
+  connect(shortcut, &QAction::triggered, this, [this, action] { Run(action); });
+  addAction(shortcut);
+}
+
+void TMainWindow::OpenGivenFile(const std::string& name) {
+  Run([&] { form_.OpenGivenFile(name); });
+}
+
+std::optional<std::string> TMainWindow::FileArgument(int argc, char** argv) {
+  if (argc < 2 || !argv[1]) return std::nullopt;
+  return std::string(argv[1]);
+}
+
+void TMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TMainWindow::dropEvent(QDropEvent* event) {
+  const std::optional<QString> name = DroppedFile(event->mimeData());
+  if (!name) return;
+  event->acceptProposedAction();
+  OpenGivenFile(QFile::encodeName(*name).toStdString());
 }
 
 TMainWindow::~TMainWindow() {
@@ -100,8 +163,10 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::Run(const std::function<void()>& action) {
   try {
     action();
+  } catch (const EFileError& error) {
+    dialogs_.Error(this, ToQString(error.Japanese()), QString::fromUtf8(error.what()));
   } catch (const std::exception& error) {
-    dialogs_.Error(this, QString::fromUtf8(error.what()));
+    dialogs_.Error(this, QString::fromUtf8(error.what()), {});
   }
 }
 
@@ -232,6 +297,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   bool canClose = true;
   Run([&] { form_.FormCloseQuery(canClose); });
   if (canClose) {
+    Settings().setValue(GeometryKey, saveGeometry());
     event->accept();
   } else {
     event->ignore();

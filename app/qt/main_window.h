@@ -1,11 +1,15 @@
 // The main window: the grid, the search bar and the command bar around
 // TForm1, and the Qt side of the platform services TForm1 speaks through.
 // Every user action reaches TForm1 through Run, which shows an error that the
-// action raises in the error box and lets the program go on.
+// action raises in the error box and lets the program go on. The keys of the
+// commands work anywhere in the window; a file dropped on it is opened; its
+// size and place are kept for the next run (and nothing else is).
 #pragma once
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/form1.h"
 #include "app/platform.h"
@@ -34,6 +38,12 @@ class TMainWindow : public QMainWindow, public TPlatform {
 
   // Runs a user action; an exception it raises is shown in the error box.
   void Run(const std::function<void()>& action);
+  // Opens a file given by name (the command line's, a dropped one) as the
+  // open command would open the file chosen in its dialog.
+  void OpenGivenFile(const std::string& name);
+  // The file `varnel FILE` names: the first argument after the program's
+  // name, once Qt took its own options out; nothing without one.
+  static std::optional<std::string> FileArgument(int argc, char** argv);
 
   // TPlatform
   void ShowWarning(std::u16string_view text) override;
@@ -63,9 +73,12 @@ class TMainWindow : public QMainWindow, public TPlatform {
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void ShowModePicture();
+  void AddShortcut(const QKeySequence& keys, const std::function<void()>& action);
 
   TDialogs& dialogs_;
   TForm1 form_;

@@ -9,11 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <deque>
+#include <filesystem>
 
 #include "app/qt/about_box.h"
 #include "app/qt/cell_editor.h"
@@ -33,7 +36,7 @@ class TStubDialogs : public TDialogs {
  public:
   std::deque<bool> Answers;                  // questions; empty: No
   std::deque<std::optional<QString>> Files;  // file dialogs; empty: cancelled
-  QStringList Warnings, Questions, Errors;
+  QStringList Warnings, Questions, Errors, ErrorDetails;
   std::vector<TFileDialogOptions> FileDialogs;
   std::vector<QDialog*> Executed;
 
@@ -42,7 +45,10 @@ class TStubDialogs : public TDialogs {
     Questions << text;
     return Pop(Answers, false);
   }
-  void Error(QWidget*, const QString& text) override { Errors << text; }
+  void Error(QWidget*, const QString& text, const QString& details) override {
+    Errors << text;
+    ErrorDetails << details;
+  }
   std::optional<QString> OpenFile(QWidget*, const TFileDialogOptions& options) override {
     FileDialogs.push_back(options);
     return Pop(Files, std::optional<QString>());
@@ -71,13 +77,25 @@ class MainWindowTest : public ::testing::Test {
   static void SetUpTestSuite() { testing::EnsureQtApplication(); }
 
   void SetUp() override {
+    Settings().clear();
     window_ = std::make_unique<TMainWindow>(dialogs_);
     window_->show();
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   }
 
+  static QSettings Settings() { return QSettings(QSettings::UserScope, "varnel", "varnel"); }
   TForm1& Form() { return window_->Form(); }
+  QString Shown(int col, int row) {
+    return View()->Model()->data(View()->IndexOf(col, row), Qt::DisplayRole).toString();
+  }
+  // A file of `bytes` in the test's own folder.
+  QString WriteFile(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    return path;
+  }
   core::Grid& Grid() { return window_->Form().Grid; }
   TGridView* View() { return window_->GridView(); }
   QString PanelText(int index) { return Q(Form().StatusBar.Panel(index).Text); }
@@ -137,6 +155,7 @@ class MainWindowTest : public ::testing::Test {
            TImageList::Image(image, window_->devicePixelRatio()).toImage();
   }
 
+  QTemporaryDir dir_;
   TStubDialogs dialogs_;
   std::unique_ptr<TMainWindow> window_;
 };
@@ -261,9 +280,9 @@ TEST_F(MainWindowTest, AFailedOpenShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Form().StatusBar.Panel(PanelInfo).Style, TPanelStyle::Html);
   EXPECT_EQ(window_->windowTitle(), "no file - varnel");
-  // The next command runs as usual.
+  // The next command runs as usual (the .csv name had made it a comma).
   Click(PanelDelimiter);
-  EXPECT_EQ(PanelText(PanelDelimiter), ",");
+  EXPECT_EQ(PanelText(PanelDelimiter), "TAB");
 }
 
 TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksFirst) {
@@ -463,13 +482,15 @@ TEST_F(MainWindowEditTest, ClipboardAndUndoKeys) {
   EXPECT_EQ(Grid().CellString(1, 2), u"p");
   EXPECT_EQ(Grid().CellString(2, 2), u"q");
   EXPECT_EQ(Grid().CellString(1, 3), u"r");
-  EXPECT_EQ(Grid().ColCount(), 3);  // what does not fit is dropped
+  ASSERT_EQ(Grid().ColCount(), 4);  // the grid grew a column for the third text
+  EXPECT_EQ(Shown(3, 2), "cut off");
+  EXPECT_EQ(View()->Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "3");
   EXPECT_EQ(View()->Model()->data(View()->IndexOf(2, 2), Qt::DisplayRole).toString(), "q");
   EXPECT_TRUE(Grid().FGridModified);
 
   ClickRowHeader(1);
   Key(Qt::Key_X, Qt::ControlModifier);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "old\tb1");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "old\tb1\t");
   EXPECT_EQ(Grid().CellString(1, 1), u"");
 
   Key(Qt::Key_Z, Qt::ControlModifier);
@@ -477,6 +498,7 @@ TEST_F(MainWindowEditTest, ClipboardAndUndoKeys) {
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Grid().CellString(1, 2), u"a2");
   EXPECT_EQ(View()->Model()->data(View()->IndexOf(2, 2), Qt::DisplayRole).toString(), "b2");
+  EXPECT_EQ(View()->Model()->columnCount(), 2);
   EXPECT_FALSE(Grid().FGridModified);
   Key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(Grid().CellString(1, 2), u"p");
@@ -490,6 +512,216 @@ TEST_F(MainWindowEditTest, ClipboardAndUndoKeys) {
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Grid().CellString(1, 3), u"r");
   EXPECT_EQ(Grid().CellString(1, 1), u"");
+}
+
+// Copy two rows, paste them on the last row: both arrive, on a new row too.
+TEST_F(MainWindowEditTest, PasteOnTheLastRowGrowsTheGrid) {
+  SelectCell(1, 1);
+  QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    View()->visualRect(View()->IndexOf(2, 2)).center());
+  Key(Qt::Key_C, Qt::ControlModifier);
+  SelectCell(1, 3);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(View()->Model()->rowCount(), 4);
+  EXPECT_EQ(Shown(1, 3), "old");
+  EXPECT_EQ(Shown(2, 4), "b2");
+  EXPECT_EQ(View()->Model()->headerData(3, Qt::Vertical, Qt::DisplayRole).toString(), "4");
+  Key(Qt::Key_Z, Qt::ControlModifier);  // one change: the new row goes too
+  EXPECT_EQ(View()->Model()->rowCount(), 3);
+  EXPECT_EQ(Shown(1, 3), "a3");
+  EXPECT_FALSE(Grid().FGridModified);
+}
+
+// Every command with a key: the key works from the grid and from the search
+// box, and a sort made in view mode is taken back with Ctrl+Z there.
+TEST_F(MainWindowTest, KeysReachTheCommands) {
+  Fill({"grape", "Apple", "pineapple"}, 1);
+  SelectCell(1, 1);
+  Key(Qt::Key_F, Qt::ControlModifier);
+  TSearchBarWidget* bar = window_->SearchBarWidget();
+  ASSERT_TRUE(bar->isVisible());
+  QTest::keyClicks(bar->Box(), "app");
+  EXPECT_EQ(View()->currentIndex(), View()->IndexOf(1, 2));
+  QTest::keyClick(bar->Box(), Qt::Key_F3);
+  EXPECT_EQ(View()->currentIndex(), View()->IndexOf(1, 3));
+  View()->setFocus();
+  QTest::keyClick(View(), Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(View()->currentIndex(), View()->IndexOf(1, 2));
+
+  Click(PanelSortText);
+  EXPECT_EQ(Shown(1, 1), "Apple");
+  QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shown(1, 1), "grape");
+  QTest::keyClick(View(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Shown(1, 1), "Apple");
+
+  QTest::keyClick(View(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_TRUE(Form().IsEditMode());
+  QTest::keyClick(bar->Box(), Qt::Key_E, Qt::ControlModifier);
+  EXPECT_TRUE(Form().IsViewMode());
+  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(View(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(dialogs_.FileDialogs.size(), 2u);
+  EXPECT_EQ(Q(dialogs_.FileDialogs[0].Title), "ファイルへ保存する");
+  EXPECT_EQ(Q(dialogs_.FileDialogs[1].Title), "ファイルを開く");
+  QTest::keyClick(View(), Qt::Key_F1);
+  EXPECT_EQ(dialogs_.Executed.size(), 1u);
+  Grid().FGridModified = true;
+  QTest::keyClick(View(), Qt::Key_Q, Qt::ControlModifier);  // No to the question
+  EXPECT_EQ(dialogs_.Questions.size(), 1);
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_TRUE(dialogs_.Errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, EachKeyIsNamedInItsPanelsHint) {
+  const std::pair<int, QString> keys[] = {
+      {PanelOpen, "Ctrl+O"},      {PanelSave, "Ctrl+S"},     {PanelSearch, "Ctrl+F"},
+      {PanelSearch, "F3"},        {PanelSearch, "Shift+F3"}, {PanelEditMode, "Ctrl+E"},
+      {PanelViewMode, "Ctrl+E"},  {PanelAbout, "F1"},
+  };
+  for (const auto& [panel, key] : keys) {
+    QStringList notes;
+    for (const std::u16string& note : Form().StatusBar.Panel(panel).HintNotes) notes << Q(note);
+    EXPECT_TRUE(notes.join('\n').contains(key)) << panel << " " << key.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, TheFileOnTheCommandLineIsOpenedAtStart) {
+  const QString path = WriteFile("words.csv", "\xEF\xBB\xBF" "東京タワー,とうきょう\n");
+  QByteArray file = QFile::encodeName(path);
+  char program[] = "varnel";
+  char* argv[] = {program, file.data(), nullptr};
+  EXPECT_EQ(TMainWindow::FileArgument(1, argv), std::nullopt);
+  const std::optional<std::string> given = TMainWindow::FileArgument(2, argv);
+  ASSERT_TRUE(given);
+  window_->OpenGivenFile(*given);
+  EXPECT_EQ(window_->windowTitle(), path + " - varnel");
+  EXPECT_EQ(Shown(2, 1), "とうきょう");
+  EXPECT_EQ(PanelText(PanelDelimiter), ",");
+
+  window_->OpenGivenFile(QFile::encodeName(dir_.filePath("missing.csv")).toStdString());
+  EXPECT_EQ(dialogs_.Warnings, QStringList{"ファイルが見つかりません\r\n" + dir_.filePath("missing.csv")});
+  // A file layer's error: Japanese in the box, the English original behind it.
+  window_->OpenGivenFile(QFile::encodeName(WriteFile("a.xls", "plain text")).toStdString());
+  EXPECT_EQ(dialogs_.Errors, QStringList{"ファイル「a.xls」は Excel 97–2003 のブックではありません"});
+  EXPECT_EQ(dialogs_.ErrorDetails, QStringList{"The file \"\" is invalid"});
+}
+
+TEST_F(MainWindowTest, ADroppedFileOpensAfterTheUnsavedChangesQuestion) {
+  const QString path = WriteFile("dropped.tsv", "a\tb\n");
+  auto drop = [&](const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window_.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window_.get(), &dropped);
+    return true;
+  };
+  EXPECT_FALSE(drop({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)}));
+  EXPECT_FALSE(drop({QUrl("https://example.com/dropped.tsv")}));
+
+  Grid().SetCell(1, 1, u"unsaved");
+  Grid().FGridModified = true;
+  dialogs_.Answers = {false, true};
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
+  EXPECT_EQ(Grid().CellString(1, 1), u"unsaved");
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
+  EXPECT_EQ(dialogs_.Questions.size(), 2);
+  EXPECT_EQ(Shown(2, 1), "b");
+  EXPECT_EQ(window_->windowTitle(), path + " - varnel");
+  EXPECT_TRUE(dialogs_.FileDialogs.empty());
+}
+
+// A workbook's tall rows, merged areas and place, then a word list: the list
+// shows none of them.
+TEST_F(MainWindowTest, ASecondFileShowsNothingOfTheFirstsLayout) {
+  const std::filesystem::path sample =
+      std::filesystem::path(VARNEL_TESTDATA) / "xls" / "57231_MixedGasReport.xls";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample files at " << VARNEL_TESTDATA;
+  dialogs_.Files.push_back(QString::fromStdString(sample.string()));
+  Click(PanelOpen);
+  ASSERT_TRUE(dialogs_.Errors.isEmpty()) << dialogs_.Errors.join("; ").toStdString();
+  ASSERT_GT(View()->rowHeight(0), 50);
+  QTest::keyClick(View(), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_GT(Grid().RowIndex, 10);
+
+  dialogs_.Files.push_back(WriteFile("words.csv", "\xEF\xBB\xBF" "東京タワー,とうきょう\nりんご,ringo\n"));
+  Click(PanelOpen);
+  ASSERT_TRUE(dialogs_.Errors.isEmpty()) << dialogs_.Errors.join("; ").toStdString();
+  EXPECT_EQ(Shown(2, 2), "ringo");
+  for (int row = 0; row < View()->Model()->rowCount(); ++row) {
+    EXPECT_EQ(View()->rowHeight(row), core::Grid::StandardRowHeight) << row;
+    for (int col = 0; col < View()->Model()->columnCount(); ++col) {
+      EXPECT_EQ(View()->rowSpan(row, col), 1);
+      EXPECT_EQ(View()->columnSpan(row, col), 1);
+      const QModelIndex index = View()->Model()->index(row, col);
+      EXPECT_FALSE(index.data(Qt::DecorationRole).isValid());
+      EXPECT_EQ(index.data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+                Qt::AlignLeft | Qt::AlignVCenter);
+    }
+  }
+  EXPECT_EQ(View()->verticalHeader()->width(), core::Grid::HeaderColWidth);
+  EXPECT_EQ(View()->currentIndex(), View()->IndexOf(1, 1));
+  EXPECT_EQ(View()->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(PanelText(PanelInfo), "文字数:5(10) 語数:1");
+}
+
+// The picture in the current cell keeps its colours: only a frame shows that
+// the cell is current.
+TEST_F(MainWindowTest, APictureInTheCurrentCellKeepsItsColours) {
+  const std::filesystem::path sample =
+      std::filesystem::path(VARNEL_TESTDATA) / "xls" / "picture.xls";
+  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample files at " << VARNEL_TESTDATA;
+  dialogs_.Files.push_back(QString::fromStdString(sample.string()));
+  Click(PanelOpen);
+  ASSERT_TRUE(dialogs_.Errors.isEmpty()) << dialogs_.Errors.join("; ").toStdString();
+  const QModelIndex a1 = View()->IndexOf(1, 1);
+  ASSERT_TRUE(a1.data(Qt::DecorationRole).canConvert<QImage>());
+  ASSERT_EQ(View()->currentIndex(), a1);
+  const QRect rect = View()->visualRect(a1);
+  const QImage current = View()->viewport()->grab().toImage();
+
+  // The last cell, away from the picture, becomes current.
+  Grid().Col = Grid().ColCount() - 1;
+  Grid().RowIndex = Grid().RowCount() - 1;
+  Grid().Selection = {Grid().Col, Grid().RowIndex, Grid().Col, Grid().RowIndex};
+  window_->SelectionChanged();
+  View()->verticalScrollBar()->setValue(0);  // back to where the first grab was
+  View()->horizontalScrollBar()->setValue(0);
+  const QImage plain = View()->viewport()->grab().toImage();
+  // Inside the frame the two are the same (the last cell left out); the
+  // frame itself is the selection colour.
+  const int frame = TGridDelegate::PictureFrameWidth;
+  QRect inner = rect.adjusted(frame + 1, frame + 1, -frame - 1, -frame - 1);
+  inner.setRight(std::min(inner.right(),
+                          View()->visualRect(View()->IndexOf(Grid().Col, Grid().RowIndex)).left() - 1));
+  inner &= View()->viewport()->rect();
+  const qreal ratio = current.devicePixelRatio();
+  int differing = 0;
+  for (int y = inner.top(); y <= inner.bottom(); ++y)
+    for (int x = inner.left(); x <= inner.right(); ++x)
+      differing += current.pixel(QPoint(x, y) * ratio) != plain.pixel(QPoint(x, y) * ratio);
+  EXPECT_EQ(differing, 0);
+  const QColor highlight = View()->palette().color(QPalette::Highlight);
+  const QPoint onFrame(rect.center().x(), rect.top() + frame / 2);
+  EXPECT_EQ(current.pixelColor(onFrame * ratio), highlight);
+  EXPECT_NE(plain.pixelColor(onFrame * ratio), highlight);
+}
+
+TEST_F(MainWindowTest, SizeAndPlaceAreKeptForTheNextRunAndNothingElse) {
+  window_->resize(640, 480);
+  window_->move(30, 40);
+  const QRect kept = window_->geometry();
+  Click(PanelDelimiter);  // a setting, not kept
+  ASSERT_TRUE(window_->close());
+  EXPECT_EQ(Settings().allKeys(), QStringList{"window/geometry"});
+
+  TMainWindow next(dialogs_);
+  next.show();
+  EXPECT_EQ(next.geometry(), kept);
+  EXPECT_EQ(Q(next.Form().StatusBar.Panel(PanelDelimiter).Text), "TAB");
 }
 
 TEST_F(MainWindowTest, SearchBarFindsInTheCurrentColumn) {

@@ -623,7 +623,13 @@ void TParseString::Add16(uint16_t value) {
 // Gives the last token written a class; tokens without class bits keep none,
 // and a value never turns an array token into a value token.
 void TParseString::SetLastClass(TFmReturnType returnType) {
-  if (LastRefOp < 0) throw core::EVarnelError("Tabulon: Logical Error");
+  if (LastRefOp < 0) {
+    // Nothing written yet: the operator or bracket ahead has no operand
+    // before it, and the message names it.
+    const size_t next = ParsePos + SpacesAhead();
+    if (next > Fw.size()) RaiseWithText("Unexpected end of formula: \"");
+    RaiseUnexpectedChar(next);
+  }
   uint8_t& id = FParsedData[LastRefOp];
   if ((id & ClassMask) == 0 || returnType == fmRef) return;
   if (returnType == fmValue && (id & ClassMask) == ClassBits(fmArray)) return;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 namespace app::testing {
 
@@ -15,6 +17,9 @@ inline void EnsureQtApplication() {
   // Kept for the whole run: Qt objects must not outlive their application.
   static QApplication* application = new QApplication(argc, argv);
   (void)application;
+  // What the window keeps between runs goes to a folder of this run only.
+  static QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
 }
 
 }  // namespace app::testing
