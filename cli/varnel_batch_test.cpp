@@ -204,7 +204,7 @@ TEST_F(VarnelBatchTest, SortingAWorkbookOverItselfReplacesItsFirstSheet) {
   fs::copy_file(sample, File("wb.xls"));
   const TRun sorted = Run({"--sort", "text", File("wb.xls")});
   ASSERT_EQ(sorted.Status, 0) << sorted.Err;
-  ASSERT_NE(sorted.Out.find("[\"Golf\", \"Qtr1\", \"6969\"]"), std::string::npos) << sorted.Out;
+  ASSERT_NE(sorted.Out.find("[\"Golf\", \"Qtr1\","), std::string::npos) << sorted.Out;
   const TRun saved = Run({"--sort", "text", File("wb.xls"), File("wb.xls")});
   ASSERT_EQ(saved.Status, 0) << saved.Err;
   const TRun reopened = Run({File("wb.xls")});

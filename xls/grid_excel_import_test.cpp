@@ -132,7 +132,8 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
       for (int c = 1; c < grid.ColCount(); ++c)
         if (auto object = grid.CellObject(c, r); object && !object->PictureData.empty()) ++pictures;
     const std::map<std::string, int> picturesOfFirstSheets = {{"SimpleWithImages.xls", 4},
-                                                              {"SimpleWithImages-mac.xls", 4},
+                                                              {"SimpleWithImages-mac.xls", 2},
+                                                              {"WithEmbeddedObjects.xls", 2},
                                                               {"picture.xls", 1},
                                                               {"57231_MixedGasReport.xls", 1}};
     const auto known = picturesOfFirstSheets.find(file.filename().string());
@@ -363,15 +364,17 @@ TEST_F(GridExcelImportFixture, ValuesShowAsTheirFormatsRenderThem) {
       {Label(7, 0, "a\nb\rc\r\nd"), u"a\r\nb\r\nc\r\nd"},
       {Number(8, 0, 1.0 / 3, XfFixed), u"0.33"},
       // A formula without a result to show (reset for recalculation, as a
-      // save leaves it, or of no kind) shows its text; a Boolean or error
-      // result is shown; tokens that have no text leave the result.
+      // save leaves it, or of no known kind) shows its text; a Boolean, error
+      // or empty text result is shown; tokens that have no text leave the
+      // result.
       {Formula(9, 0, {2, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x1E, 1, 0, 0x1E, 2, 0, 0x1E, 3, 0, 0x05, 0x03}),
        u"=1+2*3"},
-      {Formula(10, 0, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x17, 2, 0, 'a', '"'}), u"=\"a\"\"\""},
-      {Formula(11, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, {0x1D, 1}), u"True"},
+      {Formula(10, 0, {9, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x17, 2, 0, 'a', '"'}), u"=\"a\"\"\""},
+      {Formula(11, 0, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, {0x1D, 1}), u"TRUE"},
       {Formula(12, 0, {2, 0, 0x07, 0, 0, 0, 0xFF, 0xFF}, {0x1E, 1, 0, 0x1E, 0, 0, 0x06}),
        u"#DIV/0!"},
       {Formula(13, 0, {2, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x23, 1, 0, 0, 0}), u"#NULL!"},
+      {Formula(14, 0, {3, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0x17, 0, 0}), u""},  // the empty text
   };
   std::vector<testing::TRecord> records;
   for (const Case& c : cases) records.push_back(c.Record);

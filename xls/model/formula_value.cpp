@@ -50,7 +50,7 @@ TCellVariant FormulaResult(const std::vector<uint8_t>& f, const std::u16string& 
 }
 
 bool FormulaResultMissing(const std::vector<uint8_t>& f) {
-  return Special(f) && (f[6] > 2 || (f[6] == 2 && f[8] == 0));
+  return Special(f) && (f[6] > 3 || (f[6] == 2 && f[8] == 0));
 }
 
 std::span<const uint8_t> FormulaTokens(const std::vector<uint8_t>& f) {

@@ -22,7 +22,7 @@ bool FormulaHasTextResult(const std::vector<uint8_t>& formula);
 TCellVariant FormulaResult(const std::vector<uint8_t>& formula, const std::u16string& text);
 // True when there is no result to show: one reset for recalculation (the
 // error kind with code 0, which is also what a save that asks for
-// recalculation leaves) or one of no known kind.
+// recalculation leaves) or one of no known kind (kind 3 is the empty text).
 bool FormulaResultMissing(const std::vector<uint8_t>& formula);
 // The formula's tokens (their length at data offset 20, the tokens from 22);
 // empty when the record is too short to hold them.
