@@ -114,7 +114,12 @@ void WriteGrid(lxw_workbook* book, const core::Grid& grid) {
       if (text.empty()) {
         // Nothing to write; a merged area's base is already there.
       } else if (text.starts_with(u'=')) {
-        Check(worksheet_write_formula(sheet, row, col, core::ToUtf8(text).c_str(), format), r, c);
+        // The stored result is the formula's own text, which a reader that
+        // does not calculate shows, as the grid did; Excel calculates the
+        // workbook when it opens it.
+        const std::string formula = core::ToUtf8(text);
+        Check(worksheet_write_formula_str(sheet, row, col, formula.c_str(), format, formula.c_str()),
+              r, c);
       } else if (typed.Kind == xls::TTypedText::TKind::Number ||
                  typed.Kind == xls::TTypedText::TKind::DateTime) {
         Check(worksheet_write_number(sheet, row, col, typed.Number, format), r, c);

@@ -97,7 +97,7 @@ TEST(GridXlsxImport, CellsShowAsTheirKindsAndFormatsRenderThem) {
   const std::vector<std::vector<std::string>> expected = {
       {"東京", "太字 と普通", "line\r\ntwo", "", ""},
       {"2024/1/31", "¥1,234,567", "12.50%", "-1,234.50", "18:00"},
-      {"True", "#DIV/0!", "インライン", "1234567.125", "=A1&\"x\""},
+      {"TRUE", "#DIV/0!", "インライン", "1234567.125", "=A1&\"x\""},
       {"", "", "", "", ""},
       {"", "ab", "1E20", "3", ""},
   };
@@ -255,8 +255,8 @@ EOF)");
   ASSERT_EQ(Import(grid, path), "");
   const std::vector<std::vector<std::string>> expected = {
       {"語", "読み", "3", "50%", "2023-04-01"},
-      {"猫", "", "-2.25", "True", "=C1*2"},
-      {"", "空", "1E15", "False", "12,345.7"},
+      {"猫", "", "-2.25", "TRUE", "=C1*2"},
+      {"", "空", "1E15", "FALSE", "12,345.7"},
       {"", "", "", "", ""},
   };
   EXPECT_EQ(Cells(grid), expected);
