@@ -1,6 +1,8 @@
 #include "app/file_io.h"
 
 #include "core/error.h"
+#include "core/file_access.h"
+#include "core/save_lock.h"
 #include "text/delimited_reader.h"
 #include "text/delimited_writer.h"
 #include "xls/grid_excel_io.h"
@@ -18,20 +20,26 @@ bool IsSpreadsheetName(std::string_view name) {
 }
 
 void ReadGridFile(core::Grid& grid, const std::string& name) {
-  if (IsSpreadsheetName(name)) {
-    xls::TGridExcelIO(&grid).XLSImport(name);
-    return;
-  }
-  text::LoadFromCSV(grid, name, -1);
+  core::WorkOnFile(name, "open", [&] {
+    if (IsSpreadsheetName(name))
+      xls::TGridExcelIO(&grid).XLSImport(name);
+    else
+      text::LoadFromCSV(grid, name, -1);
+  });
 }
 
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode) {
-  if (IsSpreadsheetName(name)) {
-    // The export only reads the grid it is given.
-    xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);
-    return;
-  }
-  text::SaveToCSV(grid, name, unicode);
+  core::WorkOnFile(name, "save", [&] {
+    // Held from the export's reading of an existing workbook to the rename
+    // of the new file, so that saves to one file from two programs follow
+    // each other instead of each writing what it read.
+    const core::TSaveLock lock(name);
+    if (IsSpreadsheetName(name))
+      // The export only reads the grid it is given.
+      xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);
+    else
+      text::SaveToCSV(grid, name, unicode);
+  });
 }
 
 }  // namespace app

@@ -334,7 +334,7 @@ TEST_F(Form1Test, SpreadsheetNamesGoToTheImportAndEverythingElseIsReadAsText) {
       form.OpenFile(dir.Path(file));
       ADD_FAILURE() << file;
     } catch (const core::EVarnelError& e) {
-      EXPECT_STREQ(e.what(), "The file \"\" is invalid") << file;
+      EXPECT_EQ(std::string(e.what()), "The file \"" + dir.Path(file) + "\" is invalid") << file;
     }
     ExpectRestored();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/safe_file.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
 #include "xls/sheet_units.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int MaxSheetColumns = 256;
 constexpr int MaxSheetRows = 65536;
+// Excel keeps at most this many characters in a cell, though a string
+// record could hold 65535.
+constexpr size_t MaxCellTextLength = 32767;
 // The grid's font: Tahoma with a character height of 11 pixels at 96 pixels
 // per inch, in twentieths of a point: trunc(11 * 72 * 20 / 96).
 constexpr char16_t GridFontName[] = u"Tahoma";
@@ -28,9 +32,14 @@ constexpr int GridFontSize20 = 165;
 constexpr uint32_t GridFontColor = 0x000000;
 constexpr uint32_t GridColor = 0xFFFFFF;
 
-bool FileExists(const std::string& fileName) {
+// Whether the target holds a workbook to add the sheet to: a regular file
+// under its own name. A FIFO, a device or a descriptor (/dev/stdout) is never
+// read first, which could wait for ever or take the shell's file for the
+// workbook: it receives a new workbook.
+bool ExistingWorkbook(const std::string& fileName) {
   struct stat st;
-  return ::stat(fileName.c_str(), &st) == 0;
+  return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         core::DescriptorNamed(fileName) < 0;
 }
 
 std::u16string UpperCase(std::u16string_view text) {
@@ -232,6 +241,11 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
       }
       text.assign(grid.Cell(c, r));
       MakeLf(text);
+      if (text.size() > MaxCellTextLength)
+        throw core::EVarnelError("The text of cell " + CellName(r, c) + " (row " +
+                                 std::to_string(r) + ", column " + std::to_string(c) + ") has " +
+                                 std::to_string(text.size()) +
+                                 " characters; an Excel 97-2003 cell holds at most 32767");
       const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
       const TTabulonFormat& format =
           formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
@@ -291,7 +305,7 @@ void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sh
 
   TXLSFile xls;
   xls.Connect();
-  if (FileExists(fileName)) {
+  if (ExistingWorkbook(fileName)) {
     xls.OpenFile(fileName);
     const int count = xls.SheetCount();
     int found = 0;
