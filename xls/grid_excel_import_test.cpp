@@ -540,8 +540,9 @@ TEST_F(GridExcelImportFixture, OverlappingMergedRangesFollowFileOrderAtAnyCount)
   EXPECT_EQ(grid.Cell(1, 1), u"x");
   EXPECT_EQ(grid.Cell(2, 2), u"");
   EXPECT_EQ(grid.Cell(777 % 16 + 1, 778), u"");
-  EXPECT_EQ(grid.MergedArea(1, 1).Right, 16);
-  EXPECT_EQ(grid.MergedArea(16, 777), grid.MergedArea(1, 1));
+  // The area is clipped to the grid's last column, the last one with a cell.
+  EXPECT_EQ(grid.MergedArea(1, 1), (core::TGridRect{1, 1, 777 % 16 + 1, Count + 1}));
+  EXPECT_EQ(grid.MergedArea(10, 777), grid.MergedArea(1, 1));
 }
 
 TEST_F(GridExcelImportFixture, PicturesBeyondReasonAreLeftOut) {
