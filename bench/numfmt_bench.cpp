@@ -39,6 +39,12 @@ const std::vector<TKind>& Kinds() {
         u"[$¥-411]#,##0", u"000-0000", u"#,##0\"円\""},
        -1e6,
        1e6},
+      {"era",
+       {u"[$-411]ggge\"年\"m\"月\"d\"日\"", u"[$-411]ge.m.d", u"m月d日(aaa)",
+        u"[DBNum1][$-411]ggge年m月d日"},
+       0,
+       60000},
+      {"fraction", {u"# ?/?", u"# ?\?/??", u"?/8", u"# ??\?/???"}, -1e4, 1e4},
   };
   return kinds;
 }
@@ -109,6 +115,8 @@ BENCHMARK_CAPTURE(BM_Render, fixed, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Render, percent, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Render, date, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Render, custom, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, era, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Render, fraction, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Render, mix, -1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderUncached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineSnprintf)->Unit(benchmark::kMillisecond);

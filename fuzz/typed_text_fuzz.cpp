@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!std::isfinite(typed.Number)) __builtin_trap();
       break;
     case TKind::DateTime:
-      // 1 January 1900 is 2; 31 December 9999 ends before 2958466.
+      // 1 January 1900 is 1; 31 December 9999 ends before 2958466.
       if (!(typed.Number >= 0 && typed.Number < 2958466) || !typed.Format || typed.Format->empty())
         __builtin_trap();
       break;

@@ -106,7 +106,8 @@ TEST_F(GridExcelExport, XlrdReadsTypesValuesAndFormats) {
                  int wrap = 0) {
     return rc + " " + value + " '" + format + "' Tahoma 165 1 1 " + std::to_string(wrap) + " 0\n";
   };
-  const std::string general = "General", currency = "¥###,###;[Red]-¥###,###";
+  const std::string general = "General", yen = "\"¥\"#,##0;\"¥\"\\\\-#,##0",
+                    yenAfter = "#,##0\"¥\";\\\\-#,##0\"¥\"";
   EXPECT_EQ(Lines(out, "sheet"), "sheet Sheet1 selected=1 rows=4 cols=8\n");
   EXPECT_EQ(Lines(out, "merged"), "merged 2 4 1 4\n");
   // Heights and widths: pixels less the cell margin of 2, 15 twips or 256/7
@@ -115,19 +116,19 @@ TEST_F(GridExcelExport, XlrdReadsTypesValuesAndFormats) {
   EXPECT_EQ(Lines(out, "width 0"), "width 0 3584\n");
   EXPECT_EQ(Lines(out, "width 1"), "width 1 2267\n");
   const std::string expected =
-      cell("0 0 number", "12.0", general) + cell("0 1 number", "1234.0", general) +
-      cell("0 2 number", "0.5", "0%") + cell("0 3 number", "1000.0", currency) +
+      cell("0 0 number", "12.0", general) + cell("0 1 number", "1234.0", "#,##0") +
+      cell("0 2 number", "0.5", "0%") + cell("0 3 number", "1000.0", yen) +
       cell("0 4 number", "1500.0", "0.00E+00") + cell("0 5 bool", "1", general) +
       cell("0 6 text", "'日本語の文字列'", general) + cell("0 7 text", "'12,34'", general) +
-      cell("1 0 number", "-3.5", general) + cell("1 1 xldate", "46368.0", "yyyy/MM/dd") +
-      cell("1 2 xldate", "0.5729166666666666", "H:mm") +
-      cell("1 3 xldate", "46368.572916666664", "yyyy/MM/dd H:mm") +
+      cell("1 0 number", "-3.5", general) + cell("1 1 xldate", "46368.0", "yyyy/mm/dd") +
+      cell("1 2 xldate", "0.5729166666666666", "hh:mm") +
+      cell("1 3 xldate", "46368.572916666664", "yyyy/mm/dd hh:mm") +
       cell("1 4 text", "'1234,567'", general) + cell("1 5 text", "'a\\nb'", general, 1) +
       cell("1 6 text", "'c\\nd'", general, 1) + cell("1 7 text", "' x '", general) +
       cell("2 0 number", "2.0", general) + cell("2 1 text", "'merged'", general) +
       cell("2 2 blank", "''", general) + cell("2 3 blank", "''", general) +
-      cell("2 4 bool", "0", general) + cell("2 5 number", "0.125", "0.00%") +
-      cell("2 6 number", "0.5", "0%") + cell("2 7 number", "1200.0", currency) +
+      cell("2 4 bool", "0", general) + cell("2 5 number", "0.125", "0.0%") +
+      cell("2 6 number", "0.5", "%0") + cell("2 7 number", "1200.0", yenAfter) +
       // Formulas have no stored result until a spreadsheet program calculates them.
       cell("3 0 error", "0", general) + cell("3 1 blank", "''", general) +
       cell("3 2 blank", "''", general) + cell("3 3 blank", "''", general) +
@@ -150,9 +151,9 @@ TEST_F(GridExcelExport, LibreOfficeCalculatesTheFormulasAndShowsTheCells) {
   // LibreOffice shows Booleans under the General format as 1 and 0, as it
   // does for the Booleans python3-xlwt writes.
   EXPECT_EQ(temp_.Read("typed.csv"),
-            "12,1234,50%,\"¥1,000\",1.50E+03,1,日本語の文字列,\"12,34\"\n"
+            "12,\"1,234\",50%,\"¥1,000\",1.50E+03,1,日本語の文字列,\"12,34\"\n"
             "-3.5,2026/12/12,13:45,2026/12/12 13:45,\"1234,567\",\"a\nb\",\"c\nd\", x \n"
-            "2,merged,,,0,12.50%,50%,\"¥1,200\"\n"
+            "2,merged,,,0,12.5%,%50,\"1,200¥\"\n"
             "10.5,,,,2468,ab,yes,\n");
 }
 

@@ -161,6 +161,26 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
   EXPECT_EQ(refused, 6u);
 }
 
+// Japanese dates and times under built-in ids without a FORMAT record (57, 58,
+// 31, 56, 33, 32), as LibreOffice with the Japanese locale shows them.
+TEST(GridExcelImport, JapaneseBuiltinFormatsShowEras) {
+  const fs::path file = SampleFolder / "Test2000J.xls";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample file " << file;
+  core::Grid grid(2, 101);
+  TGridExcelIO(&grid).XLSImport(file.string());
+  const struct {
+    int Col, Row;
+    std::u16string_view Text;
+  } cells[] = {
+      {2, 2, u"明治33年11月21日"}, {3, 2, u"M33.12.21"},       {2, 3, u"大正9年11月22日"},
+      {3, 3, u"T3.12.22"},         {2, 4, u"昭和5年11月23日"}, {3, 4, u"S5.12.23"},
+      {2, 5, u"平成12年11月24日"}, {3, 5, u"H12.12.24"},       {2, 6, u"2009年7月1日"},
+      {3, 6, u"7月1日"},           {2, 7, u"12時23分45秒"},    {3, 7, u"12時23分"},
+  };
+  for (const auto& c : cells)
+    EXPECT_EQ(grid.Cell(c.Col, c.Row), c.Text) << "row " << c.Row << " col " << c.Col;
+}
+
 TEST(GridExcelImport, RefusesWhatIsNoWorkbook) {
   core::testing::TTempDir dir;
   dir.Write("text.xls", "a\tb\r\n");
@@ -320,7 +340,7 @@ TEST_F(GridExcelImportFixture, ValuesShowAsTheirFormatsRenderThem) {
       {Number(0, 0, 0.5, XfPercent), u"50%"},
       {Number(1, 0, 45366, XfDate), u"2024-03-15"},
       {Number(2, 0, 1234.5), u"1234.5"},
-      {BoolErr(3, 0, 1, false), u"True"},
+      {BoolErr(3, 0, 1, false), u"TRUE"},
       {BoolErr(4, 0, 0, false, XfFixed), u"FALSE"},
       {BoolErr(5, 0, 0x07, true), u"#DIV/0!"},
       {Formula(6, 0, 42), u"42"},

@@ -99,21 +99,49 @@ TEST(ColInfo, ExpandsPerColumnAndPacksEqualNeighboursIntoOneRecord) {
   EXPECT_THROW(list.AddRecord(TBaseRecord(rid::ColInfo, {1, 0, 3, 0})), core::EVarnelError);
 }
 
+// The codes of ECMA-376 Part 1's built-in list, its Japanese ids, and the yen
+// formats a Japanese spreadsheet fills in for 5-8 and 41-44.
 TEST(BuiltinFormats, FollowTheTableAndTheLocaleShortDate) {
   struct {
     int id;
     std::u16string code;
   } cases[] = {
-      {0, u""},           {1, u"0"},
-      {4, u"#,##0.00"},   {5, u""},
-      {12, u"?/?"},       {14, u"YYYY/mm/dd"},
-      {15, u"DD-MMM-YY"}, {22, u"YYYY/mm/dd hh:mm"},
-      {23, u""},          {38, u"#,##0 _$;[Red]-#,##0 _$"},
-      {44, u""},          {47, u"mm:ss,0"},
-      {49, u"@"},         {50, u""},
+      {0, u""},
+      {1, u"0"},
+      {4, u"#,##0.00"},
+      {5, u"\"¥\"#,##0;\"¥\"\\-#,##0"},
+      {8, u"\"¥\"#,##0.00;[Red]\"¥\"\\-#,##0.00"},
+      {12, u"# ?/?"},
+      {13, u"# ?\?/?\?"},
+      {14, u"YYYY/mm/dd"},
+      {15, u"DD-MMM-YY"},
+      {20, u"h:mm"},
+      {21, u"h:mm:ss"},
+      {22, u"YYYY/mm/dd hh:mm"},
+      {23, u""},
+      {27, u"[$-411]ge.m.d"},
+      {28, u"[$-411]ggge\"年\"m\"月\"d\"日\""},
+      {30, u"m/d/yy"},
+      {31, u"yyyy\"年\"m\"月\"d\"日\""},
+      {32, u"h\"時\"mm\"分\""},
+      {33, u"h\"時\"mm\"分\"ss\"秒\""},
+      {34, u"yyyy\"年\"m\"月\""},
+      {35, u"m\"月\"d\"日\""},
+      {36, u"[$-411]ge.m.d"},
+      {38, u"#,##0 _$;[Red]-#,##0 _$"},
+      {41, u"_ * #,##0_ ;_ * \\-#,##0_ ;_ * \"-\"_ ;_ @_ "},
+      {44, u"_ \"¥\"* #,##0.00_ ;_ \"¥\"* \\-#,##0.00_ ;_ \"¥\"* \"-\"??_ ;_ @_ "},
+      {47, u"mm:ss.0"},
+      {49, u"@"},
+      {50, u"[$-411]ge.m.d"},
+      {52, u"yyyy\"年\"m\"月\""},
+      {56, u"m\"月\"d\"日\""},
+      {58, u"[$-411]ggge\"年\"m\"月\"d\"日\""},
+      {59, u""},
       {200, u""},
   };
   for (const auto& c : cases) EXPECT_EQ(BuiltinFormat(c.id), c.code) << c.id;
+  EXPECT_EQ(BuiltinFormat(5, UsEnglishLocale()), u"\"$\"#,##0_);\\(\"$\"#,##0\\)");
 
   TLocaleSettings us = UsEnglishLocale();
   EXPECT_EQ(BuiltinFormat(14, us), u"mm/dd/YYYY");

@@ -48,7 +48,7 @@ uint16_t TFormatRecordList::AddFormat(std::u16string_view code) {
   for (const TEntry& e : entries)
     if (e.Code == code) return e.Id;
   for (int id = 0; id < BuiltinFormatCount; ++id)
-    if (BuiltinFormat(id) == code) return static_cast<uint16_t>(id);
+    if (IsPortableBuiltinFormat(id) && BuiltinFormat(id) == code) return static_cast<uint16_t>(id);
   const uint16_t id = static_cast<uint16_t>(
       std::max<int>(FirstCustomId, entries.empty() ? 0 : entries.back().Id + 1));
   std::vector<uint8_t> data(2);

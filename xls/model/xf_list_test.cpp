@@ -76,6 +76,9 @@ TEST(Formats, IdsComeFromRecordsThenBuiltinsThenNewIds) {
   EXPECT_EQ(formats.GetFormat(5), u"\"¥\"#,##0");
   EXPECT_EQ(formats.AddFormat(u"\"¥\"#,##0"), 5);
   EXPECT_EQ(formats.AddFormat(u"#"), 201);
+  // Codes that only a Japanese reader knows by their id get a record of their own.
+  EXPECT_EQ(formats.GetFormat(27), u"[$-411]ge.m.d");
+  EXPECT_EQ(formats.AddFormat(u"[$-411]ge.m.d"), 202);
 }
 
 TTabulonFormat Sample() {

@@ -1,5 +1,5 @@
-// The character classes of format codes. Characters from U+00FF upward belong
-// to no class.
+// The character classes of format codes. Characters from U+0080 upward are no
+// codes: they stand for themselves.
 #pragma once
 
 #include "xls/ascii.h"
@@ -30,32 +30,27 @@ inline bool IsLiteralChar(char16_t c) {
   }
 }
 
-// Characters of date and time runs, compared after upper-casing: . / : A C D H M N P Q S T W Y \.
-inline bool IsDateChar(char16_t c) {
+// Letters of date and time codes, compared after upper-casing: Y M D H S,
+// G and E (eras), N C T.
+inline bool IsDateLetter(char16_t c) {
   switch (UpperAscii(c)) {
-    case u'.':
-    case u'/':
-    case u':':
-    case u'A':
-    case u'C':
+    case u'Y':
+    case u'M':
     case u'D':
     case u'H':
-    case u'M':
-    case u'N':
-    case u'P':
-    case u'Q':
     case u'S':
+    case u'G':
+    case u'E':
+    case u'N':
+    case u'C':
     case u'T':
-    case u'W':
-    case u'Y':
-    case u'\\':
       return true;
     default:
       return false;
   }
 }
 
-// Characters of number runs: " # % * + , - . 0 ? E e \ (of the digits only "0").
+// Characters of number pictures: " # % * + , - . 0 ? E e \ (of the digits only "0").
 inline bool IsNumberChar(char16_t c) {
   switch (c) {
     case u'"':

@@ -1,6 +1,7 @@
 #include "xls/numfmt/number_format.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "xls/numfmt/char_classes.h"
 #include "xls/numfmt/decimal_digits.h"
@@ -68,6 +69,15 @@ const TLocaleSettings* BracketLocale(std::u16string_view s, size_t open, size_t 
   if (dash == inner.npos || close == s.size()) return nullptr;
   std::u16string_view id = inner.substr(dash + 1);
   if (id.empty()) return nullptr;
+  // Language tags: "[$-ja-JP]", also with a calendar after them.
+  static constexpr struct {
+    std::u16string_view Tag;
+    uint16_t Id;
+  } tags[] = {{u"JA-JP", 0x0411}, {u"EN-US", 0x0409}};
+  for (const auto& t : tags)
+    if (id.size() >= t.Tag.size() && EqualsUpper(id.substr(0, t.Tag.size()), t.Tag) &&
+        (id.size() == t.Tag.size() || id[t.Tag.size()] == u'-'))
+      return FindLocale(t.Id);
   if (id.size() > 4) id = id.substr(id.size() - 4);
   uint16_t localeId = 0;
   for (char16_t c : id) {
@@ -77,15 +87,19 @@ const TLocaleSettings* BracketLocale(std::u16string_view s, size_t open, size_t 
   return FindLocale(localeId);
 }
 
-// The literal step: a literal character, "\x" or "*x" (x shown once), "_x" (a
-// space), or text in double quotes. Returns false when the step takes nothing.
+// The literal step: a literal character, any character from U+0080 on that
+// is no code (kanji, kana, "¥", "€"), "\x" (x itself), "*x" (a fill, which a
+// grid text leaves out), "_x" (a space), or text in double quotes. Returns
+// false when the step takes nothing.
 bool TakeLiteral(std::u16string_view s, size_t& pos, std::u16string& literal) {
   const char16_t c = s[pos];
-  if (IsLiteralChar(c)) {
+  if (IsLiteralChar(c) || c >= 0x80) {
     literal += c;
     ++pos;
-  } else if (c == u'\\' || c == u'*') {
+  } else if (c == u'\\') {
     if (pos + 1 < s.size()) literal += s[pos + 1];
+    pos = std::min(pos + 2, s.size());
+  } else if (c == u'*') {
     pos = std::min(pos + 2, s.size());
   } else if (c == u'_') {
     literal += u' ';
@@ -99,6 +113,110 @@ bool TakeLiteral(std::u16string_view s, size_t& pos, std::u16string& literal) {
     return false;
   }
   return true;
+}
+
+// Whether the section holds an "@" outside quotes and escapes.
+bool HasUnquotedAt(std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'"') {
+      i = s.find(u'"', i + 1);
+      if (i == s.npos) return false;
+    } else if (s[i] == u'\\') {
+      ++i;
+    } else if (s[i] == u'@') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether s[pos...] spells `upper` (upper-case ASCII) in either case.
+bool SpellsAt(std::u16string_view s, size_t pos, std::u16string_view upper) {
+  return pos + upper.size() <= s.size() && EqualsUpper(s.substr(pos, upper.size()), upper);
+}
+
+// The number of letters of an elapsed-time bracket "[h]", "[mm]", "[ss]"
+// opened at `open`, or 0 when it is none.
+size_t ElapsedLetters(std::u16string_view s, size_t open, size_t close) {
+  if (close == s.size() || close <= open + 1) return 0;
+  const char16_t unit = UpperAscii(s[open + 1]);
+  if (unit != u'H' && unit != u'M' && unit != u'S') return 0;
+  for (size_t i = open + 1; i < close; ++i)
+    if (UpperAscii(s[i]) != unit) return 0;
+  return close - open - 1;
+}
+
+// The numerals a "[DBNum1]"-"[DBNum3]" bracket asks for, or None.
+TNativeDigits BracketNativeDigits(std::u16string_view s, size_t open, size_t close) {
+  const std::u16string_view inner = s.substr(open + 1, close - open - 1);
+  if (inner.size() != 6 || !SpellsAt(inner, 0, u"DBNUM")) return TNativeDigits::None;
+  switch (inner[5]) {
+    case u'1':
+      return TNativeDigits::Kanji;
+    case u'2':
+      return TNativeDigits::Formal;
+    case u'3':
+      return TNativeDigits::FullWidth;
+    default:
+      return TNativeDigits::None;
+  }
+}
+
+// Whether a section shows dates and times: outside quotes, escapes and
+// brackets it holds a date or time letter (y m d h s g e n c t, "aaa",
+// AM/PM, A/P, 午前/午後; an "E" followed by "+" or "-" is an exponent), or an
+// elapsed-time bracket.
+bool IsDateSection(std::u16string_view s, size_t pos) {
+  while (pos < s.size()) {
+    const char16_t c = s[pos];
+    if (c == u'[') {
+      const size_t close = BracketEnd(s, pos);
+      if (ElapsedLetters(s, pos, close)) return true;
+      pos = close + 1;
+    } else if (c == u'"') {
+      const size_t close = s.find(u'"', pos + 1);
+      pos = close == s.npos ? s.size() : close + 1;
+    } else if (c == u'\\' || c == u'*' || c == u'_') {
+      pos += 2;
+    } else if (SpellsAt(s, pos, u"GENERAL")) {
+      pos += 7;
+    } else {
+      const bool exponent =
+          UpperAscii(c) == u'E' && pos + 1 < s.size() && (s[pos + 1] == u'+' || s[pos + 1] == u'-');
+      if (IsDateLetter(c) && !exponent) return true;
+      switch (UpperAscii(c)) {
+        case u'A':
+          if (SpellsAt(s, pos, u"AM/PM") || SpellsAt(s, pos, u"A/P") || SpellsAt(s, pos, u"AAA"))
+            return true;
+          break;
+        case u'午':
+          if (s.substr(pos).starts_with(u"午前/午後")) return true;
+          break;
+        default:
+          break;
+      }
+      ++pos;
+    }
+  }
+  return false;
+}
+
+// The brackets of a number or date section: "[$text-id]" shows its text and
+// may name a locale; "[DBNum1]"-"[DBNum3]" choose the numerals; colours,
+// conditions and other brackets show nothing. Returns the position after
+// the bracket and appends the text it shows.
+size_t TakeBracket(std::u16string_view s, size_t open, std::u16string& shown,
+                   const TLocaleSettings*& locale, TNativeDigits& native) {
+  const size_t close = BracketEnd(s, open);
+  if (open + 1 < s.size() && s[open + 1] == u'$') {
+    shown.append(CurrencyText(s, open, close));
+    if (s.size() - open >= 4)
+      if (const TLocaleSettings* named = BracketLocale(s, open, close)) locale = named;
+  } else if (TNativeDigits digits = BracketNativeDigits(s, open, close);
+             digits != TNativeDigits::None) {
+    native = digits;
+  }
+  return std::min(close + 1, s.size());
 }
 
 }  // namespace
@@ -118,95 +236,124 @@ TNumberFormat::TNumberFormat(std::u16string_view code, const TLocaleSettings& lo
       section.Special = TSection::TSpecial::LongDate;
     else if (ContainsUpper(s, u"[$-F400]"))
       section.Special = TSection::TSpecial::LongTime;
-    section.HasAt = s.find(u'@') != s.npos;
+    section.HasAt = HasUnquotedAt(s);
     section.RestIsGeneral = EqualsUpper(s.substr(start), u"GENERAL");
-    ParseNumberSection(s, start, section);
+    if (IsDateSection(s, start))
+      ParseDateSection(s, start, section);
+    else
+      ParseNumberSection(s, start, section);
     ParseTextSection(s, start, section);
   }
+  // "0;@" and "0;-0;@": the last section is the text's, numbers choose among the others.
+  NumberSections = SectionCount;
+  if (SectionCount > 1 && SectionCount < 4 && Sections[SectionCount - 1].HasAt) --NumberSections;
 }
 
 void TNumberFormat::ParseNumberSection(std::u16string_view s, size_t pos, TSection& section) {
-  std::vector<TToken>& tokens = section.NumberTokens;
-  auto literal = [&]() -> std::u16string& {
-    if (tokens.empty() || tokens.back().Kind != TToken::TKind::Literal)
-      tokens.push_back({TToken::TKind::Literal, {}});
-    return tokens.back().Text;
+  std::vector<TNumberPicture::TPictureChar> chars;
+  size_t generalAt = s.npos;  // where "General" stands among the characters
+  const TLocaleSettings* ignoredLocale = nullptr;
+  std::u16string taken;
+  auto addLiteral = [&] {
+    for (char16_t c : taken) chars.push_back({c, true});
+    taken.clear();
   };
-  bool afterHours = false;  // the previous step was an elapsed-hours bracket
   while (pos < s.size()) {
     const char16_t c = s[pos];
-    const bool followsHours = afterHours;
-    afterHours = false;
+    if (c == u'[') {
+      pos = TakeBracket(s, pos, taken, ignoredLocale, section.Native);
+      addLiteral();
+    } else if (generalAt == s.npos && SpellsAt(s, pos, u"GENERAL")) {
+      generalAt = chars.size();
+      pos += 7;
+    } else if (TakeLiteral(s, pos, taken)) {
+      addLiteral();
+    } else if (IsNumberChar(c) || (c >= u'1' && c <= u'9') || c == u'/' || c == u':') {
+      chars.push_back({c, false});
+      ++pos;
+    } else {
+      return;  // fits no rule: the general text
+    }
+  }
+  using TKind = TSection::TNumberKind;
+  if (generalAt != s.npos) {
+    for (size_t i = 0; i < chars.size(); ++i) {
+      const char16_t c = chars[i].Char;
+      if (!chars[i].Literal && (c == u'0' || c == u'#' || c == u'?')) return;
+      (i < generalAt ? section.GeneralBefore : section.GeneralAfter) += c;
+    }
+    section.NumberKind = TKind::General;
+  } else if (TFractionPicture::FindSlash(chars) < chars.size()) {
+    section.Fraction.emplace(std::move(chars));
+    section.NumberKind = TKind::Fraction;
+  } else {
+    section.Picture.emplace(std::move(chars));
+    section.NumberKind = TKind::Picture;
+  }
+}
+
+void TNumberFormat::ParseDateSection(std::u16string_view s, size_t pos, TSection& section) {
+  std::vector<TDatePattern::TPatternChar> chars;
+  std::u16string taken;
+  auto addLiteral = [&] {
+    for (char16_t c : taken) chars.push_back({c, true});
+    taken.clear();
+  };
+  auto addCode = [&](size_t n) {
+    for (size_t i = 0; i < n; ++i) chars.push_back({s[pos + i], false});
+    pos += n;
+  };
+  while (pos < s.size()) {
+    const char16_t c = s[pos];
     if (c == u'[') {
       const size_t close = BracketEnd(s, pos);
-      if (s.size() - pos >= 4 && s[pos + 1] == u'$') {  // currency text and locale
-        literal().append(CurrencyText(s, pos, close));
-        if (const TLocaleSettings* locale = BracketLocale(s, pos, close))
-          tokens.push_back({TToken::TKind::Locale, {}, locale});
-        pos = std::min(close + 1, s.size());
-        continue;
+      if (const size_t letters = ElapsedLetters(s, pos, close)) {
+        chars.push_back({s[pos + 1], false, uint16_t(std::min<size_t>(letters, 64))});
+        pos = close + 1;
+      } else {
+        pos = TakeBracket(s, pos, taken, section.DateLocale, section.Native);
+        addLiteral();
       }
-      // Elapsed time: one letter, H, M or S, repeated, and more of the section after "]".
-      const char16_t unit = pos + 1 < s.size() ? UpperAscii(s[pos + 1]) : 0;
-      bool elapsed =
-          close + 1 < s.size() && close > pos + 1 && (unit == u'H' || unit == u'M' || unit == u'S');
-      for (size_t i = pos + 1; elapsed && i < close; ++i) elapsed = UpperAscii(s[i]) == unit;
-      if (elapsed) {
-        tokens.push_back({TToken::TKind::Elapsed, {}, nullptr, unit, int(close - pos - 1)});
-        afterHours = unit == u'H';
-      } else if (pos + 1 < s.size() && s[pos + 1] == u'$') {  // "[$" too short for a locale
-        literal().append(CurrencyText(s, pos, close));
-      }
-      pos = std::min(close + 1, s.size());
       continue;
     }
-    std::u16string taken;
+    if (s.substr(pos).starts_with(u"午前/午後")) {
+      addCode(5);
+      continue;
+    }
     if (TakeLiteral(s, pos, taken)) {
-      literal() += taken;
+      addLiteral();
       continue;
     }
-    // Date run: date characters, a backslash keeping the character after it.
-    std::vector<TDatePattern::TPatternChar> dateChars;
-    while (pos < s.size() && IsDateChar(s[pos])) {
-      if (s[pos] == u'\\') {
-        if (pos + 1 < s.size()) dateChars.push_back({s[pos + 1], true});
-        pos += 2;
-      } else {
-        dateChars.push_back({s[pos++], false});
-      }
-    }
-    pos = std::min(pos, s.size());
-    if (!dateChars.empty()) {
-      section.Dates.emplace_back(dateChars, followsHours);
-      tokens.push_back({TToken::TKind::Date, {}, nullptr, 0, 0, section.Dates.size() - 1});
+    if (IsDateLetter(c)) {
+      addCode(1);
       continue;
     }
-    // Number run: number characters; quoted text, "\x" and "*x" inside it stay as text.
-    std::vector<TNumberPicture::TPictureChar> picture;
-    while (pos < s.size() && IsNumberChar(s[pos])) {
-      const char16_t r = s[pos];
-      if (r == u'"') {
-        size_t close = s.find(u'"', pos + 1);
-        if (close == s.npos) close = s.size();
-        for (size_t i = pos + 1; i < close; ++i) picture.push_back({s[i], true});
-        pos = std::min(close + 1, s.size());
-      } else if (r == u'\\' || r == u'*') {
-        if (pos + 1 < s.size()) picture.push_back({s[pos + 1], true});
-        pos = std::min(pos + 2, s.size());
-      } else {
-        picture.push_back({r == u'?' ? u'#' : r, false});
+    switch (UpperAscii(c)) {
+      case u'A':
+        addCode(SpellsAt(s, pos, u"AM/PM")  ? 5
+                : SpellsAt(s, pos, u"AMPM") ? 4
+                : SpellsAt(s, pos, u"A/P")  ? 3
+                                            : 1);
+        continue;
+      case u'/':
+      case u':':
+      case u'.':
+      case u'0':
+        addCode(1);
+        continue;
+      case u',':
+      case u'-':
+      case u'+':
+      case u'%':
+        chars.push_back({c, true});
         ++pos;
-      }
+        continue;
+      default:
+        return;  // fits no rule: the general text
     }
-    if (!picture.empty()) {
-      section.Pictures.emplace_back(std::move(picture));
-      tokens.push_back({TToken::TKind::Number, {}, nullptr, 0, 0, section.Pictures.size() - 1});
-      continue;
-    }
-    section.NumberFallback = true;
-    tokens.clear();
-    return;
   }
+  section.Date = TDatePattern(chars);
+  section.NumberKind = TSection::TNumberKind::Date;
 }
 
 void TNumberFormat::ParseTextSection(std::u16string_view s, size_t pos, TSection& section) {
@@ -263,8 +410,8 @@ void TNumberFormat::Render(const TFormatValue& value, bool is1904, std::u16strin
 void TNumberFormat::RenderNumber(double value, bool is1904, std::u16string& text,
                                  TRenderInfo& info) const {
   TCondition conditions[4];
-  for (int i = 0; i < SectionCount; ++i) conditions[i] = Sections[i].Condition;
-  const TSectionChoice choice = ChooseSection(conditions, SectionCount, value);
+  for (int i = 0; i < NumberSections; ++i) conditions[i] = Sections[i].Condition;
+  const TSectionChoice choice = ChooseSection(conditions, NumberSections, value);
   if (choice.Section < 0) {
     text = kNoSection;
     return;
@@ -272,59 +419,47 @@ void TNumberFormat::RenderNumber(double value, bool is1904, std::u16string& text
   const TSection& section = Sections[choice.Section];
   info.HasColour = section.HasColour;
   info.Colour = section.Colour;
-  const double dateNumber = is1904 ? value + Days1900To1904 : value;
   if (section.Special != TSection::TSpecial::None) {
     const bool longDate = section.Special == TSection::TSpecial::LongDate;
     bool ignored = false;
     TDatePattern::FromLocaleFormat(longDate ? Locale->LongDateFormat : Locale->LongTimeFormat)
-        .Render(dateNumber, *Locale, text, ignored, ignored);
+        .Render(value, is1904, *Locale, text, ignored, ignored);
     (longDate ? info.IsDate : info.IsTime) = true;
     return;
   }
   const double shown = choice.Suppress ? std::fabs(value) : value;
-  if (section.NumberFallback) {
-    AppendGeneralNumberText(shown, Locale->DecimalSeparator, text);
-    return;
+  const char16_t decimal = Locale->DecimalSeparator, thousands = Locale->ThousandSeparator;
+  using TKind = TSection::TNumberKind;
+  switch (section.NumberKind) {
+    case TKind::Fallback:
+      AppendGeneralNumberText(shown, decimal, text);
+      return;
+    case TKind::Date:
+      section.Date.Render(value, is1904, section.DateLocale ? *section.DateLocale : *Locale, text,
+                          info.IsDate, info.IsTime);
+      break;
+    case TKind::Fraction:
+      section.Fraction->Render(shown, decimal, text);
+      break;
+    case TKind::Picture:
+      section.Picture->Render(shown, decimal, thousands, text);
+      break;
+    case TKind::General:
+      text += section.GeneralBefore;
+      AppendGeneralNumberText(shown, decimal, text);
+      text += section.GeneralAfter;
+      break;
   }
-  const TLocaleSettings* dateLocale = Locale;
-  double runDate = dateNumber;
-  for (const TToken& t : section.NumberTokens) {
-    switch (t.Kind) {
-      case TToken::TKind::Literal:
-        text += t.Text;
-        break;
-      case TToken::TKind::Locale:
-        dateLocale = t.Locale;
-        break;
-      case TToken::TKind::Elapsed: {
-        const double scaled = value * (t.Unit == u'H' ? 24 : t.Unit == u'M' ? 1440 : 86400);
-        const double whole = std::trunc(std::fabs(scaled));
-        if (!(whole < 1e18)) {  // also not a number
-          text += u"##";
-          break;
-        }
-        if (scaled < 0 && whole > 0) text += u'-';
-        AppendUnsigned(static_cast<unsigned long long>(whole), t.Digits, text);
-        // The minutes and seconds after an elapsed time belong to its magnitude.
-        runDate = std::fabs(value);
-        break;
-      }
-      case TToken::TKind::Date:
-        section.Dates[t.Index].Render(runDate, *dateLocale, text, info.IsDate, info.IsTime);
-        break;
-      case TToken::TKind::Number:
-        section.Pictures[t.Index].Render(shown, Locale->DecimalSeparator, Locale->ThousandSeparator,
-                                         text);
-        break;
-      case TToken::TKind::At:
-        break;
-    }
-  }
+  // A date's years are written digit by digit, its other numbers with their powers of ten.
+  ToNativeDigits(text, 0, decimal, thousands, section.NumberKind == TKind::Date ? 3 : SIZE_MAX,
+                 section.Native);
 }
 
 void TNumberFormat::RenderString(std::u16string_view value, std::u16string& text,
                                  TRenderInfo& info) const {
-  const TSection& section = Sections[SectionCount == 4 ? 3 : 0];
+  const TSection& section = Sections[SectionCount == 4               ? 3
+                                     : NumberSections < SectionCount ? SectionCount - 1
+                                                                     : 0];
   if (SectionCount < 4 && !section.HasAt) {
     if (section.HasColour && !section.RestIsGeneral) {
       info.HasColour = true;
@@ -363,7 +498,7 @@ void AppendGeneralText(const TFormatValue& value, const TLocaleSettings& locale,
       text += value.String;
       break;
     case TFormatValue::TKind::Boolean:
-      text += value.Boolean ? u"True" : u"False";
+      text += value.Boolean ? u"TRUE" : u"FALSE";
       break;
   }
 }

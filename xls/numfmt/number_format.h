@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +12,11 @@
 #include "xls/locale/locale_settings.h"
 #include "xls/numfmt/date_pattern.h"
 #include "xls/numfmt/format_sections.h"
+#include "xls/numfmt/fraction_picture.h"
+#include "xls/numfmt/native_digits.h"
 #include "xls/numfmt/number_picture.h"
 
 namespace xls {
-
-// A 1904 workbook counts its days from 1 January 1904, day 1462 of the 1900 count.
-inline constexpr double Days1900To1904 = 1462;
 
 // A cell value as the renderer sees it.
 struct TFormatValue {
@@ -49,14 +49,11 @@ class TNumberFormat {
               TRenderInfo& info) const;
 
  private:
+  // The tokens of a text section.
   struct TToken {
-    enum class TKind : uint8_t { Literal, Locale, Elapsed, Date, Number, At };
+    enum class TKind : uint8_t { Literal, At };
     TKind Kind;
-    std::u16string Text;                      // Literal
-    const TLocaleSettings* Locale = nullptr;  // Locale: date rules from here on
-    char16_t Unit = 0;                        // Elapsed: H, M or S
-    int Digits = 0;                           // Elapsed: zero-padded width
-    size_t Index = 0;                         // Date, Number: into Dates or Pictures
+    std::u16string Text;  // Literal
   };
   struct TSection {
     TCondition Condition;
@@ -65,15 +62,23 @@ class TNumberFormat {
     enum class TSpecial : uint8_t { None, LongDate, LongTime } Special = TSpecial::None;
     bool HasAt = false;          // contains "@"
     bool RestIsGeneral = false;  // after the colour, the section is "General"
-    std::vector<TToken> NumberTokens;
-    bool NumberFallback = false;  // a position no step took: shows the general text
+    // How a number shows: a date pattern, a fraction or number picture, the
+    // general text between literal texts, or the general text alone when a
+    // character fits no rule.
+    enum class TNumberKind : uint8_t { Fallback, Date, Fraction, Picture, General };
+    TNumberKind NumberKind = TNumberKind::Fallback;
+    TNativeDigits Native = TNativeDigits::None;   // "[DBNum1]"-"[DBNum3]"
+    const TLocaleSettings* DateLocale = nullptr;  // a "[$-411]" bracket's locale
+    TDatePattern Date;
+    std::optional<TNumberPicture> Picture;
+    std::optional<TFractionPicture> Fraction;
+    std::u16string GeneralBefore, GeneralAfter;
     std::vector<TToken> TextTokens;
     bool TextFallback = false;
-    std::vector<TDatePattern> Dates;
-    std::vector<TNumberPicture> Pictures;
   };
 
   static void ParseNumberSection(std::u16string_view s, size_t pos, TSection& section);
+  static void ParseDateSection(std::u16string_view s, size_t pos, TSection& section);
   static void ParseTextSection(std::u16string_view s, size_t pos, TSection& section);
   void RenderNumber(double value, bool is1904, std::u16string& text, TRenderInfo& info) const;
   void RenderString(std::u16string_view value, std::u16string& text, TRenderInfo& info) const;
@@ -81,6 +86,7 @@ class TNumberFormat {
   const TLocaleSettings* Locale;
   bool EmptyCode;
   int SectionCount = 0;
+  int NumberSections = 0;  // a last section with "@" after one or two is for text only
   TSection Sections[4];
 };
 

@@ -106,6 +106,11 @@ std::u16string Without(std::u16string s, char16_t c) {
   return s;
 }
 
+std::u16string TrimRight(std::u16string s) {
+  while (!s.empty() && s.back() == u' ') s.pop_back();
+  return s;
+}
+
 // Drops the zeros that start a group of digits ("2005/09/01 01:00" -> "2005/9/1 1:00").
 std::u16string WithoutLeadingZeros(std::u16string_view s) {
   std::u16string out;
@@ -121,54 +126,75 @@ std::u16string WithoutLeadingZeros(std::u16string_view s) {
 const std::vector<TKnownDifference>& KnownDifferences() {
   using C = const TLoCase&;
   using S = const std::u16string&;
+  // Each one a habit of LibreOffice's own, where a Japanese spreadsheet shows what we show.
   static const std::vector<TKnownDifference> differences = {
-      {"no fractions: \"/\" always starts a date run, so \"?/?\" shows the number around the "
-       "date separator",
-       [](C c, S) { return Has(c.Code, u"?/") || Has(c.Code, u"/?"); }},
-      {"a second section \"@\" is the section of negative numbers, where \"@\" fits no step: "
-       "the general text of the magnitude (LibreOffice takes it for the text section)",
-       [](C c, S) { return c.Value < 0 && c.Code.ends_with(u";@"); }},
-      {"a fill (\"*\" and a character) shows its character once; LibreOffice's export drops it",
-       [](C c, S ours) {
-         return Has(c.Code, u"* ") && Without(ours, u' ') == Without(c.Shown, u' ');
+      {"LibreOffice counts days below 61 from 30 December 1899; the serial calendar of "
+       "spreadsheet files starts on 1 January 1900 and holds a 29 February 1900",
+       [](C c, S) {
+         // LibreOffice's count from 30 December 1899 is what a 1904 workbook's day
+         // n - 1462 shows.
+         if (c.Is1904 || !(c.Value >= 0 && c.Value < 60)) return false;
+         std::u16string shifted;
+         TRenderInfo info;
+         TNumberFormat(c.Code.substr(0, c.Code.find(u';')))
+             .Render(TFormatValue::FromNumber(c.Value - Days1900To1904), true, shifted, info);
+         // Compared as LibreOffice's other habits below leave them.
+         return WithoutLeadingZeros(Without(shifted, u'月')) ==
+                WithoutLeadingZeros(Without(c.Shown, u'月'));
        }},
-      {"built-in ids 37-40 (\"#,##0 _$\"): LibreOffice shows its own formats, without the "
-       "trailing spaces of the code",
-       [](C c, S ours) { return Has(c.Code, u" _$") && Without(ours, u' ') == c.Shown; }},
-      {"the locale's abbreviated month names: Windows' Japanese ones are bare numbers, "
-       "LibreOffice's carry 月 (and it drops the zero of DD in built-in id 15)",
+      {"LibreOffice's Japanese abbreviated month names carry 月 (Windows' are bare numbers), "
+       "and its built-in id 15 drops the zero of DD",
        [](C c, S ours) {
          return Has(c.Code, u"MMM") || Has(c.Code, u"mmm")
                     ? WithoutLeadingZeros(ours) == WithoutLeadingZeros(Without(c.Shown, u'月'))
                     : false;
        }},
-      {"built-in ids 14 and 20-22: LibreOffice uses its Japanese system formats, which show "
-       "months, days and hours without leading zeros",
+      {"built-in ids 14 and 22: LibreOffice's Japanese system date shows months, days and hours "
+       "without leading zeros (Windows' short date is yyyy/MM/dd)",
        [](C c, S ours) {
-         return (c.Code == u"YYYY/mm/dd" || c.Code == u"YYYY/mm/dd hh:mm" || c.Code == u"hh:mm" ||
-                 c.Code == u"hh:mm:ss") &&
+         return (c.Code == u"YYYY/mm/dd" || c.Code == u"YYYY/mm/dd hh:mm") &&
                 WithoutLeadingZeros(ours) == WithoutLeadingZeros(c.Shown);
        }},
-      {"the locale's long date and time ([$-F800], [$-F400]): Windows' Japanese yyyy年M月d日 and "
-       "H:mm:ss, LibreOffice's YYYY年MM月DD日（NNNN） and HH:MM:SS",
+      {"the locale's long date and time ([$-F800], [$-F400]): LibreOffice's own "
+       "YYYY年MM月DD日（NNNN） and HH:MM:SS in place of Windows' yyyy年M月d日 and H:mm:ss",
        [](C c, S) { return Has(c.Code, u"[$-F800]") || Has(c.Code, u"[$-F400]"); }},
-      {"an \"m\" without an hour before it in its run is the month, and a \"0\" after the "
-       "seconds is a number run of the whole value (no tenths of seconds)",
-       [](C c, S) { return c.Code.starts_with(u"mm"); }},
-      {"a space ends the run with the hour, so an AM/PM after it does not make the hours 12-hour",
-       [](C c, S) { return Has(c.Code, u" AM/PM"); }},
-      {"\"mmmmm\" is the long month name (LibreOffice: its first letter)",
-       [](C c, S) { return Has(c.Code, u"mmmmm"); }},
-      {"the minus sign leads the number run, after the currency text written before it",
-       [](C c, S ours) {
-         return c.Value < 0 && ours.find(u'-') != ours.npos &&
-                u"-" + Without(ours, u'-') == c.Shown;
-       }},
-      {"seconds are whole seconds cut from the time; LibreOffice rounds elapsed times",
+      {"built-in ids 37-40 (\"#,##0 _$\"): LibreOffice shows its own formats, without the "
+       "trailing spaces of the code",
+       [](C c, S ours) { return Has(c.Code, u" _$") && Without(ours, u' ') == c.Shown; }},
+      {"LibreOffice rounds elapsed times ([h]:mm:ss) to the second, where it cuts the seconds "
+       "of clock times",
        [](C c, S ours) {
          return Has(c.Code, u"[h]") && ours.size() == c.Shown.size() &&
                 ours.substr(0, ours.size() - 2) == c.Shown.substr(0, c.Shown.size() - 2);
        }},
+      {"LibreOffice rounds tenths of a second without carrying into the seconds (36.96 s "
+       "shows as 36.9)",
+       [](C c, S ours) {
+         return Has(c.Code, u"ss.0") && ours.size() == c.Shown.size() && ours.ends_with(u".0") &&
+                c.Shown.ends_with(u".9");
+       }},
+      {"LibreOffice's kanji numerals write 一千 for 千 ([DBNum1]) and leave out the 壱 before 百 "
+       "([DBNum2]), where Excel's NUMBERSTRING and [DBNum] write 千 and 壱百",
+       [](C c, S ours) {
+         return Has(c.Code, u"[DBNum") && (c.Shown == u"一" + ours || u"壱" + c.Shown == ours);
+       }},
+      {"LibreOffice reads no language tag such as [$-ja-JP] in a bracket",
+       [](C c, S) { return Has(c.Code, u"[$-ja-JP]"); }},
+      {"a whole number under a fixed denominator (\"# ?/8\"): LibreOffice leaves no blanks for "
+       "the denominator's digits",
+       [](C c, S ours) {
+         return Has(c.Code, u"/") && TrimRight(ours) == TrimRight(c.Shown) &&
+                ours.size() > c.Shown.size();
+       }},
+      {"LibreOffice writes the letters of \"A/P\" in lower case",
+       [](C c, S ours) {
+         return Has(c.Code, u"A/P") && ours.size() == c.Shown.size() &&
+                ours.substr(0, ours.size() - 1) == c.Shown.substr(0, c.Shown.size() - 1);
+       }},
+      {"LibreOffice does not read the Japanese designators \"午前/午後\" as a code",
+       [](C c, S) { return Has(c.Code, u"午前/午後"); }},
+      {"LibreOffice pads \"_x\" with two blanks",
+       [](C c, S ours) { return Has(c.Code, u"_x") && ours + u" " == c.Shown; }},
   };
   return differences;
 }

@@ -79,7 +79,7 @@ TEST(NumberPicture, DigitsSeparatorsAndLiterals) {
       {12345, u"00", u"12345"},
       {-0.001, u"0", u"0"},  // rounds to zero: no minus sign
       {1234, u"0-0", u"123-4"},
-      {1234, u"#,##0,", u"1,234"},  // a trailing "," does not scale
+      {1234, u"#,##0,", u"1"},  // a "," after the last digit place divides by 1000
       {5, u"0\" pcs\"", u"5 pcs"},
       {5, u"0\"E+0\"", u"5E+0"},  // quoted text never forms an exponent
       {5, u"$#,##0_);($#,##0)", u"$5 "},
@@ -87,12 +87,10 @@ TEST(NumberPicture, DigitsSeparatorsAndLiterals) {
       {1234, u"[$¥-411]#,##0", u"¥1,234"},
       {1234, u"#,##0[$円-411]", u"1,234円"},
       {1234, u"\\#0", u"#1234"},
-      {7, u"*x0", u"x7"},
+      {7, u"*x0", u"7"},  // a fill shows nothing in a grid text
       {1e18, u"0", u"1E18"},
       {123456789012345678.0, u"0", u"123456789012345680"},
-      {0.5, u"?/?", u"1/1"},
-      {0.5, u"# ?/?", u"1 1/1"},
-      {5, u"0 0", u"5 5"},
+      {5, u"0 0", u"0 5"},  // one picture: the literal between the digit places
   });
 }
 
@@ -147,13 +145,13 @@ TEST(DateRuns, TokensAndSeparators) {
       {41229, u"mmm mmmm", u"11 11月"},
       {41229, u"yyyy\"年\"m\"月\"d\"日\"", u"2012年11月16日"},
       {41229.75, u"h:mm", u"18:00"},
-      {0.75, u"h:mm AM/PM", u"18:00 午後"},  // the space ends the run with the hour
+      {0.75, u"h:mm AM/PM", u"6:00 午後"},
       {0.75, u"h:mmAM/PM", u"6:00午後"},
       {0.25, u"hh:mm:ssa/p", u"06:00:00a"},
       {0.5, u"hAMPM", u"12午後"},
       {0.7505, u"hh:mm:ss", u"18:00:43"},
       {0.67899999, u"hh:mm:ss", u"16:17:45"},         // 16:17:45.6: whole seconds are shown
-      {0.999999999, u"dd hh:mm:ss", u"31 00:00:00"},  // rounds to the next day's midnight
+      {0.999999999, u"dd hh:mm:ss", u"01 00:00:00"},  // rounds to the next day's midnight
       {41229.5, u"ddddd", u"2012/11/16"},
       {41229.5, u"dddddd", u"2012年11月16日"},
       {41229.5, u"c", u"2012/11/16 12:00:00"},
@@ -163,17 +161,20 @@ TEST(DateRuns, TokensAndSeparators) {
       {41229, u"[$-F800]", u"2012年11月16日"},
       {0.5, u"[$-F400]", u"12:00:00"},
       {41229, u"[$-409]mmm d yyyy", u"Nov 16 2012"},
-      {41229, u"mmm d, yyyy", u"11 16 2012"},  // "," is a number run without digits
+      {41229, u"mmm d, yyyy", u"11 16, 2012"},
       {41229, u"[$-409]dddd", u"Friday"},
+      {41229, u"[$-409]mmmmm", u"N"},  // the month's initial
       {0.75, u"[$-409]h:mmAM/PM", u"6:00PM"},
       {41229, u"[$-9999]mmm", u"11"},  // unknown locale: ignored
       {41229, u"yyyy\\年", u"2012年"},
       {41229, u"m", u"11"},
       {41229.5, u"hmm", u"1200"},
-      {41229.5, u"h d m", u"12 16 11"},  // runs are split, so the month stays a month
-      {41229.5, u"mm:ss", u"11:00"},     // no hour before: a month
-      {1, u"yyyy/mm/dd", u"1899/12/31"},
-      {60, u"yyyy/mm/dd", u"1900/02/28"},
+      {41229.5, u"h d m", u"12 16 11"},   // the day between: the month stays a month
+      {41229.5, u"mm:ss", u"00:00"},      // before the seconds: minutes
+      {0, u"yyyy/mm/dd", u"1900/01/00"},  // the spreadsheet calendar's first days
+      {1, u"yyyy/mm/dd", u"1900/01/01"},
+      {59, u"yyyy/mm/dd", u"1900/02/28"},
+      {60, u"yyyy/mm/dd", u"1900/02/29"},
       {61, u"yyyy/mm/dd", u"1900/03/01"},
       {-1.25, u"yyyy/mm/dd hh:mm", u"1899/12/28 18:00"},
       {-693593, u"yyyy/mm/dd", u"0001/01/01"},
@@ -187,17 +188,164 @@ TEST(DateRuns, TokensAndSeparators) {
   ExpectNumbers({{39767, u"yyyy/mm/dd", u"2012/11/16"}}, true);
 }
 
+// Japanese eras, each one's first and last day, as a Japanese spreadsheet shows
+// them (LibreOffice with the Japanese locale agrees on every date from 1900 on).
+TEST(JapaneseDates, ErasFromTheirFirstDay) {
+  ExpectNumbers({
+      {1, u"ggge\"年\"m\"月\"d\"日\"", u"明治33年1月1日"},  // the first day of the serial calendar
+      {326, u"[$-411]ggge\"年\"m\"月\"d\"日\"", u"明治33年11月21日"},
+      {4594, u"ggge年m月d日", u"明治45年7月29日"},
+      {4595, u"ggge年m月d日", u"大正1年7月30日"},
+      {9855, u"ggge年m月d日", u"大正15年12月24日"},
+      {9856, u"ggge年m月d日", u"昭和1年12月25日"},
+      {32515, u"ggge年m月d日", u"昭和64年1月7日"},
+      {32516, u"ggge年m月d日", u"平成1年1月8日"},
+      {43585, u"ggge年m月d日", u"平成31年4月30日"},
+      {43586, u"ggge年m月d日", u"令和1年5月1日"},
+      {-11662, u"ggge年m月d日", u"明治1年1月25日"},  // 25 January 1868, before the serial calendar
+      {-11300, u"ggge年m月d日", u"明治2年1月21日"},
+      {45293, u"[$-411]ge.m.d", u"R6.1.2"},
+      {45293, u"[$-ja-JP]gg ggg", u"令 令和"},
+      {4594, u"gge", u"明45"},
+      {4595, u"g", u"T"},
+      {45293, u"e ee", u"6 06"},
+      {45293, u"yyyy年m月d日", u"2024年1月2日"},  // kanji stand for themselves
+      {39995, u"yyyy\"年\"m\"月\"", u"2009年7月"},
+  });
+}
+
+TEST(JapaneseDates, WeekdaysAaaAndAaaa) {
+  ExpectNumbers({
+      {45291, u"aaa aaaa", u"日 日曜日"},  // 31 December 2023
+      {45292, u"aaa aaaa", u"月 月曜日"},
+      {45293, u"m月d日(aaa)", u"1月2日(火)"},
+      {45294, u"aaaa", u"水曜日"},
+      {45295, u"aaaa", u"木曜日"},
+      {45296, u"aaaa", u"金曜日"},
+      {45297, u"aaaa", u"土曜日"},
+      {1, u"aaaa", u"日曜日"},   // the serial calendar's weekdays run on without a gap
+      {60, u"aaaa", u"水曜日"},  // its 29 February 1900
+      {61, u"aaaa yyyy/m/d", u"木曜日 1900/3/1"},
+      {45293, u"[$-409]dddd", u"Tuesday"},
+  });
+}
+
+TEST(JapaneseDates, KanjiNumeralsDBNum) {
+  ExpectNumbers({
+      {123, u"[DBNum1]General", u"百二十三"},
+      {45293, u"[DBNum1]General", u"四万五千二百九十三"},
+      {1024, u"[DBNum1]General", u"千二十四"},
+      {10000, u"[DBNum1]General", u"一万"},
+      {123, u"[DBNum1]0", u"百二十三"},
+      {123, u"[DBNum2]General", u"壱百弐拾参"},
+      {12345, u"[DBNum2]General", u"壱萬弐阡参百四拾伍"},
+      {456, u"[DBNum2]General", u"四百伍拾六"},
+      {123, u"[DBNum3]General", u"１２３"},
+      {45293, u"[DBNum1][$-411]ggge年m月d日", u"令和六年一月二日"},
+      {45293, u"[DBNum1]yyyy年m月d日", u"二〇二四年一月二日"},
+      {45293, u"[DBNum3]yyyy年m月d日", u"２０２４年１月２日"},
+  });
+}
+
+// "m" and "mm" are minutes right after an hour or right before seconds, with
+// only literal text between; else the month.
+TEST(DateRuns, MinutesOrMonth) {
+  ExpectNumbers({
+      {0.520833333333333, u"h\"時\"mm\"分\"", u"12時30分"},
+      {0.516493055555556, u"h時mm分ss秒", u"12時23分45秒"},
+      {0.00144675925925926, u"mm:ss", u"02:05"},
+      {45293.5, u"h m", u"12 0"},
+      {45293.5, u"m s", u"0 0"},
+      {45293.5, u"m", u"1"},
+      {45293.5, u"yyyy/m/d h:mm", u"2024/1/2 12:00"},
+      {45293.5, u"[h]\"時間\"m\"分\"", u"1087044時間0分"},
+      {45293.5, u"mm/dd hh:mm:ss", u"01/02 12:00:00"},
+      {0.6789999, u"hh:mm:ss.0", u"16:17:45.6"},
+      {2.0 / 86400, u"[ss]", u"02"},
+  });
+}
+
+TEST(DateRuns, TwelveHourClocks) {
+  ExpectNumbers({
+      {0.75, u"h:mm AM/PM", u"6:00 午後"},
+      {0.75, u"h:mm am/pm", u"6:00 午後"},
+      {0.75, u"AM/PMh", u"午後6"},
+      {0.25, u"h:mm A/P", u"6:00 A"},
+      {0.75, u"h:mm a/p", u"6:00 p"},
+      {0.75, u"午前/午後h:mm", u"午後6:00"},
+      {0, u"h AM/PM", u"12 午前"},
+      {0.5, u"h AM/PM", u"12 午後"},
+      {0.75, u"[$-409]h:mm AM/PM", u"6:00 PM"},
+  });
+}
+
+TEST(NumberPicture, Fractions) {
+  ExpectNumbers({
+      {3.25, u"# ?/?", u"3 1/4"},
+      {0.75, u"?/?", u"3/4"},
+      {3, u"# ?/?", u"3    "},  // a whole number leaves the fraction's places blank
+      {0, u"# ?/?", u"0    "},
+      {0.01, u"# ?/?", u"0    "},
+      {0.97, u"# ?/?", u"1    "},
+      {0.75, u"# ?/?", u" 3/4"},
+      {-3.25, u"# ?/?", u"-3 1/4"},
+      {3.25, u"# ?\?/??", u"3  1/4 "},
+      {3.25, u"?\?/??", u"13/4 "},
+      {2.5, u"?/?", u"5/2"},
+      {0, u"?/?", u"0/1"},
+      {0.97, u"?/?", u"1/1"},
+      {3.25, u"?/8", u"26/8"},
+      {1.5, u"# ?/4", u"1 2/4"},
+      {1.5, u"# ?\?/16", u"1  8/16"},
+      {0.0625, u"# ?\?/16", u"  1/16"},
+      {3.3, u"# #/100", u"3 30/100"},
+      {0.333, u"# ??\?/???", u" 332/997"},
+      {3.14159265, u"# ??\?/???", u"3  16/113"},
+      {1234.5, u"#,##0 ?/?", u"1,234 1/2"},
+      {0.25, u"00/00", u"01/04"},
+      {3.25, u"\"x\"# ?/?\"y\"", u"x3 1/4y"},
+  });
+}
+
+// Commas after the last digit place, text between digit places, "?" places,
+// and characters that are no codes.
+TEST(NumberPicture, ScalingLiteralsAndSpaces) {
+  ExpectNumbers({
+      {1234567, u"#,##0,", u"1,235"},
+      {1234567, u"0.0,,", u"1.2"},
+      {-1234567, u"#,##0,", u"-1,235"},
+      {1234567, u"#,##0,,", u"1"},
+      {12345, u"0,\"千\"", u"12千"},
+      {3125551234, u"(###) ###-####", u"(312) 555-1234"},
+      {1234567, u"000-0000", u"123-4567"},
+      {1.5, u"0.0?", u"1.5 "},
+      {1.5, u"0.???", u"1.5  "},
+      {12, u"??0", u" 12"},
+      {3, u"0.??", u"3.  "},
+      {-1200, u"¥#,##0;¥-#,##0", u"¥-1,200"},
+      {-1200, u"\"¥\"#,##0;\"¥\"\\-#,##0", u"¥-1,200"},
+      {-1200, u"[$¥-411]#,##0", u"-¥1,200"},
+      {-5, u"$#,##0", u"-$5"},
+      {1234, u"#,##0円", u"1,234円"},
+      {1234, u"€ #,##0.00", u"€ 1,234.00"},
+      {5, u"0*x", u"5"},
+      {5, u"0_x", u"5 "},
+      {-1, u"0;@", u"-1"},  // a last section with "@" is the text's
+      {-100, u"0;\"@ \"0", u"@ 100"},
+  });
+}
+
 TEST(ElapsedTime, HoursMinutesSeconds) {
   ExpectNumbers({
       {1.0625, u"[h]:mm:ss", u"25:30:00"},
-      {1.0625, u"[h]", u""},  // the bracket ends the section: skipped
+      {1.0625, u"[h]", u"25"},
       {1.0625, u"[hhhh]:mm", u"0025:30"},
       {1.0625, u"[mm]:ss", u"1530:00"},
       {0.5, u"[s] \"s\"", u"43200 s"},
       {-1.0625, u"[h]:mm", u"-25:30"},
       {-1.1, u"[h]:mm", u"-26:24"},
-      {1e300, u"[h]:mm", u"####"},
-      {std::numeric_limits<double>::quiet_NaN(), u"[h]:mm", u"####"},
+      {1e300, u"[h]:mm", u"##"},
+      {std::numeric_limits<double>::quiet_NaN(), u"[h]:mm", u"##"},
   });
 }
 
@@ -270,7 +418,7 @@ TEST(OtherValues, StringsBooleansAndEmpty) {
       {TFormatValue::FromString(u"abc"), u"0;0;0;_(@_)", u" abc "},
       {TFormatValue::FromBoolean(true), u"0.00", u"TRUE"},
       {TFormatValue::FromBoolean(false), u"General", u"FALSE"},
-      {TFormatValue::FromBoolean(true), u"", u"True"},
+      {TFormatValue::FromBoolean(true), u"", u"TRUE"},
       {TFormatValue{}, u"0.00", u""},
       {TFormatValue{}, u"", u""},
   };
@@ -292,7 +440,7 @@ TEST(MalformedCodes, RenderSomethingSensible) {
       {5, u"[=abc]0", u"5"},    // no number: not a condition
       {5, u"[>1e999]0", u"5"},  // out of range: no condition
       {5, u"E+0", u"E+0"},      // an exponent without mantissa digits
-      {5, u".", u"."},
+      {5, u".", u"5"},
   });
   const std::u16string places = u"0." + std::u16string(5000, u'0');
   EXPECT_EQ(Render(TFormatValue::FromNumber(1), places), u"1." + std::u16string(5000, u'0'));

@@ -10,7 +10,7 @@ namespace xls {
 namespace {
 
 bool IsPlaceholder(const TNumberPicture::TPictureChar& c) {
-  return !c.Literal && (c.Char == u'0' || c.Char == u'#');
+  return !c.Literal && (c.Char == u'0' || c.Char == u'#' || c.Char == u'?');
 }
 
 }  // namespace
@@ -23,7 +23,6 @@ TNumberPicture::TNumberPicture(std::vector<TPictureChar> chars) : Chars(std::mov
     const TPictureChar& c = Chars[i];
     if (c.Literal) continue;
     if (c.Char == u'%') ++PercentCount;
-    if (c.Char == u',') Grouping = true;
     if (c.Char == u'.' && PointAt == n && ExponentAt == n) PointAt = i;
     if ((c.Char == u'E' || c.Char == u'e') && ExponentAt == n && i + 1 < n &&
         !Chars[i + 1].Literal && (Chars[i + 1].Char == u'+' || Chars[i + 1].Char == u'-'))
@@ -37,6 +36,20 @@ TNumberPicture::TNumberPicture(std::vector<TPictureChar> chars) : Chars(std::mov
     ExponentEnd = ExponentAt + 2;
     while (ExponentEnd < n && !Chars[ExponentEnd].Literal && Chars[ExponentEnd].Char == u'0')
       ++ExponentEnd, ++ExponentDigits;
+  }
+  // Commas right after a digit place and before none: each divides by 1000
+  // ("#,##0," shows thousands); every other comma groups the integer digits.
+  for (size_t i = 0; i < n; ++i) {
+    if (Chars[i].Literal || Chars[i].Char != u',') continue;
+    size_t end = i;
+    while (end < n && !Chars[end].Literal && Chars[end].Char == u',') ++end;
+    const bool scales = i > 0 && i <= MantissaEnd && IsPlaceholder(Chars[i - 1]) &&
+                        !(end < MantissaEnd && IsPlaceholder(Chars[end]));
+    if (scales)
+      ScaleCommas += int(end - i);
+    else
+      Grouping = true;
+    i = end - 1;
   }
   for (size_t i = 0; i < MantissaEnd; ++i) {
     if (!IsPlaceholder(Chars[i])) continue;
@@ -55,9 +68,10 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
     AppendGeneralNumberText(value, decimalSeparator, text);
     return;
   }
-  // The percent signs scale the digits, not the double, so 0.07 shows as 7%.
+  // The percent signs and scaling commas scale the digits, not the double, so
+  // 0.07 shows as 7%.
   TDecimalDigits d = TDecimalDigits::Shortest(value);
-  if (!d.IsZero()) d.Exponent += 2 * std::min(PercentCount, 200);
+  if (!d.IsZero()) d.Exponent += 2 * std::min(PercentCount, 200) - 3 * std::min(ScaleCommas, 200);
   if (d.Exponent > 18 && !d.IsZero()) {
     AppendGeneralNumberText(value * std::pow(100.0, PercentCount), decimalSeparator, text);
     return;
@@ -91,10 +105,18 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
   // the parts of a date) shows none.
   if (d.Negative && !d.IsZero() && IntegerPlaces + DecimalPlaces > 0) text += u'-';
 
-  // Integer digits to show: all of them, at least as many as "0" places.
-  const int shown = std::max(d.IntegerDigits(), IntegerZeros);
-  auto appendDigit = [&](int place) {
-    text += char16_t(u'0' + d.DigitAt(place));
+  // An integer place shows its digit; past the number's digits, a "0" place
+  // shows a zero, a "?" place a space and a "#" place nothing.
+  const int digits = d.IntegerDigits();
+  auto appendPlace = [&](int place, char16_t kind) {
+    if (place < digits)
+      text += char16_t(u'0' + d.DigitAt(place));
+    else if (kind == u'0')
+      text += u'0';
+    else if (kind == u'?')
+      text += u' ';
+    else
+      return;
     if (Grouping && place > 0 && place % 3 == 0) text += thousandSeparator;
   };
   int lastDecimal = 0;  // last decimal place with a non-zero digit
@@ -117,22 +139,24 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
     if (i < MantissaEnd && IsPlaceholder(c)) {
       if (i < PointAt) {
         if (placeholder == 0)  // digits beyond the placeholders go before the first one
-          for (int place = shown - 1; place >= IntegerPlaces; --place) appendDigit(place);
-        const int place = IntegerPlaces - 1 - placeholder++;
-        if (place < shown) appendDigit(place);
+          for (int place = digits - 1; place >= IntegerPlaces; --place) appendPlace(place, u'0');
+        appendPlace(IntegerPlaces - 1 - placeholder++, c.Char);
       } else {
         ++decimal;
-        if (c.Char == u'0' || decimal <= lastDecimal) text += char16_t(u'0' + d.DigitAt(-decimal));
+        if (c.Char == u'0' || decimal <= lastDecimal)
+          text += char16_t(u'0' + d.DigitAt(-decimal));
+        else if (c.Char == u'?')
+          text += u' ';
       }
       continue;
     }
     if (i == PointAt) {
       if (IntegerPlaces == 0)
-        for (int place = shown - 1; place >= 0; --place) appendDigit(place);
+        for (int place = digits - 1; place >= 0; --place) appendPlace(place, u'0');
       bool anyDecimal = false;
       for (size_t k = i + 1, j = 0; k < MantissaEnd && !anyDecimal; ++k)
         if (IsPlaceholder(Chars[k]))
-          ++j, anyDecimal = Chars[k].Char == u'0' || int(j) <= lastDecimal;
+          ++j, anyDecimal = Chars[k].Char != u'#' || int(j) <= lastDecimal;
       if (anyDecimal) text += decimalSeparator;
       continue;
     }

@@ -1,7 +1,9 @@
-// A number picture such as "#,##0.00", "0.0%" or "0.00E+00": "0" is a digit
-// always shown, "#" one shown when significant, the first "." the decimal
-// point, "," anywhere groups the integer digits in threes, "E+0"/"E-0" gives
-// scientific notation, every other character shows at its place.
+// A number picture such as "#,##0.00", "0.0%", "0.00E+00" or "(###) ###-####":
+// "0" is a digit always shown, "#" one shown when significant, "?" one shown
+// as a space when not significant, the first "." the decimal point, a ","
+// between digit places groups the integer digits in threes and one after the
+// last digit place divides by 1000, "E+0"/"E-0" gives scientific notation,
+// every other character shows at its place.
 #pragma once
 
 #include <string>
@@ -29,6 +31,7 @@ class TNumberPicture {
  private:
   std::vector<TPictureChar> Chars;
   int PercentCount = 0;
+  int ScaleCommas = 0;  // commas after the last digit place: each divides by 1000
   bool Grouping = false;
   size_t PointAt;      // position of the decimal point, or the end of the mantissa
   size_t ExponentAt;   // position of the "E", or Chars.size()

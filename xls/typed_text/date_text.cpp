@@ -1,5 +1,6 @@
 #include "xls/typed_text/date_text.h"
 
+#include <algorithm>
 #include <array>
 
 #include "xls/ascii.h"
@@ -113,8 +114,23 @@ class TCursor {
   size_t Pos = 0;
 };
 
-// Reads year, month and day; `days` receives the date's day number.
-bool ParseDate(TCursor& cursor, const TLocaleSettings& locale, long long& days) {
+// A separator of the typed text as format code: the locale's separator token
+// where they agree, else the character itself.
+void AppendSeparator(char16_t typed, char16_t token, char16_t localeSeparator,
+                     std::u16string& format) {
+  if (typed == token && typed == localeSeparator) {
+    format += typed;
+  } else {
+    format += u'\\';
+    format += typed;
+  }
+}
+
+// Reads year, month and day; `days` receives the date's day number in the
+// serial calendar of spreadsheets, and `format` the code that shows the date
+// as it was typed.
+bool ParseDate(TCursor& cursor, const TLocaleSettings& locale, long long& days,
+               std::u16string& format) {
   const char16_t separators[] = {locale.DateSeparator, u'/', u'-', u'.'};
   const std::u16string_view separatorSet(separators, 4);
   int numbers[3];
@@ -148,6 +164,16 @@ bool ParseDate(TCursor& cursor, const TLocaleSettings& locale, long long& days) 
   if (year < 1900 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
     return false;
   days = DaysFromCivil(year, month, day) + kDateNumberOf1970;
+  // The serial calendar holds a 29 February 1900: its days before March are one lower.
+  if (year == 1900 && month <= 2) --days;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) AppendSeparator(separator, u'/', locale.DateSeparator, format);
+    const char16_t field = order.Fields[i];
+    format.append(field == u'Y' ? digits[i] : std::min<size_t>(digits[i], 2), field == u'Y' ? u'y'
+                                                                              : field == u'M'
+                                                                                  ? u'm'
+                                                                                  : u'd');
+  }
   return true;
 }
 
@@ -158,31 +184,41 @@ int ReadDesignator(TCursor& cursor, const TLocaleSettings& locale) {
   return 0;
 }
 
-// Reads a time of day with its designator; `fraction` receives the part of the day.
-bool ParseTime(TCursor& cursor, const TLocaleSettings& locale, double& fraction) {
+// Reads a time of day with its designator; `fraction` receives the part of
+// the day, and `format` the code that shows it as it was typed.
+bool ParseTime(TCursor& cursor, const TLocaleSettings& locale, double& fraction,
+               std::u16string& format) {
   int designator = ReadDesignator(cursor, locale);
-  if (designator != 0) cursor.Blanks();
+  if (designator != 0) format += cursor.Blanks() ? u"AM/PM " : u"AM/PM";
 
   const char16_t separators[] = {u':', locale.TimeSeparator};
   const std::u16string_view separatorSet(separators, 2);
   int hour, minute, second = 0;
   size_t digits;
   char16_t separator, again;
-  if (!cursor.Number(2, hour, digits) || !cursor.OneOf(separatorSet, separator) ||
-      !cursor.Number(2, minute, digits) || digits != 2)
+  if (!cursor.Number(2, hour, digits)) return false;
+  format.append(digits, u'h');
+  if (!cursor.OneOf(separatorSet, separator) || !cursor.Number(2, minute, digits) || digits != 2)
     return false;
+  AppendSeparator(separator, u':', locale.TimeSeparator, format);
+  format += u"mm";
   const size_t afterMinutes = cursor.Position();
   if (cursor.OneOf(separatorSet, again)) {
     if (again != separator || !cursor.Number(2, second, digits) || digits != 2) return false;
+    AppendSeparator(separator, u':', locale.TimeSeparator, format);
+    format += u"ss";
   } else {
     cursor.Reset(afterMinutes);
   }
 
   if (designator == 0) {
     const size_t beforeBlanks = cursor.Position();
-    cursor.Blanks();
+    const bool blank = cursor.Blanks();
     designator = ReadDesignator(cursor, locale);
-    if (designator == 0) cursor.Reset(beforeBlanks);
+    if (designator == 0)
+      cursor.Reset(beforeBlanks);
+    else
+      format += blank ? u" AM/PM" : u"AM/PM";
   }
   if (designator != 0) {
     if (hour < 1 || hour > 12) return false;
@@ -200,22 +236,25 @@ bool ParseDateText(std::u16string_view text, const TLocaleSettings& locale, TDat
   cursor.Blanks();
   const size_t start = cursor.Position();
   long long days = 0;
-  const bool hasDate = ParseDate(cursor, locale, days);
+  std::u16string format;
+  const bool hasDate = ParseDate(cursor, locale, days, format);
   if (hasDate) {
     const bool blank = cursor.Blanks();
     if (cursor.AtEnd()) {
-      date = {double(days), true, false};
+      date = {double(days), true, false, std::move(format)};
       return true;
     }
     if (!blank) return false;
+    format += u' ';
   } else {
     cursor.Reset(start);
+    format.clear();
   }
   double fraction = 0;
-  if (!ParseTime(cursor, locale, fraction)) return false;
+  if (!ParseTime(cursor, locale, fraction, format)) return false;
   cursor.Blanks();
   if (!cursor.AtEnd()) return false;
-  date = {double(days) + fraction, hasDate, true};
+  date = {double(days) + fraction, hasDate, true, std::move(format)};
   return true;
 }
 

@@ -1,9 +1,11 @@
 // Reads the date and time texts a user types into a cell: the locale's short
 // date notation, its short time notation, or a date followed by a time, and
-// turns them into a date number (days since 30 December 1899, the time of day
-// as the fraction). It stands in for the platform's date-from-text conversion.
+// turns them into a date number (the serial day of spreadsheets: 1 January
+// 1900 is day 1, 1 March 1900 day 61; the time of day as the fraction). It stands in for the
+// platform's date-from-text conversion.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "xls/locale/locale_settings.h"
@@ -14,6 +16,9 @@ struct TDateText {
   double Number = 0;  // the date number
   bool HasDate = false;
   bool HasTime = false;
+  // The number format code that shows the text as it was typed: "yyyy/m/d",
+  // "yyyy/mm/dd h:mm", "h:mm:ss AM/PM".
+  std::u16string Format;
 };
 
 // Accepts, with blanks (U+0020) between the parts:

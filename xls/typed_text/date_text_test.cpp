@@ -1,6 +1,7 @@
-// Date numbers of the date text parser against Python's datetime arithmetic,
-// over dates from 1900 to 9999 (leap days and century years included) with
-// times of day spread over the whole day.
+// Date numbers of the date text parser against Python's datetime arithmetic
+// (days from 30 December 1899, one fewer before March 1900 as the serial
+// calendar of spreadsheets counts a 29 February 1900), over dates from 1900 to 9999 (leap days and
+// century years included) with times of day spread over the whole day.
 #include "xls/typed_text/date_text.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ for i, o in enumerate(sorted(days)):
     s = (i * 7919) % 86400
     t = datetime.fromordinal(o) + timedelta(seconds=s)
     n = (t - datetime(1899, 12, 30)) / timedelta(days=1)
+    if t < datetime(1900, 3, 1):  # the serial calendar counts a 29 February 1900
+        n -= 1
     print(t.year, t.month, t.day, t.hour, t.minute, t.second, repr(n))
 )";
 

@@ -1,7 +1,6 @@
 #include "xls/typed_text/typed_text.h"
 
 #include "xls/ascii.h"
-#include "xls/typed_text/currency_format.h"
 #include "xls/typed_text/date_text.h"
 #include "xls/typed_text/number_text.h"
 
@@ -9,9 +8,7 @@ namespace xls {
 
 namespace {
 
-// The built-in number formats 9, 10 and 11.
-constexpr std::u16string_view kPercentFormat = u"0%";
-constexpr std::u16string_view kPercentDecimalsFormat = u"0.00%";
+// The built-in number format 11.
 constexpr std::u16string_view kExponentFormat = u"0.00E+00";
 
 // Without leading and trailing blanks and control characters.
@@ -29,20 +26,54 @@ bool EqualsIgnoringCase(std::u16string_view text, std::u16string_view upper) {
   return true;
 }
 
+bool IsDigit(char16_t c) {
+  return c >= u'0' && c <= u'9';
+}
+
+// The digit picture of a typed number ("1,234.50" as "#,##0.00", ".5" as
+// "#.0"), whether blanks stand next to its marker, and whether the general
+// text would show it otherwise than typed.
+struct TNumberShape {
+  std::u16string Picture;
+  bool Blank = false;
+  bool NeedsFormat = false;
+};
+
+TNumberShape ShapeOf(std::u16string_view s, const TLocaleSettings& locale) {
+  TNumberShape shape;
+  shape.Blank = !s.empty() && (s.front() == u' ' || s.back() == u' ');
+  const bool grouping = s.find(locale.ThousandSeparator) != s.npos;
+  const size_t point = s.find(locale.DecimalSeparator);
+  size_t decimals = 0;
+  bool integerDigits = true, trailingZero = false;
+  if (point != s.npos) {
+    for (size_t i = point + 1; i < s.size() && IsDigit(s[i]); ++i) ++decimals;
+    trailingZero = decimals > 0 && s[point + decimals] == u'0';
+    integerDigits = point > 0 && IsDigit(s[point - 1]);
+  }
+  shape.Picture = grouping ? u"#,##0" : integerDigits ? u"0" : u"#";
+  if (decimals > 0) {
+    shape.Picture += u'.';
+    shape.Picture.append(decimals, u'0');
+  }
+  shape.NeedsFormat = grouping || trailingZero || !integerDigits;
+  return shape;
+}
+
 // A number, with the percent or currency marker the text carries.
 bool ConvertNumber(std::u16string_view s, const TLocaleSettings& locale, TTypedText& result) {
-  bool percent = false, currency = false;
+  bool percent = false, currency = false, percentFirst = false, currencyFirst = false;
   const std::u16string_view currencyString = locale.CurrencyString;
   if (!s.empty() && s.front() == u'%') {
     s.remove_prefix(1);
-    percent = true;
+    percent = percentFirst = true;
   } else if (s.size() > 1 && s.back() == u'%') {
     s.remove_suffix(1);
     percent = true;
   } else if (!s.empty() && !currencyString.empty()) {
     if (s.starts_with(currencyString)) {
       s.remove_prefix(currencyString.size());
-      currency = true;
+      currency = currencyFirst = true;
     } else if (s.ends_with(currencyString)) {
       s.remove_suffix(currencyString.size());
       currency = true;
@@ -53,16 +84,24 @@ bool ConvertNumber(std::u16string_view s, const TLocaleSettings& locale, TTypedT
   if (!ParseTypedNumber(s, locale, number)) return false;
   result.Kind = TTypedText::TKind::Number;
   result.Number = percent ? number.Value / 100 : number.Value;
-  // Decimals show when something stands before the decimal separator: "12.5%"
-  // but not ".5%".
-  const size_t decimal = s.find(locale.DecimalSeparator);
-  const bool decimals = decimal != std::u16string_view::npos && decimal > 0;
   if (number.HasExponent) {
     result.Format = std::u16string(kExponentFormat);
-  } else if (percent) {
-    result.Format = std::u16string(decimals ? kPercentDecimalsFormat : kPercentFormat);
+    return true;
+  }
+  // The format shows the number as it was typed: its thousands separators,
+  // its decimals (trailing zeros too), its marker where it stood.
+  const TNumberShape shape = ShapeOf(s, locale);
+  if (percent) {
+    result.Format = percentFirst ? u"%" + shape.Picture : shape.Picture + u"%";
   } else if (currency) {
-    result.Format = CurrencyNumberFormat(locale, decimals);
+    // "¥-1,200" and "-1,200¥": the minus sign next to the digits.
+    const std::u16string quoted = u"\"" + std::u16string(currencyString) + u"\"";
+    const std::u16string gap = shape.Blank ? u"\\ " : u"";
+    result.Format =
+        currencyFirst ? quoted + gap + shape.Picture + u";" + quoted + gap + u"\\-" + shape.Picture
+                      : shape.Picture + gap + quoted + u";\\-" + shape.Picture + gap + quoted;
+  } else if (shape.NeedsFormat) {
+    result.Format = shape.Picture;
   }
   return true;
 }
@@ -115,11 +154,16 @@ bool ConvertDateTime(std::u16string_view t, const TLocaleSettings& locale,
 
   // The parser knows which parts it read, also where the date and the time
   // separator are the same character.
+  // Without formats of the caller's, the date shows as it was typed.
   std::u16string format;
-  if (date.HasDate) format = dateFormat.empty() ? locale.ShortDateFormat : dateFormat;
-  if (date.HasTime) {
-    if (date.HasDate) format += u' ';
-    format += TimeNumberFormat(timeFormat.empty() ? locale.ShortTimeFormat : timeFormat);
+  if (dateFormat.empty() && timeFormat.empty()) {
+    format = std::move(date.Format);
+  } else {
+    if (date.HasDate) format = dateFormat.empty() ? locale.ShortDateFormat : dateFormat;
+    if (date.HasTime) {
+      if (date.HasDate) format += u' ';
+      format += TimeNumberFormat(timeFormat.empty() ? locale.ShortTimeFormat : timeFormat);
+    }
   }
   result.Kind = TTypedText::TKind::DateTime;
   result.Number = date.Number;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "xls/numfmt/number_format.h"
-#include "xls/typed_text/currency_format.h"
 
 namespace xls {
 namespace {
@@ -53,7 +52,7 @@ void ExpectConversions(std::initializer_list<TCase> cases,
   }
 }
 
-constexpr std::u16string_view kYen = u"¥###,###;[Red]-¥###,###";
+constexpr std::u16string_view kYen = u"\"¥\"#,##0;\"¥\"\\-#,##0";
 
 TEST(TypedText, Numbers) {
   ExpectConversions({
@@ -61,12 +60,14 @@ TEST(TypedText, Numbers) {
       {u"-3.5", Number(-3.5)},
       {u"+7", Number(7)},
       {u"5.", Number(5)},
-      {u".25", Number(0.25)},
-      {u"  42\t\r\n", Number(42)},  // blanks and control characters around are dropped
-      {u"1,234", Number(1234)},     // separators select no format
-      {u"-1,234,567.25", Number(-1234567.25)},
-      {u"1,234.5", Number(1234.5)},
-      {u"123,456,789,012", Number(123456789012)},
+      {u".25", Number(0.25, u"#.00")},
+      {u"  42\t\r\n", Number(42)},         // blanks and control characters around are dropped
+      {u"1,234", Number(1234, u"#,##0")},  // separators show again
+      {u"-1,234,567.25", Number(-1234567.25, u"#,##0.00")},
+      {u"1,234.5", Number(1234.5, u"#,##0.0")},
+      {u"123,456,789,012", Number(123456789012, u"#,##0")},
+      {u"1.50", Number(1.5, u"0.00")},  // so do trailing zeros
+      {u"1.5", Number(1.5)},
       {u"0.1", Number(0.1)},
       {u"1.7976931348623157e308", Number(1.7976931348623157e308, u"0.00E+00")},
   });
@@ -75,22 +76,45 @@ TEST(TypedText, Numbers) {
 TEST(TypedText, PercentExponentAndCurrency) {
   ExpectConversions({
       {u"50%", Number(0.5, u"0%")},
-      {u"%50", Number(0.5, u"0%")},
-      {u"12.5%", Number(0.125, u"0.00%")},
-      {u".5%", Number(0.005, u"0%")},  // nothing before the decimal separator: no decimals
-      {u"1,234%", Number(12.34, u"0%")},
+      {u"%50", Number(0.5, u"%0")},
+      {u"12.5%", Number(0.125, u"0.0%")},
+      {u".5%", Number(0.005, u"#.0%")},
+      {u"1,234%", Number(12.34, u"#,##0%")},
       {u"1e3", Number(1000, u"0.00E+00")},
       {u"1.5E+3", Number(1500, u"0.00E+00")},
       {u"-2.5e-3", Number(-0.0025, u"0.00E+00")},
       {u"1e2%", Number(1, u"0.00E+00")},  // the exponent's format goes first
       {u"¥1,000", Number(1000, kYen)},
-      {u"1,200¥", Number(1200, kYen)},
+      {u"1,200¥", Number(1200, u"#,##0\"¥\";\\-#,##0\"¥\"")},
       {u"¥-1,000", Number(-1000, kYen)},
-      {u"¥ 1,000", Number(1000, kYen)},
-      // Yen have no decimals: the format shows none, and no stray point either.
-      {u"¥1,000.50", Number(1000.5, kYen)},
+      {u"¥ 1,000", Number(1000, u"\"¥\"\\ #,##0;\"¥\"\\ \\-#,##0")},
+      {u"¥1000", Number(1000, u"\"¥\"0;\"¥\"\\-0")},
+      {u"¥1,000.50", Number(1000.5, u"\"¥\"#,##0.00;\"¥\"\\-#,##0.00")},
       {u"¥1e3", Number(1000, u"0.00E+00")},
   });
+}
+
+// What the export writes reopens as it was typed: the value rendered with the
+// format chosen for it gives the typed text back (LibreOffice with the
+// Japanese locale shows these values and formats as the same texts).
+TEST(TypedText, ReopensAsTyped) {
+  const std::u16string_view texts[] = {
+      u"¥-1,200",       u"¥1,200",   u"1,200¥",   u"¥ 1,000",   u"¥1,000.50", u"12.5%",
+      u"%50",           u"1,234%",   u"1,234",    u"1.50",      u"-0.250",    u"2024/1/2",
+      u"2024/01/02",    u"2024-1-2", u"1900/1/1", u"1900/2/28", u"12:30",     u"9:05:30",
+      u"2024/1/2 9:05", u"午後1:45", u"TRUE",     u"FALSE",     u"42",        u"-3.5",
+  };
+  for (std::u16string_view text : texts) {
+    const TTypedText typed = ConvertTypedText(text);
+    ASSERT_NE(int(typed.Kind), int(TKind::String)) << testing::PrintToString(std::u16string(text));
+    const TFormatValue value = typed.Kind == TKind::Boolean
+                                   ? TFormatValue::FromBoolean(typed.Boolean)
+                                   : TFormatValue::FromNumber(typed.Number);
+    std::u16string shown;
+    TRenderInfo info;
+    TNumberFormat(typed.Format.value_or(u"")).Render(value, false, shown, info);
+    EXPECT_EQ(shown, text) << testing::PrintToString(typed.Format.value_or(u""));
+  }
 }
 
 TEST(TypedText, Booleans) {
@@ -106,22 +130,25 @@ TEST(TypedText, Booleans) {
 
 TEST(TypedText, DatesAndTimesInTheShortNotations) {
   ExpectConversions({
-      {u"2026/12/12", Date(46368, u"yyyy/MM/dd")},
-      {u"2012/11/16", Date(41229, u"yyyy/MM/dd")},
-      {u"2026/1/5", Date(46027, u"yyyy/MM/dd")},
-      {u"2026-12-12", Date(46368, u"yyyy/MM/dd")},
-      {u"2026.12.12", Date(46368, u"yyyy/MM/dd")},
-      {u"2028/2/29", Date(46812, u"yyyy/MM/dd")},
-      {u"1900/1/1", Date(2, u"yyyy/MM/dd")},
-      {u"9999/12/31", Date(2958465, u"yyyy/MM/dd")},
-      {u"12:30", Date(0.5208333333333334, u"H:mm")},
-      {u"0:00", Date(0, u"H:mm")},
-      {u"23:59:59", Date(0.9999884259259259, u"H:mm")},
-      {u"午後1:45", Date(0.5729166666666666, u"H:mm")},
-      {u"午前 12:15", Date(0.010416666666666666, u"H:mm")},
-      {u"1:45 pm", Date(0.5729166666666666, u"H:mm")},
-      {u"2026/12/12 13:45", Date(46368.572916666664, u"yyyy/MM/dd H:mm")},
-      {u"2026/12/12  午後1:45:30", Date(46368.57326388889, u"yyyy/MM/dd H:mm")},
+      // The format shows the date as it was typed.
+      {u"2026/12/12", Date(46368, u"yyyy/mm/dd")},
+      {u"2012/11/16", Date(41229, u"yyyy/mm/dd")},
+      {u"2026/1/5", Date(46027, u"yyyy/m/d")},
+      {u"2026-12-12", Date(46368, u"yyyy\\-mm\\-dd")},
+      {u"2026.12.12", Date(46368, u"yyyy\\.mm\\.dd")},
+      {u"2028/2/29", Date(46812, u"yyyy/m/dd")},
+      {u"1900/1/1", Date(1, u"yyyy/m/d")},  // the serial calendar's day 1
+      {u"1900/2/28", Date(59, u"yyyy/m/dd")},
+      {u"1900/3/1", Date(61, u"yyyy/m/d")},
+      {u"9999/12/31", Date(2958465, u"yyyy/mm/dd")},
+      {u"12:30", Date(0.5208333333333334, u"hh:mm")},
+      {u"0:00", Date(0, u"h:mm")},
+      {u"23:59:59", Date(0.9999884259259259, u"hh:mm:ss")},
+      {u"午後1:45", Date(0.5729166666666666, u"AM/PMh:mm")},
+      {u"午前 12:15", Date(0.010416666666666666, u"AM/PM hh:mm")},
+      {u"1:45 pm", Date(0.5729166666666666, u"h:mm AM/PM")},
+      {u"2026/12/12 13:45", Date(46368.572916666664, u"yyyy/mm/dd hh:mm")},
+      {u"2026/12/12  午後1:45:30", Date(46368.57326388889, u"yyyy/mm/dd AM/PMh:mm:ss")},
   });
 }
 
@@ -186,16 +213,16 @@ TEST(TypedText, ExplicitDateAndTimeFormats) {
 
 TEST(TypedText, UsEnglishSettings) {
   const TLocaleSettings& us = UsEnglishLocale();
-  const std::u16string_view dollars = u"$###,###.00_);[Red]\\($###,###.00\\)";
+  const std::u16string_view dollars = u"\"$\"#,##0.00;\"$\"\\-#,##0.00";
   ExpectConversions(
       {
-          {u"12/13/2026", Date(46369, u"M/d/yyyy")},
-          {u"2026/12/13", Date(46369, u"M/d/yyyy")},  // a four-digit first number is the year
+          {u"12/13/2026", Date(46369, u"mm/dd/yyyy")},
+          {u"2026/12/13", Date(46369, u"yyyy/mm/dd")},  // a four-digit first number is the year
           {u"13/12/2026", String()},
           {u"1:45 PM", Date(0.5729166666666666, u"h:mm AM/PM")},
-          {u"12/13/2026 1:45 AM", Date(46369.07291666667, u"M/d/yyyy h:mm AM/PM")},
+          {u"12/13/2026 1:45 AM", Date(46369.07291666667, u"mm/dd/yyyy h:mm AM/PM")},
           {u"$1,234.50", Number(1234.5, dollars)},
-          {u"$1,234", Number(1234, u"$###,###_);[Red]\\($###,###\\)")},
+          {u"$1,234", Number(1234, u"\"$\"#,##0;\"$\"\\-#,##0")},
           {u"¥1,000", String()},
       },
       us);
@@ -213,12 +240,13 @@ TEST(TypedText, DotAsTimeSeparator) {
   ExpectConversions(
       {
           {u"12,5", Number(12.5)},
-          {u"1\u00A0234,5", Number(1234.5)},
+          {u"1\u00A0234,5", Number(1234.5, u"#,##0.0")},
           {u"1.30", String()},
           {u"1.30.15", String()},
-          {u"12:30", Date(0.5208333333333334, u"H.mm")},
-          {u"13.12.2026", Date(46369, u"d.M.yyyy")},
-          {u"13.12.2026 1.30", Date(46369.0625, u"d.M.yyyy H.mm")},
+          // As typed: a ":" or "." that is not the locale's separator token shows as itself.
+          {u"12:30", Date(0.5208333333333334, u"hh\\:mm")},
+          {u"13.12.2026", Date(46369, u"dd\\.mm\\.yyyy")},
+          {u"13.12.2026 1.30", Date(46369.0625, u"dd\\.mm\\.yyyy h\\.mm")},
       },
       locale);
 }
@@ -228,40 +256,12 @@ TEST(TypedText, TwoDigitYearsWhereTheShortDateWritesThem) {
   locale.ShortDateFormat = u"yy/MM/dd";
   ExpectConversions(
       {
-          {u"29/12/31", Date(47483, u"yy/MM/dd")},  // 2029
-          {u"30/1/1", Date(10959, u"yy/MM/dd")},    // 1930
-          {u"2026/12/12", Date(46368, u"yy/MM/dd")},
+          {u"29/12/31", Date(47483, u"yy/mm/dd")},  // 2029
+          {u"30/1/1", Date(10959, u"yy/m/d")},      // 1930
+          {u"2026/12/12", Date(46368, u"yyyy/mm/dd")},
           {u"026/12/12", String()},
       },
       locale);
-}
-
-// The currency formats, rendered, against the examples Windows documents for
-// its currency settings (LOCALE_ICURRENCY and LOCALE_INEGCURR with "$" and one
-// decimal).
-TEST(CurrencyNumberFormat, RendersAsWindowsPlacesTheCurrency) {
-  TLocaleSettings locale = UsEnglishLocale();
-  locale.CurrencyDecimals = 1;
-  auto render = [&](double value) {
-    std::u16string text;
-    TRenderInfo info;
-    TNumberFormat(CurrencyNumberFormat(locale, true), locale)
-        .Render(TFormatValue::FromNumber(value), false, text, info);
-    return text;
-  };
-  const std::u16string_view negatives[16] = {
-      u"($1.1)", u"-$1.1",  u"$-1.1",  u"$1.1-",  u"(1.1$)", u"-1.1$",  u"1.1-$",   u"1.1$-",
-      u"-1.1 $", u"-$ 1.1", u"1.1 $-", u"$ 1.1-", u"$ -1.1", u"1.1- $", u"($ 1.1)", u"(1.1 $)"};
-  for (int n = 0; n < 16; ++n) {
-    locale.NegCurrFormat = n;
-    EXPECT_EQ(render(-1.1), negatives[n]) << "negative currency format " << n;
-  }
-  const std::u16string_view positives[4] = {u"$1.1", u"1.1$", u"$ 1.1", u"1.1 $"};
-  locale.NegCurrFormat = 1;  // no gap after the positive section
-  for (int n = 0; n < 4; ++n) {
-    locale.CurrencyFormat = n;
-    EXPECT_EQ(render(1.1), positives[n]) << "currency format " << n;
-  }
 }
 
 }  // namespace
