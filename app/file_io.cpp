@@ -1,6 +1,8 @@
 #include "app/file_io.h"
 
 #include "core/error.h"
+#include "core/file_access.h"
+#include "core/save_lock.h"
 #include "text/delimited_reader.h"
 #include "text/delimited_writer.h"
 #include "xls/grid_excel_io.h"
@@ -42,28 +44,30 @@ std::optional<char16_t> DelimiterForName(std::string_view name) {
 }
 
 void ReadGridFile(core::Grid& grid, const std::string& name) {
-  if (IsXlsxName(name) || xlsx::IsXlsxPackage(name)) {
-    xlsx::XlsxImport(grid, name);
-    return;
-  }
-  if (IsSpreadsheetName(name)) {
-    xls::TGridExcelIO(&grid).XLSImport(name);
-    return;
-  }
-  text::LoadFromCSV(grid, name, -1);
+  core::WorkOnFile(name, "open", [&] {
+    if (IsXlsxName(name) || xlsx::IsXlsxPackage(name))
+      xlsx::XlsxImport(grid, name);
+    else if (IsSpreadsheetName(name))
+      xls::TGridExcelIO(&grid).XLSImport(name);
+    else
+      text::LoadFromCSV(grid, name, -1);
+  });
 }
 
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode) {
-  if (IsXlsxName(name)) {
-    xlsx::XlsxExport(grid, name);
-    return;
-  }
-  if (IsSpreadsheetName(name)) {
-    // The export only reads the grid it is given.
-    xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);
-    return;
-  }
-  text::SaveToCSV(grid, name, unicode);
+  core::WorkOnFile(name, "save", [&] {
+    // Held from the export's reading of an existing workbook to the rename
+    // of the new file, so that saves to one file from two programs follow
+    // each other instead of each writing what it read.
+    const core::TSaveLock lock(name);
+    if (IsXlsxName(name))
+      xlsx::XlsxExport(grid, name);
+    else if (IsSpreadsheetName(name))
+      // The export only reads the grid it is given.
+      xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);
+    else
+      text::SaveToCSV(grid, name, unicode);
+  });
 }
 
 }  // namespace app

@@ -23,8 +23,10 @@ bool IsXlsxName(std::string_view name);
 std::optional<char16_t> DelimiterForName(std::string_view name);
 
 // Fill or write the grid in the format the name (bytes, as the file system
-// holds it) selects; both raise core::EVarnelError on failure. The delimited
-// writer writes UTF-8 when `unicode` is true, Shift-JIS otherwise.
+// holds it) selects; both raise core::EVarnelError on failure, its message
+// naming the file (core::WorkOnFile). The delimited
+// writer writes UTF-8 when `unicode` is true, Shift-JIS otherwise. Saves to
+// one file follow each other (core::TSaveLock).
 void ReadGridFile(core::Grid& grid, const std::string& name);
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode);
 

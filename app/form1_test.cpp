@@ -446,7 +446,7 @@ TEST_F(Form1Test, SpreadsheetNamesGoToTheImportAndEverythingElseIsReadAsText) {
       form.OpenFile(dir.Path(file));
       ADD_FAILURE() << file;
     } catch (const EFileError& e) {
-      EXPECT_STREQ(e.what(), "The file \"\" is invalid") << file;
+      EXPECT_EQ(std::string(e.what()), "The file \"" + dir.Path(file) + "\" is invalid") << file;
       EXPECT_EQ(e.Japanese(), u"ファイル「" + std::u16string(file.begin(), file.end()) +
                                   u"」は Excel 97–2003 のブックではありません");
     }

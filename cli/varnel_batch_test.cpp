@@ -298,6 +298,29 @@ TEST_F(VarnelBatchTest, FailedWriteOfStandardOutputIsReported) {
             "varnel-batch: Cannot write file \"standard output\". No space left on device\n");
 }
 
+// Failures on a file name the file, and the cell where there is one; a cell
+// too long for a workbook is refused before anything is written.
+TEST_F(VarnelBatchTest, FileLayerMessagesNameTheFileAndTheCell) {
+  WriteAll(File("text.xls"), "a\tb\r\n");
+  WriteAll(File("long.csv"), "a,b\r\nc," + std::string(40000, 'x') + "\r\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{File("text.xls")}, "The file \"" + File("text.xls") + "\" is invalid"},
+      {{"--delimiter", "comma", File("long.csv"), File("long.xls")},
+       "The text of cell B2 (row 2, column 2) has 40000 characters; an Excel 97-2003 cell holds "
+       "at most 32767 (file \"" +
+           File("long.xls") + "\")"},
+  };
+  for (const auto& c : cases) {
+    TRun run = Run(c.args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "varnel-batch: " + c.error + "\n");
+  }
+  EXPECT_FALSE(fs::exists(File("long.xls")));
+}
+
 // A save to a descriptor the shell redirected (/dev/stdout, /dev/stderr)
 // writes through it: what the shell wrote around it stays.
 TEST_F(VarnelBatchTest, SavesToRedirectedDescriptorsKeepWhatSurroundsThem) {

@@ -11,6 +11,15 @@ std::string FileErrorMessage(std::string_view what, std::string_view fileName, i
   return std::string(what) + " \"" + ValidUtf8(fileName) + "\". " + std::strerror(error);
 }
 
+std::string NamingFile(std::string_view message, std::string_view fileName) {
+  const std::string quoted = "\"" + ValidUtf8(fileName) + "\"";
+  std::string named(message);
+  if (named.find(quoted) != std::string::npos) return named;
+  if (const size_t empty = named.find("\"\""); empty != std::string::npos)
+    return named.replace(empty, 2, quoted);
+  return named + " (file " + quoted + ")";
+}
+
 void ThrowFileError(std::string_view what, std::string_view fileName, int error) {
   throw EVarnelError(FileErrorMessage(what, fileName, error));
 }

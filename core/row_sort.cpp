@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/hash_index.h"
+#include "core/keyed_hash.h"
 #include "core/run_both.h"
 #include "core/word_count.h"
 
@@ -55,17 +57,6 @@ uint32_t TextPrefix(std::u16string_view text, bool upper) {
   return unit(0) << 16 | unit(1);
 }
 
-// A hash of the text as the order reads it: texts equal with a-z read as
-// A-Z (when fold) hash alike.
-uint32_t HashText(std::u16string_view text, bool fold) {
-  uint64_t h = text.size() * 0x9E3779B97F4A7C15ull;
-  for (char16_t c : text) {
-    if (fold && c >= u'a' && c <= u'z') c -= 0x20;
-    h = (h ^ c) * 0xFF51AFD7ED558CCDull;
-  }
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h ^ (h >> 32));
-}
 
 // How a column is compared, settled the first time the sort reaches it.
 enum class TColumnMode : uint8_t { Unset, Keyed, Handler, Zero, Ordinal, NoCase };
@@ -419,42 +410,43 @@ class TRowSorter {
 
   // Replaces each row's hash in ranks by its kind, a number shared by the rows
   // whose texts are equal (folded: a-z read as A-Z), and returns the first row
-  // of each kind. The kinds are found with an open-addressing table of the
-  // kinds' numbers that grows to keep at least half of it empty.
+  // of each kind. The kinds are found through a core::THashIndex, whose cost
+  // no choice of texts can make quadratic.
   std::vector<uint32_t> GatherKinds(int col, bool fold, std::vector<int32_t>& ranks) {
-    std::vector<uint32_t> firstRows, hashes;  // by kind
-    std::vector<uint32_t> slots(1024);        // kind + 1; 0 is empty
-    auto equal = [&](std::u16string_view a, std::u16string_view b) {
-      return fold ? a.size() == b.size() && CompareText(a, b) == 0 : a == b;
+    std::vector<uint32_t> firstRows;  // by kind
+    // Kinds, and texts looked up, in the column's order: ties are equal texts.
+    struct TKindOrder {
+      const Grid* G;
+      int Col;
+      bool Fold;
+      const std::vector<uint32_t>* FirstRows;
+      std::u16string_view Text(uint32_t kind) const {
+        return G->Cell(Col, static_cast<int>((*FirstRows)[kind]));
+      }
+      int Compare(std::u16string_view a, std::u16string_view b) const {
+        return Fold ? CompareText(a, b) : a.compare(b);
+      }
+      bool Less(uint32_t a, uint32_t b) const { return Compare(Text(a), Text(b)) < 0; }
+      bool Less(std::u16string_view a, uint32_t b) const { return Compare(a, Text(b)) < 0; }
+      bool Less(uint32_t a, std::u16string_view b) const { return Compare(Text(a), b) < 0; }
+      bool Equal(std::u16string_view a, uint32_t b) const {
+        const std::u16string_view text = Text(b);
+        return a.size() == text.size() && Compare(a, text) == 0;
+      }
     };
+    THashIndex<uint32_t, TKindOrder> kinds(TKindOrder{&grid_, col, fold, &firstRows});
+    kinds.Reserve(512);
     for (size_t row = 1; row < static_cast<size_t>(rowCount_); ++row) {
       const uint32_t h = static_cast<uint32_t>(ranks[row]);
       const std::u16string_view text = grid_.Cell(col, static_cast<int>(row));
-      size_t mask = slots.size() - 1, s = h & mask;
-      while (slots[s] != 0) {
-        const uint32_t kind = slots[s] - 1;
-        if (hashes[kind] == h && equal(grid_.Cell(col, static_cast<int>(firstRows[kind])), text))
-          break;
-        s = (s + 1) & mask;
-      }
-      if (slots[s] != 0) {
-        ranks[row] = static_cast<int32_t>(slots[s] - 1);
+      if (const uint32_t* kind = kinds.Find(h, text)) {
+        ranks[row] = static_cast<int32_t>(*kind);
         continue;
       }
       const uint32_t kind = static_cast<uint32_t>(firstRows.size());
       firstRows.push_back(static_cast<uint32_t>(row));
-      hashes.push_back(h);
+      kinds.Insert(h, kind);
       ranks[row] = static_cast<int32_t>(kind);
-      slots[s] = kind + 1;
-      if (2 * firstRows.size() > slots.size()) {
-        slots.assign(2 * slots.size(), 0);
-        mask = slots.size() - 1;
-        for (uint32_t k = 0; k < firstRows.size(); ++k) {
-          size_t t = hashes[k] & mask;
-          while (slots[t] != 0) t = (t + 1) & mask;
-          slots[t] = k + 1;
-        }
-      }
     }
     return firstRows;
   }
@@ -558,6 +550,22 @@ class TRowSorter {
 };
 
 }  // namespace
+
+uint32_t HashText(std::u16string_view text, bool fold) {
+  // Four code units to a word, a-z read as A-Z when fold.
+  TKeyedHash hash;
+  uint64_t word = 0;
+  size_t k = 0;
+  for (char16_t c : text) {
+    if (fold && c >= u'a' && c <= u'z') c -= 0x20;
+    word |= uint64_t(c) << (16 * (k++ % 4));
+    if (k % 4 == 0) {
+      hash.AddWord(word);
+      word = 0;
+    }
+  }
+  return static_cast<uint32_t>(hash.Finish(word, 2 * text.size()));
+}
 
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
                           std::optional<TSortFlags> flags, const TCollate& collate,

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/grid.h"
@@ -46,6 +47,11 @@ struct TSortProgress {
     }
   }
 };
+
+// A hash of the text as the sort's order reads it (a-z as A-Z when fold):
+// texts that compare equal hash alike. Keyed per process (core/keyed_hash.h),
+// so that no file can make many of its texts share a hash.
+uint32_t HashText(std::u16string_view text, bool fold);
 
 // Stores column and direction in grid.SortSettings, then QSort.
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,

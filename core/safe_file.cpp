@@ -59,37 +59,6 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// The open descriptor a name stands for, or -1: /dev/stdin, /dev/stdout,
-// /dev/stderr, /dev/fd/N or /proc/self/fd/N (also as /proc/PID/fd/N for this
-// process), or a symbolic link that leads through one of them. Opening such a
-// name afresh would reach the file behind the descriptor from its start, and
-// replacing it would replace that file, losing what the descriptor's owner
-// (the shell of a redirect) put there before.
-int DescriptorNamed(std::string path) {
-  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
-                                  "/proc/" + std::to_string(getpid()) + "/fd/"};
-  for (int hops = 0; hops < 40; ++hops) {
-    if (path == "/dev/stdin") return 0;
-    if (path == "/dev/stdout") return 1;
-    if (path == "/dev/stderr") return 2;
-    for (const std::string& prefix : prefixes) {
-      if (path.compare(0, prefix.size(), prefix) != 0) continue;
-      const std::string number = path.substr(prefix.size());
-      if (number.empty() || number.size() > 9 ||
-          number.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      const int fd = std::atoi(number.c_str());
-      return fcntl(fd, F_GETFD) >= 0 ? fd : -1;
-    }
-    char target[PATH_MAX];
-    const ssize_t length = readlink(path.c_str(), target, sizeof target);
-    if (length <= 0 || length == sizeof target) break;
-    const std::string next(target, static_cast<size_t>(length));
-    path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
-  }
-  return -1;
-}
-
 // Writes all of size bytes at offset; false on failure. Safe in a signal handler.
 bool PutAt(int fd, const char* data, size_t size, off_t offset) {
   for (size_t done = 0; done < size;) {
@@ -235,6 +204,31 @@ void RemovePendingSave(int slot) {
 }
 
 }  // namespace
+
+int DescriptorNamed(std::string path) {
+  const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                  "/proc/" + std::to_string(getpid()) + "/fd/"};
+  for (int hops = 0; hops < 40; ++hops) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string& prefix : prefixes) {
+      if (path.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string number = path.substr(prefix.size());
+      if (number.empty() || number.size() > 9 ||
+          number.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      const int fd = std::atoi(number.c_str());
+      return fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+    }
+    char target[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || length == sizeof target) break;
+    const std::string next(target, static_cast<size_t>(length));
+    path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
+  }
+  return -1;
+}
 
 TSafeFile::TSafeFile(const std::string& fileName) : shownName_(fileName), target_(fileName) {
   if (const int descriptor = DescriptorNamed(fileName); descriptor >= 0) {

@@ -79,6 +79,14 @@ class TSafeFile {
   bool committed_ = false;
 };
 
+// The open descriptor a name stands for, or -1: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N or /proc/self/fd/N (also as /proc/PID/fd/N for this
+// process), or a symbolic link that leads through one of them. Opening such a
+// name afresh would reach the file behind the descriptor from its start, and
+// replacing it would replace that file, losing what the descriptor's owner
+// (the shell of a redirect) put there before.
+int DescriptorNamed(std::string path);
+
 // The whole of data as the file's new content.
 void WriteFileSafely(const std::string& fileName, std::string_view data);
 

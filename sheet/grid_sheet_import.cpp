@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <queue>
 
 #include "core/picture_limits.h"
 #include "sheet/line_breaks.h"
@@ -22,12 +23,19 @@ int ColPixels(int width, double scale) {
 }
 
 // Which merged range holds each cell of the current row: the first one in
-// file order, found through a sweep over the rows instead of a search of
-// every range per cell.
+// file order, as GetCellMergedBounds answers, found through a sweep over the
+// rows. The ranges holding a row lie in a segment tree over the columns: each
+// node keeps, in a heap by file order, the ranges that cover all of its
+// columns, and a range that has ended leaves a heap when it reaches the top.
+// Each range thus enters O(log columns) heaps once and leaves them once, so
+// any number of ranges, overlapping or not, costs O(n log n).
 class TMergeIndex {
  public:
   TMergeIndex(std::vector<TSheetRange> ranges, int lastCol)
-      : ranges_(std::move(ranges)), byTop_(ranges_.size()), columns_(lastCol + 1, -1) {
+      : ranges_(std::move(ranges)), byTop_(ranges_.size()), lastCol_(lastCol),
+        columns_(lastCol + 1, -1) {
+    while (leaves_ < static_cast<size_t>(lastCol)) leaves_ *= 2;
+    nodes_.resize(2 * leaves_);
     std::iota(byTop_.begin(), byTop_.end(), 0);
     std::stable_sort(byTop_.begin(), byTop_.end(),
                      [&](int a, int b) { return ranges_[a].Top < ranges_[b].Top; });
@@ -36,20 +44,16 @@ class TMergeIndex {
   void StartRow(int row) {
     bool changed = false;
     for (; next_ < byTop_.size() && ranges_[byTop_[next_]].Top <= row; ++next_) {
-      active_.insert(std::lower_bound(active_.begin(), active_.end(), byTop_[next_]),
-                     byTop_[next_]);
+      const int i = byTop_[next_];
+      const int left = std::max(ranges_[i].Left, 1), right = std::min(ranges_[i].Right, lastCol_);
+      if (left > right || ranges_[i].Bottom < row) continue;
+      Cover(left, right, i);
+      endings_.push(ranges_[i].Bottom);
       changed = true;
     }
-    const auto ended = std::remove_if(active_.begin(), active_.end(),
-                                      [&](int i) { return ranges_[i].Bottom < row; });
-    changed |= ended != active_.end();
-    active_.erase(ended, active_.end());
+    for (; !endings_.empty() && endings_.top() < row; endings_.pop()) changed = true;
     if (!changed) return;
-    std::fill(columns_.begin(), columns_.end(), -1);
-    const int lastCol = static_cast<int>(columns_.size()) - 1;
-    for (int i : active_)
-      for (int c = std::max(ranges_[i].Left, 1); c <= std::min(ranges_[i].Right, lastCol); ++c)
-        if (columns_[c] < 0) columns_[c] = i;
+    for (int c = 1; c <= lastCol_; ++c) columns_[c] = First(c, row);
   }
   // The range holding column col of the current row, or nullptr.
   const TSheetRange* At(int col) const {
@@ -57,11 +61,34 @@ class TMergeIndex {
   }
 
  private:
+  using TMinHeap = std::priority_queue<int, std::vector<int>, std::greater<int>>;
+
+  // Puts range i into the nodes that together cover columns left..right.
+  void Cover(int left, int right, int i) {
+    for (size_t l = left - 1 + leaves_, r = right + leaves_; l < r; l >>= 1, r >>= 1) {
+      if (l & 1) nodes_[l++].push(i);
+      if (r & 1) nodes_[--r].push(i);
+    }
+  }
+  // The first range in file order that holds column col of the row, or -1.
+  int First(int col, int row) {
+    int first = -1;
+    for (size_t node = col - 1 + leaves_; node >= 1; node >>= 1) {
+      TMinHeap& heap = nodes_[node];
+      while (!heap.empty() && ranges_[heap.top()].Bottom < row) heap.pop();
+      if (!heap.empty() && (first < 0 || heap.top() < first)) first = heap.top();
+    }
+    return first;
+  }
+
   std::vector<TSheetRange> ranges_;
-  std::vector<int> byTop_;   // range indexes by top row
-  size_t next_ = 0;          // into byTop_: the first range not yet active
-  std::vector<int> active_;  // ranges holding the current row, in file order
-  std::vector<int> columns_;
+  std::vector<int> byTop_;  // range indexes by top row
+  size_t next_ = 0;         // into byTop_: the first range not yet active
+  const int lastCol_;
+  size_t leaves_ = 1;            // a power of two, at least lastCol_
+  std::vector<TMinHeap> nodes_;  // node n's children are 2n and 2n + 1; leaf c - 1 + leaves_
+  TMinHeap endings_;             // the bottom rows of the active ranges
+  std::vector<int> columns_;     // the range holding each column, -1 for none
 };
 
 // Whether the grid keeps the picture: a metafile as it is, a bitmap of a

@@ -199,14 +199,16 @@ void DropLeadingSpaces(std::u16string_view& rest) {
   while (rest.size() >= 2 && rest[0] == u' ') rest.remove_prefix(1);
 }
 
-// Splits one line into the cells of columns 1, 2, 3 …
-void SplitFields(std::u16string_view rest, char16_t delimiter,
+// Splits one line into the cells of columns 1, 2, 3 …; false when it has
+// more than MaxDelimitedColumns.
+bool SplitFields(std::u16string_view rest, char16_t delimiter,
                  std::vector<std::u16string_view>& fields, std::u16string& scratch) {
   constexpr size_t npos = std::u16string_view::npos;
   fields.clear();
   scratch.clear();
   scratch.reserve(2 * rest.size());  // a vertical tab becomes two units
   for (size_t p; (p = rest.find(delimiter)) != npos;) {
+    if (fields.size() == MaxDelimitedColumns) return false;
     while (p > 0 && rest.size() >= 2 && rest[0] == u' ') {
       rest.remove_prefix(1);
       --p;
@@ -230,7 +232,8 @@ void SplitFields(std::u16string_view rest, char16_t delimiter,
     }
     rest.remove_prefix(consumed);
   }
-  if (rest.empty()) return;  // a delimiter at the end of a line gives no trailing cell
+  if (rest.empty()) return true;  // a delimiter at the end of a line gives no trailing cell
+  if (fields.size() == MaxDelimitedColumns) return false;
   DropLeadingSpaces(rest);
   if (rest[0] == Quote) {
     rest.remove_prefix(1);
@@ -239,6 +242,7 @@ void SplitFields(std::u16string_view rest, char16_t delimiter,
   } else {
     fields.push_back(CellText(rest, false, scratch));
   }
+  return true;
 }
 
 // A regular file is read in blocks as needed; anything else (a pipe, a
@@ -366,7 +370,10 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
           TLineSplitter<char16_t> lines(slots[current].Text);
           std::u16string_view line;
           while (done < rowsToRead && lines.Next(line)) {
-            SplitFields(line, delimiter, fields, scratch);
+            if (!SplitFields(line, delimiter, fields, scratch))
+              throw core::EVarnelError("Line " + std::to_string(done + 1) + " has more than " +
+                                       std::to_string(MaxDelimitedColumns) + " fields; at most " +
+                                       std::to_string(MaxDelimitedColumns) + " columns are read");
             grid.SetRowCells(static_cast<int>(done) + 1, fields);
             progress.Report(++done);
           }

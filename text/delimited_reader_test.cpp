@@ -231,6 +231,18 @@ TEST(DelimitedReaderTest, SurvivesHostileInput) {
   EXPECT_EQ(wide.CellString(100001, 1), u"last");
 }
 
+// A line of more fields than the grid reads is refused, naming the line,
+// instead of costing tens of bytes of memory per delimiter.
+TEST(DelimitedReaderTest, LineOfTooManyFieldsIsRefused) {
+  const std::string tabs(MaxDelimitedColumns + 1, '\t');
+  try {
+    Load("a\tb\r\n" + tabs + "\r\n", u'\t');
+    ADD_FAILURE() << "no error";
+  } catch (const core::EVarnelError& e) {
+    EXPECT_STREQ(e.what(), "Line 2 has more than 1048576 fields; at most 1048576 columns are read");
+  }
+}
+
 // Texts of several megabytes are decoded and stored in pieces; lines and a
 // NUL past the first piece must come out as from one piece.
 TEST(DelimitedReaderTest, LongTextReadsLikeShortText) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/safe_file.h"
 #include "sheet/line_breaks.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
@@ -29,9 +30,14 @@ constexpr int GridFontSize20 = 165;
 constexpr uint32_t GridFontColor = 0x000000;
 constexpr uint32_t GridColor = 0xFFFFFF;
 
-bool FileExists(const std::string& fileName) {
+// Whether the target holds a workbook to add the sheet to: a regular file
+// under its own name. A FIFO, a device or a descriptor (/dev/stdout) is never
+// read first, which could wait for ever or take the shell's file for the
+// workbook: it receives a new workbook.
+bool ExistingWorkbook(const std::string& fileName) {
   struct stat st;
-  return ::stat(fileName.c_str(), &st) == 0;
+  return ::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         core::DescriptorNamed(fileName) < 0;
 }
 
 std::u16string UpperCase(std::u16string_view text) {
@@ -250,6 +256,11 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
       // area stays merged without one.
       if (text.empty() && !HasOwnLook(object.get())) continue;
       sheet::MakeLf(text);
+      if (text.size() > MaxTextLength)
+        throw core::EVarnelError("The text of cell " + CellName(r, c) + " (row " +
+                                 std::to_string(r) + ", column " + std::to_string(c) + ") has " +
+                                 std::to_string(text.size()) + " characters; an Excel 97-2003 cell holds at most " +
+                                 std::to_string(MaxTextLength));
       const TTabulonFormat& format =
           formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
       if (!text.empty() && text[0] == u'=') {
@@ -312,7 +323,7 @@ void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sh
 
   TXLSFile xls;
   xls.Connect();
-  if (FileExists(fileName)) {
+  if (ExistingWorkbook(fileName)) {
     xls.OpenFile(fileName);
     const int count = xls.SheetCount();
     int found = 0;

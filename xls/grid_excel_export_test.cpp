@@ -4,6 +4,7 @@
 // a failed save leaves the target as it was.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "core/error.h"
 #include "core/testing/grid_cells.h"
@@ -517,6 +519,20 @@ TEST_F(GridExcelExport, SampleFilesRoundTripThroughTheGrid) {
   EXPECT_GT(files, 40);
   for (const auto& [reason, count] : differences)
     std::cout << count << " cells: " << reason << "\n";
+}
+
+// A FIFO target is never read first (which would wait for a writer that
+// never comes): it receives a new workbook, which xlrd reads.
+TEST_F(GridExcelExport, FifoTargetReceivesANewWorkbook) {
+  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  ASSERT_EQ(mkfifo(temp_.Path("pipe.xls").c_str(), 0600), 0);
+  std::thread reader([&] { temp_.Write("received.xls", temp_.Read("pipe.xls")); });
+  Save(MakeGrid({{u"through", u"the fifo"}}), "pipe.xls");
+  reader.join();
+  const std::string out = Xlrd(temp_.Path("received.xls"));
+  EXPECT_EQ(Lines(out, "sheet"), "sheet Sheet1 selected=1 rows=1 cols=2\n");
+  EXPECT_NE(out.find("0 1 text 'the fifo'"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_fifo(temp_.Path("pipe.xls")));
 }
 
 }  // namespace

@@ -532,6 +532,68 @@ TEST_F(GridExcelImportFixture, PicturesStartInTheCellTheirAnchorMostlyCovers) {
   }
 }
 
+// Overlapping merged ranges: a cell belongs to the first range holding it in
+// file order, and only that range's top-left cell is written. However many
+// ranges overlap, the file opens (a sweep that revisited every active range
+// per row made 20,000 of them take hours).
+TEST_F(GridExcelImportFixture, OverlappingMergedRangesFollowFileOrderAtAnyCount) {
+  struct TRange {
+    uint16_t Top, Bottom, Left, Right;
+  };
+  // The cells the oracle writes: those in no range, and each range's top-left
+  // cell when that range is the first holding it.
+  auto written = [](const std::vector<TRange>& ranges, int row, int col) {
+    for (const TRange& r : ranges)
+      if (row >= r.Top && row <= r.Bottom && col >= r.Left && col <= r.Right)
+        return row == r.Top && col == r.Left;
+    return true;
+  };
+  auto merged = [](const std::vector<TRange>& ranges) {
+    std::vector<testing::TRecord> records;
+    for (size_t from = 0; from < ranges.size(); from += 1000) {
+      const size_t count = std::min<size_t>(1000, ranges.size() - from);
+      Bytes data = U16(static_cast<uint16_t>(count));
+      for (size_t i = from; i < from + count; ++i)
+        data = Cat({data, U16(ranges[i].Top), U16(ranges[i].Bottom), U16(ranges[i].Left),
+                    U16(ranges[i].Right)});
+      records.push_back({rid::MergedCells, data});
+    }
+    return records;
+  };
+
+  const std::vector<TRange> small = {{1, 3, 1, 3}, {0, 2, 0, 2}, {2, 4, 2, 5}, {1, 1, 4, 6}, {5, 5, 0, 6}};
+  std::vector<testing::TRecord> records;
+  for (uint16_t r = 0; r <= 6; ++r)
+    for (uint16_t c = 0; c <= 7; ++c)
+      records.push_back(Label(r, c, std::to_string(r) + "," + std::to_string(c)));
+  for (const testing::TRecord& record : merged(small)) records.push_back(record);
+  Import(Book({{"S", records}}));
+  for (int r = 0; r <= 6; ++r)
+    for (int c = 0; c <= 7; ++c) {
+      SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+      const std::string text = std::to_string(r) + "," + std::to_string(c);
+      EXPECT_EQ(grid.Cell(c + 1, r + 1),
+                written(small, r, c) ? std::u16string(text.begin(), text.end()) : u"");
+    }
+
+  // 20,000 ranges, each from its own row to the last and over 16 columns:
+  // all of them hold the rows below, and the first covers everything.
+  constexpr uint16_t Count = 20000;
+  std::vector<TRange> many;
+  for (uint16_t i = 0; i < Count; ++i) many.push_back({i, Count, 0, 15});
+  records.clear();
+  for (const int r : {0, 1, 777, int{Count}})
+    records.push_back(Label(static_cast<uint16_t>(r), static_cast<uint16_t>(r % 16), "x"));
+  for (const testing::TRecord& record : merged(many)) records.push_back(record);
+  Import(Book({{"S", records}}));
+  EXPECT_EQ(grid.Cell(1, 1), u"x");
+  EXPECT_EQ(grid.Cell(2, 2), u"");
+  EXPECT_EQ(grid.Cell(777 % 16 + 1, 778), u"");
+  // The area is clipped to the grid's last column, the last one with a cell.
+  EXPECT_EQ(grid.MergedArea(1, 1), (core::TGridRect{1, 1, 777 % 16 + 1, Count + 1}));
+  EXPECT_EQ(grid.MergedArea(10, 777), grid.MergedArea(1, 1));
+}
+
 TEST_F(GridExcelImportFixture, PicturesBeyondReasonAreLeftOut) {
   struct Case {
     const char* Name;

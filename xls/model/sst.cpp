@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/keyed_hash.h"
 #include "core/run_both.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/excel_string.h"
@@ -39,19 +40,10 @@ size_t ExtSstBuckets(size_t strings) {
   return strings == 0 ? 0 : (strings - 1) / ExtSstBucketSize(strings) + 1;
 }
 
-// A hash of a string's record form, 8 bytes at a time.
-uint64_t HashBytes(const uint8_t* p, size_t n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
-  h = (h ^ tail) * 0x94D049BB133111EBull;
-  return h ^ (h >> 29);
+// A hash of a string's record form, keyed per process so that no file can
+// aim its strings at one slot of the index.
+uint64_t HashBytes(std::span<const uint8_t> bytes) {
+  return core::HashBytesKeyed(bytes.data(), bytes.size());
 }
 
 // Up to 8 bytes of a record form from `from` on as one big-endian number
@@ -72,9 +64,7 @@ uint64_t BigEndianBytes(const uint8_t* form, size_t size, size_t from, size_t co
 
 void TSST::Clear() {
   loadRefs_.clear();
-  index_.clear();
-  indexed_ = 0;
-  indexBuilt_ = false;
+  index_.reset();
   list_.clear();
   pool_.clear();
   sorted_ = true;
@@ -210,71 +200,46 @@ void TSST::Sort() {
   sorted_ = true;
 }
 
-void TSST::IndexReserve(size_t count) {
-  if (2 * count <= index_.size()) return;
-  size_t capacity = std::max<size_t>(16, index_.size());
-  while (capacity < 2 * count) capacity *= 2;
-  TIndex old(capacity);
-  old.swap(index_);
-  indexed_ = 0;
-  for (const TSlot& slot : old)
-    if (slot.Entry >= 0) IndexInsert(slot.Entry, slot.Hash);
+bool TSST::TEntryOrder::Less(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  if (a.size() != b.size()) return a.size() < b.size();
+  return std::memcmp(a.data(), b.data(), a.size()) < 0;
 }
 
-void TSST::IndexInsert(int64_t entry, uint64_t hash) {
-  const size_t mask = index_.size() - 1;
-  size_t at = hash & mask;
-  while (index_[at].Entry >= 0) at = (at + 1) & mask;
-  index_[at] = {entry, hash};
-  ++indexed_;
+bool TSST::TEntryOrder::Equal(std::span<const uint8_t> key, int64_t entry) const {
+  const std::span<const uint8_t> bytes = Sst->EntryBytes(entry);
+  return key.size() == bytes.size() && std::memcmp(key.data(), bytes.data(), key.size()) == 0;
 }
 
 void TSST::BuildIndex() {
-  if (indexBuilt_) return;
-  IndexReserve(list_.size());
+  if (index_) return;
+  index_ = std::make_unique<TIndex>(TEntryOrder{this});
+  index_->Reserve(list_.size());
   for (int64_t entry : list_) {
     // A string the file holds twice is found as its first entry.
-    std::span<const uint8_t> bytes = EntryBytes(entry);
-    const uint64_t hash = HashBytes(bytes.data(), bytes.size());
-    const size_t mask = index_.size() - 1;
-    size_t at = hash & mask;
-    bool present = false;
-    for (; index_[at].Entry >= 0 && !present; at = (at + 1) & mask) {
-      if (index_[at].Hash != hash) continue;
-      std::span<const uint8_t> other = EntryBytes(index_[at].Entry);
-      present = std::equal(bytes.begin(), bytes.end(), other.begin(), other.end());
-    }
-    if (!present) IndexInsert(entry, hash);
+    const std::span<const uint8_t> bytes = EntryBytes(entry);
+    const uint64_t hash = HashBytes(bytes);
+    if (!index_->Find(hash, bytes)) index_->Insert(hash, entry);
   }
-  indexBuilt_ = true;
 }
 
 int64_t TSST::AddString(std::u16string_view text, std::span<const TRTFRun> runs) {
   BuildIndex();
-  IndexReserve(indexed_ + 1);
   // The candidate is built at the end of the pool and given back when the
   // table already holds the string.
   const size_t mark = pool_.size();
   pool_.resize(mark + PrefixSize);
   EncodeRecordString(2, false, text, runs, pool_);
-  const uint8_t* bytes = pool_.data() + mark + PrefixSize;
-  const size_t size = pool_.size() - mark - PrefixSize;
-  const uint64_t hash = HashBytes(bytes, size);
-  const size_t mask = index_.size() - 1;
-  size_t at = hash & mask;
-  for (; index_[at].Entry >= 0; at = (at + 1) & mask) {
-    if (index_[at].Hash != hash) continue;
-    const int64_t existing = index_[at].Entry;
-    std::span<const uint8_t> other = EntryBytes(existing);
-    if (other.size() == size && std::memcmp(other.data(), bytes, size) == 0) {
-      pool_.resize(mark);
-      AddRef(existing);
-      return existing;
-    }
+  const std::span<const uint8_t> bytes(pool_.data() + mark + PrefixSize,
+                                       pool_.size() - mark - PrefixSize);
+  const uint64_t hash = HashBytes(bytes);
+  if (const int64_t* existing = index_->Find(hash, bytes)) {
+    const int64_t entry = *existing;
+    pool_.resize(mark);
+    AddRef(entry);
+    return entry;
   }
   const int64_t candidate = static_cast<int64_t>(mark);
-  index_[at] = {candidate, hash};
-  ++indexed_;
+  index_->Insert(hash, candidate);
   list_.push_back(candidate);
   sorted_ = false;
   AddRef(candidate);
@@ -346,9 +311,7 @@ void TSST::FixRefs() {
   // Dropped entries stay in the pool but must no longer be found for new
   // strings. The index goes with them and is rebuilt by the next AddString
   // (a save seldom has one after it), so a save holds no index in memory.
-  TIndex().swap(index_);
-  indexed_ = 0;
-  indexBuilt_ = false;
+  index_.reset();
   Sort();
   for (size_t i = 0; i < list_.size(); ++i)
     SetU32(Prefix(list_[i]) + OfsIndex, static_cast<uint32_t>(i));

@@ -11,11 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/hash_index.h"
 #include "core/large_allocator.h"
 #include "xls/biff/base_record.h"
 #include "xls/biff/excel_string.h"
@@ -86,10 +88,16 @@ class TSST {
   void SaveToStream(TRecordWriter& writer);
 
  private:
-  // A slot of the de-duplication index: an entry and the hash of its bytes.
-  struct TSlot {
-    int64_t Entry = -1;  // -1: empty
-    uint64_t Hash = 0;
+  // The order of the de-duplication index: entries and candidate strings
+  // by their record-form bytes.
+  struct TEntryOrder {
+    const TSST* Sst;
+    std::span<const uint8_t> Bytes(int64_t entry) const { return Sst->EntryBytes(entry); }
+    static bool Less(std::span<const uint8_t> a, std::span<const uint8_t> b);
+    bool Less(int64_t a, int64_t b) const { return Less(Bytes(a), Bytes(b)); }
+    bool Less(std::span<const uint8_t> key, int64_t b) const { return Less(key, Bytes(b)); }
+    bool Less(int64_t a, std::span<const uint8_t> key) const { return Less(Bytes(a), key); }
+    bool Equal(std::span<const uint8_t> key, int64_t entry) const;
   };
   // Writes the SST records, or with writer null only counts their bytes.
   int64_t WriteSST(TRecordWriter* writer);
@@ -99,10 +107,6 @@ class TSST {
   // Puts the list in saved order.
   void Sort();
   void BuildIndex();
-  // Puts an entry known to be absent into the index (which has room).
-  void IndexInsert(int64_t entry, uint64_t hash);
-  // Gives the index room for `count` entries at half load at most.
-  void IndexReserve(size_t count);
   // The bytes of an entry before its string.
   static constexpr size_t PrefixSize = 14;
   uint8_t* Prefix(int64_t entry) { return pool_.data() + entry; }
@@ -114,15 +118,14 @@ class TSST {
   // References per file index, from Load until EndLoad.
   std::vector<uint32_t, core::TScratchAllocator<uint32_t>> loadRefs_;
   bool sorted_ = true;
-  // One entry for each distinct string, for de-duplication: open addressing
-  // with linear probing over a power-of-two table. It is built on the first
-  // AddString, as loading and saving need none, and let go by FixRefs. Its
-  // probes land anywhere in it, so a large one lies on huge pages: fewer
-  // first-touch faults while it fills and fewer TLB misses per lookup.
-  using TIndex = std::vector<TSlot, core::TLargeAllocator<TSlot>>;
-  TIndex index_;
-  size_t indexed_ = 0;  // entries in index_
-  bool indexBuilt_ = false;
+  // One entry for each distinct string, for de-duplication (see
+  // core/hash_index.h). It is built on the first AddString, as loading and
+  // saving need none, and let go by FixRefs. Its probes land anywhere in it,
+  // so a large one lies on huge pages: fewer first-touch faults while it
+  // fills and fewer TLB misses per lookup.
+  using TIndex = core::THashIndex<int64_t, TEntryOrder,
+                                  core::TLargeAllocator<std::pair<int64_t, uint64_t>>>;
+  std::unique_ptr<TIndex> index_;
 };
 
 }  // namespace xls
