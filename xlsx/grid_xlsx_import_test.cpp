@@ -14,7 +14,7 @@
 #include "core/testing/temp_dir.h"
 #include "core/utf8.h"
 #include "xls/grid_excel_io.h"
-#include "xls/testing/ole2_builder.h"
+#include "xls/ole2/ole2_builder.h"
 #include "xlsx/grid_xlsx_import.h"
 
 namespace xlsx {
@@ -149,7 +149,7 @@ TEST(GridXlsxImport, BadPackagesAreRefusedWithTheirMessageAndTheGridKept) {
   const std::string external =
       R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY e SYSTEM "file:///etc/passwd">]><worksheet><sheetData><row><c t="inlineStr"><is><t>&e;</t></is></c></row></sheetData></worksheet>)";
   const std::vector<uint8_t> encrypted =
-      xls::testing::TOle2Builder::Flat({{u"EncryptionInfo", std::vector<uint8_t>(200, 1)},
+      xls::TOle2Builder::Flat({{u"EncryptionInfo", std::vector<uint8_t>(200, 1)},
                                         {u"EncryptedPackage", std::vector<uint8_t>(5000, 2)}})
           .Build()
           .Bytes;
