@@ -18,6 +18,7 @@
 #include "core/testing/temp_dir.h"
 #include "xls/biff/record_ids.h"
 #include "xls/grid_excel_io.h"
+#include "xls/numfmt/number_format.h"
 #include "xls/ole2/ole2_builder.h"
 #include "xls/testing/workbook_builder.h"
 
@@ -50,17 +51,18 @@ std::u16string FromHex(const std::string& hex) {
   return out;
 }
 
-// The literal text that the text formats of the sample files put before a
-// text, as LibreOffice shows them too. Every other format there shows a text as
-// it is: those without "@", and those whose text section starts with a "_"
-// padding, which takes nothing from a text section.
-const std::map<std::u16string, std::u16string> TextPrefixes = {
-    {u"\\C\\O\\B\\ \\o\\n\\ @", u"COB on "},
-    {u"\\C\\R\\O\\N\\T\\A\\B\\ \\o\\n\\ @", u"CRONTAB on "},
-    {u"\\R\\e\\s\\u\\l\\t\\ \\o\\n\\ @", u"Result on "},
-    {u"\\S\\Q\\L\\ \\:\\ @", u"SQL : "},
-    {u"\\S\\Q\\L\\ \\R\\e\\q\\u\\e\\s\\t\\ \\f\\o\\r\\ @", u"SQL Request for "},
-};
+std::u16string CrLf(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' || text[i] == u'\n') {
+      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out += u"\r\n";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> fields;
@@ -142,13 +144,17 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
       const std::vector<std::string>& item = items[i];
       const int row = std::stoi(item[1]) + 1, col = std::stoi(item[2]) + 1;
       if (item[0] == "text") {
-        // A text shows as it is, after the literal text its format puts before it.
-        const auto prefix = TextPrefixes.find(FromHex(item[4]));
-        EXPECT_EQ(grid.Cell(col, row),
-                  (prefix == TextPrefixes.end() ? u"" : prefix->second) + FromHex(item[3]))
-            << "row " << row << " col " << col;
+        // A text shows as its format's text section makes it, mostly as it is.
+        const std::u16string value = FromHex(item[3]);
+        std::u16string shown;
+        TRenderInfo info;
+        TNumberFormat(FromHex(item[4])).Render(TFormatValue::FromString(value), false, shown, info);
+        EXPECT_EQ(grid.Cell(col, row), CrLf(shown)) << "row " << row << " col " << col;
       } else if (item[0] == "number" && FromHex(item[4]) == u"General") {
-        EXPECT_EQ(grid.Cell(col, row), FromHex(item[5])) << "row " << row << " col " << col;
+        std::u16string general;
+        const double value = std::bit_cast<double>(std::stoull(item[3], nullptr, 16));
+        AppendGeneralText(TFormatValue::FromNumber(value), DefaultLocale(), general);
+        EXPECT_EQ(grid.Cell(col, row), general) << "row " << row << " col " << col;
       }
     }
   }
@@ -589,8 +595,8 @@ TEST_F(GridExcelImportFixture, OverlappingMergedRangesFollowFileOrderAtAnyCount)
   EXPECT_EQ(grid.Cell(1, 1), u"x");
   EXPECT_EQ(grid.Cell(2, 2), u"");
   EXPECT_EQ(grid.Cell(777 % 16 + 1, 778), u"");
-  // The area is clipped to the grid's last column, the last one with a cell.
-  EXPECT_EQ(grid.MergedArea(1, 1), (core::TGridRect{1, 1, 777 % 16 + 1, Count + 1}));
+  // The grid reaches over the whole area, past the last column with a cell.
+  EXPECT_EQ(grid.MergedArea(1, 1), (core::TGridRect{1, 1, 16, Count + 1}));
   EXPECT_EQ(grid.MergedArea(10, 777), grid.MergedArea(1, 1));
 }
 

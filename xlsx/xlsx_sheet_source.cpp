@@ -346,12 +346,24 @@ class TDrawingHandler : public TXmlHandler {
 
 namespace {
 
-// The format name the view decodes a picture by, from its first bytes.
+// The format name the grid keeps a picture by, from its first bytes: the
+// bitmaps the view decodes, and metafiles, which it draws as far as it can.
 std::string PictureFormat(const std::vector<uint8_t>& data) {
   if (data.size() >= 8 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
     return "png";
   if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "jpeg";
   if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return "bmp";
+  // An enhanced metafile's header record carries " EMF" at offset 40.
+  if (data.size() >= 44 && data[0] == 1 && data[1] == 0 && data[2] == 0 && data[3] == 0 &&
+      data[40] == ' ' && data[41] == 'E' && data[42] == 'M' && data[43] == 'F')
+    return "emf";
+  // A Windows metafile: the placeable header's key, or a plain header of
+  // type 1 or 2 and size 9 words.
+  if (data.size() >= 4 && data[0] == 0xD7 && data[1] == 0xCD && data[2] == 0xC6 && data[3] == 0x9A)
+    return "wmf";
+  if (data.size() >= 4 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 &&
+      data[3] == 0)
+    return "wmf";
   return {};
 }
 

@@ -602,9 +602,10 @@ TEST_F(MainWindowTest, TheFileOnTheCommandLineIsOpenedAtStart) {
   window_->OpenGivenFile(QFile::encodeName(dir_.filePath("missing.csv")).toStdString());
   EXPECT_EQ(dialogs_.Warnings, QStringList{"ファイルが見つかりません\r\n" + dir_.filePath("missing.csv")});
   // A file layer's error: Japanese in the box, the English original behind it.
-  window_->OpenGivenFile(QFile::encodeName(WriteFile("a.xls", "plain text")).toStdString());
+  const QString notABook = WriteFile("a.xls", "plain text");
+  window_->OpenGivenFile(QFile::encodeName(notABook).toStdString());
   EXPECT_EQ(dialogs_.Errors, QStringList{"ファイル「a.xls」は Excel 97–2003 のブックではありません"});
-  EXPECT_EQ(dialogs_.ErrorDetails, QStringList{"The file \"\" is invalid"});
+  EXPECT_EQ(dialogs_.ErrorDetails, QStringList{"The file \"" + notABook + "\" is invalid"});
 }
 
 TEST_F(MainWindowTest, ADroppedFileOpensAfterTheUnsavedChangesQuestion) {
