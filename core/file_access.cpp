@@ -24,4 +24,10 @@ void ThrowFileError(std::string_view what, std::string_view fileName, int error)
   throw EVarnelError(FileErrorMessage(what, fileName, error));
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace core

@@ -17,6 +17,9 @@ std::string FileErrorMessage(std::string_view what, std::string_view fileName, i
 // Raises core::EVarnelError with that message.
 [[noreturn]] void ThrowFileError(std::string_view what, std::string_view fileName, int error);
 
+// The folder that holds path: "." for a bare name, "/" for one in the root.
+std::string FolderOf(const std::string& path);
+
 // A failure's message that names the file: unchanged when it does already,
 // the name put between empty quotes (The file "" is invalid), else the name
 // added after it: ... (file "name").

@@ -10,16 +10,11 @@
 #include <thread>
 
 #include "core/error.h"
+#include "core/file_access.h"
 #include "core/utf8.h"
 
 namespace core {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // What a save to the name would work on: the file, or its folder while the
 // name leads to nothing; -1 for what is not locked.
