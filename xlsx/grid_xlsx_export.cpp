@@ -1,5 +1,6 @@
 #include "xlsx/grid_xlsx_export.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -15,7 +16,7 @@
 #include "sheet/line_breaks.h"
 #include "sheet/picture_dimensions.h"
 #include "xls/typed_text/typed_text.h"
-#include "xlsx/grid_xlsx_import.h"
+#include "xlsx/sheet_into_package.h"
 #include "xlsx/xlsx_sheet_source.h"
 
 namespace xlsx {
@@ -59,6 +60,20 @@ class TFormats {
   lxw_workbook* book_;
   std::map<std::pair<std::u16string, bool>, lxw_format*> formats_;
 };
+
+// Whether the target is a zip file to save into: a regular file under its own
+// name that starts with a zip signature. A damaged package is then refused by
+// the reading rather than replaced. A FIFO, a device or a descriptor is never
+// read first, which could wait for ever: it receives a new workbook.
+bool ExistingPackage(const std::string& fileName) {
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      core::DescriptorNamed(fileName) >= 0)
+    return false;
+  char head[4] = {};
+  std::ifstream(fileName, std::ios::binary).read(head, sizeof head);
+  return std::string_view(head, sizeof head) == std::string_view("PK\x03\x04", 4);
+}
 
 void Check(lxw_error error, int row, int col) {
   if (error != LXW_NO_ERROR)
@@ -145,10 +160,10 @@ void XlsxExport(const core::Grid& grid, const std::string& fileName) {
   if (dataRows > MaxRows)
     throw core::EVarnelError("The grid has " + std::to_string(dataRows) +
                              " rows; an .xlsx sheet holds at most 1048576 rows");
-  if (IsXlsxPackage(fileName))
-    throw core::EVarnelError("The file " + fileName +
-                             " is an existing workbook; saving into it would lose its other "
-                             "sheets, so save the grid under a new name");
+  if (ExistingPackage(fileName)) {
+    SaveIntoPackage(grid, fileName, fileName);
+    return;
+  }
 
   // The library writes a file of its own; the safe file then takes its bytes.
   TTemporaryFile temporary;
