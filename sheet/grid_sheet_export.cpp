@@ -23,7 +23,7 @@ void ForEachExportCell(const core::Grid& grid, const std::function<void(const TE
       cell.Text = text;
       cell.Wrap = text.find(u'\n') != std::u16string::npos;
       cell.Formula = text.starts_with(u'=');
-      cell.Typed = cell.Formula ? xls::TTypedText{} : xls::ConvertTypedText(text);
+      cell.Typed = cell.Formula || text.empty() ? xls::TTypedText{} : xls::ConvertTypedText(text);
       cell.Object = grid.CellObject(c, r);
       write(cell);
     }

@@ -14,18 +14,22 @@
 #include <set>
 
 #include "core/error.h"
+#include "core/testing/grid_cells.h"
 #include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
 #include "core/utf8.h"
 #include "xlsx/grid_xlsx_export.h"
 #include "xlsx/grid_xlsx_import.h"
+#include "xlsx/testing/zip_parts.h"
 
 namespace xlsx {
 namespace {
 
+using core::testing::DataCells;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
-using TParts = std::map<std::string, std::string>;
+using testing::TParts;
+using testing::WriteZip;
 
 // A PNG of 2 x 2 pixels.
 const std::string Png(
@@ -109,17 +113,6 @@ TParts SourcePackage() {
   };
 }
 
-void WriteZip(const std::string& path, const TParts& parts) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_TRUE(archive);
-  for (const auto& [name, text] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
-    ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  }
-  ASSERT_EQ(zip_close(archive), 0);
-}
-
 // An entry as the zip holds it: its data and its compressed form's size and CRC.
 struct TEntry {
   std::string Data;
@@ -175,16 +168,6 @@ core::Grid SavedGrid() {
   return grid;
 }
 
-std::vector<std::vector<std::string>> Cells(const core::Grid& grid) {
-  std::vector<std::vector<std::string>> rows;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    std::vector<std::string> row;
-    for (int c = 1; c < grid.ColCount(); ++c) row.push_back(core::ToUtf8(grid.Cell(c, r)));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // The parts that change with the first sheet; everything else stays.
 const std::set<std::string> Edited = {"[Content_Types].xml", "xl/workbook.xml",
                                       "xl/_rels/workbook.xml.rels", "xl/styles.xml",
@@ -233,7 +216,7 @@ TEST(SheetIntoPackage, TheFirstSheetIsReplacedAndEveryOtherPartKept) {
 
   core::Grid read;
   XlsxImport(read, path);
-  EXPECT_EQ(Cells(read), Cells(grid));
+  EXPECT_EQ(DataCells(read), DataCells(grid));
   const core::TGridRect area = read.MergedArea(2, 3);
   EXPECT_EQ(area.Right, 3);
   EXPECT_EQ(area.Bottom, 4);
@@ -292,7 +275,7 @@ TEST(SheetIntoPackage, ASecondSaveUsesTheFormatsTheFirstAdded) {
   EXPECT_EQ(ReadZip(path).at("xl/styles.xml").Data, styles);
   core::Grid read;
   XlsxImport(read, path);
-  EXPECT_EQ(Cells(read), Cells(SavedGrid()));
+  EXPECT_EQ(DataCells(read), DataCells(SavedGrid()));
 }
 
 // A package without styles or content types (the import reads it) gets a
@@ -318,7 +301,7 @@ TEST(SheetIntoPackage, APackageWithoutStylesGetsOneAnd1904DatesStayDates) {
   EXPECT_NE(after.at("xl/worksheets/sheet1.xml").Data.find("<v>43860</v>"), std::string::npos);
   core::Grid read;
   XlsxImport(read, path);
-  EXPECT_EQ(Cells(read), Cells(grid));
+  EXPECT_EQ(DataCells(read), DataCells(grid));
 }
 
 TEST(SheetIntoPackage, RefusalsLeaveTheFileAsItWas) {
