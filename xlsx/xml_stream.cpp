@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "xlsx/xml_scanner.h"
 
 namespace xlsx {
 
@@ -98,8 +99,16 @@ const char* Attribute(const char** attrs, std::string_view name) {
   return nullptr;
 }
 
-void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t limit,
-                  TXmlHandler& handler) {
+namespace {
+
+[[noreturn]] void RefuseDoctype(std::string_view part) {
+  throw core::EVarnelError("The part " + std::string(part) +
+                           " holds a document type declaration, which a workbook never has");
+}
+
+// A part in another encoding than UTF-8, through expat.
+void ParseWithExpat(const TZipPackage& package, std::string_view part, uint64_t limit,
+                    TXmlHandler& handler) {
   std::unique_ptr<XML_ParserStruct, TParserFree> parser(
       XML_ParserCreateNS(nullptr, NamespaceSeparator));
   if (!parser) throw std::bad_alloc();
@@ -111,9 +120,7 @@ void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t li
   XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
   auto fail = [&]() {
     if (state.Error) std::rethrow_exception(state.Error);
-    if (state.Doctype)
-      throw core::EVarnelError("The part " + std::string(part) +
-                               " holds a document type declaration, which a workbook never has");
+    if (state.Doctype) RefuseDoctype(part);
     throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (line " +
                              std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
                              XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
@@ -124,6 +131,24 @@ void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t li
       fail();
   });
   if (XML_Parse(parser.get(), nullptr, 0, XML_TRUE) != XML_STATUS_OK) fail();
+}
+
+}  // namespace
+
+void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t limit,
+                  TXmlHandler& handler) {
+  TXmlScanner scanner(handler);
+  try {
+    package.Read(part, limit, [&](std::string_view chunk) { scanner.Feed(chunk); });
+    scanner.Finish();
+  } catch (const TXmlScanner::TOtherEncoding&) {
+    // Found before the handler heard of anything.
+    ParseWithExpat(package, part, limit, handler);
+  } catch (const TXmlScanner::TMalformed& malformed) {
+    if (malformed.Doctype) RefuseDoctype(part);
+    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (line " +
+                             std::to_string(malformed.Line) + ": " + malformed.Reason + ")");
+  }
 }
 
 }  // namespace xlsx
