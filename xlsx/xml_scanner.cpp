@@ -82,22 +82,28 @@ int CharLength(const char* at, const char* end) {
   return length;
 }
 
-void AppendUtf8(char32_t v, std::string& out) {
+// The character in UTF-8; returns its length.
+int EncodeUtf8(char32_t v, char (&out)[4]) {
   if (v < 0x80) {
-    out += static_cast<char>(v);
-  } else if (v < 0x800) {
-    out += static_cast<char>(0xC0 | v >> 6);
-    out += static_cast<char>(0x80 | (v & 0x3F));
-  } else if (v < 0x10000) {
-    out += static_cast<char>(0xE0 | v >> 12);
-    out += static_cast<char>(0x80 | (v >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (v & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | v >> 18);
-    out += static_cast<char>(0x80 | (v >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (v >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (v & 0x3F));
+    out[0] = static_cast<char>(v);
+    return 1;
   }
+  if (v < 0x800) {
+    out[0] = static_cast<char>(0xC0 | v >> 6);
+    out[1] = static_cast<char>(0x80 | (v & 0x3F));
+    return 2;
+  }
+  if (v < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | v >> 12);
+    out[1] = static_cast<char>(0x80 | (v >> 6 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (v & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | v >> 18);
+  out[1] = static_cast<char>(0x80 | (v >> 12 & 0x3F));
+  out[2] = static_cast<char>(0x80 | (v >> 6 & 0x3F));
+  out[3] = static_cast<char>(0x80 | (v & 0x3F));
+  return 4;
 }
 
 bool IsXmlChar(char32_t v) {
@@ -121,14 +127,13 @@ std::string_view LocalPart(std::string_view qname) {
 }
 
 bool IsNamespaceDeclaration(std::string_view qname) {
-  return qname == "xmlns" || qname.starts_with("xmlns:");
+  return qname.starts_with("xmlns") && (qname.size() == 5 || qname[5] == ':');
 }
 
 }  // namespace
 
 void TXmlScanner::Fail(const char* at, std::string reason, bool doctype) const {
-  const int64_t lines = linesBefore_ + std::count(base_, at, '\n');
-  throw TMalformed{lines + 1, std::move(reason), doctype};
+  throw TMalformed{consumed_ + (at - base_), std::move(reason), doctype};
 }
 
 void TXmlScanner::Feed(std::string_view piece) {
@@ -137,7 +142,7 @@ void TXmlScanner::Feed(std::string_view piece) {
     // one kept.
     base_ = piece.data();
     const size_t used = Scan(piece, false);
-    linesBefore_ += std::count(piece.data(), piece.data() + used, '\n');
+    consumed_ += static_cast<int64_t>(used);
     carry_.assign(piece.substr(used));
   } else {
     carry_.append(piece);
@@ -146,7 +151,7 @@ void TXmlScanner::Feed(std::string_view piece) {
     if (carry_.size() < retryAt_) return;
     base_ = carry_.data();
     const size_t used = Scan(carry_, false);
-    linesBefore_ += std::count(carry_.data(), carry_.data() + used, '\n');
+    consumed_ += static_cast<int64_t>(used);
     carry_.erase(0, used);
   }
   retryAt_ = 2 * carry_.size();
@@ -231,24 +236,27 @@ namespace {
 // does not start with a name character is an empty one.
 const char* ReadName(const char* p, const char* end, bool& bad) {
   bad = false;
-  const char* start = p;
-  while (p < end) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) {
-      if (!(p == start ? NameStart[c] : NameChar[c])) break;
-      ++p;
-    } else {
-      const int length = CharLength(p, end);
-      if (length < 0) return nullptr;
-      if (length == 0) {
-        bad = true;
-        return p;
-      }
-      p += length;
-    }
-  }
   if (p == end) return nullptr;
-  bad = p == start;
+  if (static_cast<unsigned char>(*p) < 0x80) {
+    if (!NameStart[static_cast<unsigned char>(*p)]) {
+      bad = true;
+      return p;
+    }
+    ++p;
+  }
+  for (;;) {
+    while (p < end && NameChar[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end) return nullptr;
+    if (static_cast<unsigned char>(*p) < 0x80) break;
+    // Any other character than ASCII is taken as a name character.
+    const int length = CharLength(p, end);
+    if (length < 0) return nullptr;
+    if (length == 0) {
+      bad = true;
+      return p;
+    }
+    p += length;
+  }
   return p;
 }
 
@@ -263,8 +271,16 @@ TXmlScanner::TStep TXmlScanner::StartTag(const char*& p, const char* end) {
   const std::string_view qname(nameStart, static_cast<size_t>(q - nameStart));
   if (openLengths_.empty() && seenRoot_) Fail(p, "junk after document element");
 
-  attrBytes_.clear();
-  attrOffsets_.clear();
+  // The attributes' local names and values, each ended by a NUL, are built
+  // in attrBytes_ without a check per byte: decoded, they never take more
+  // room than the tag, which lies within [p, end).
+  const size_t room = static_cast<size_t>(end - p);
+  if (attrRoom_ < room) {
+    attrRoom_ = std::max(room, 2 * attrRoom_);
+    attrBytes_.reset(new char[attrRoom_]);
+  }
+  char* out = attrBytes_.get();
+  attrs_.clear();
   qnames_.clear();
   bool empty = false;
   for (;;) {
@@ -298,18 +314,19 @@ TXmlScanner::TStep TXmlScanner::StartTag(const char*& p, const char* end) {
     if (quote != '"' && quote != '\'') Fail(q, "not well-formed (invalid token)");
     ++q;
     qnames_.push_back(attrName);
+    // Namespace declarations are read but not handed out.
     const bool keep = !IsNamespaceDeclaration(attrName);
+    char* const valueStart = out;
     if (keep) {
-      attrOffsets_.push_back(static_cast<uint32_t>(attrBytes_.size()));
-      attrBytes_.append(LocalPart(attrName));
-      attrBytes_ += '\0';
-      attrOffsets_.push_back(static_cast<uint32_t>(attrBytes_.size()));
+      const std::string_view local = LocalPart(attrName);
+      attrs_.push_back(out);
+      out = std::copy(local.begin(), local.end(), out);
+      *out++ = '\0';
+      attrs_.push_back(out);
     }
     // The value, its references resolved and its white space made spaces.
     for (;;) {
-      const char* run = q;
-      while (q < end && PlainValue[static_cast<unsigned char>(*q)]) ++q;
-      if (keep) attrBytes_.append(run, q);
+      while (q < end && PlainValue[static_cast<unsigned char>(*q)]) *out++ = *q++;
       if (q == end) return TStep::More;
       const char c = *q;
       if (c == quote) {
@@ -318,25 +335,27 @@ TXmlScanner::TStep TXmlScanner::StartTag(const char*& p, const char* end) {
       }
       if (c == '<') Fail(q, "not well-formed (invalid token)");
       if (c == '&') {
-        const size_t before = attrBytes_.size();
-        if (!Reference(q, end, false, attrBytes_)) return TStep::More;
-        if (!keep) attrBytes_.resize(before);
-        continue;
-      }
-      if (c == '\t' || c == '\n' || c == '\r') {
+        char decoded[4];
+        const int length = Reference(q, end, false, decoded);
+        if (length == 0) return TStep::More;
+        out = std::copy(decoded, decoded + length, out);
+      } else if (c == '\t' || c == '\n' || c == '\r') {
         // A CR LF pair is one line end, one space.
         if (c == '\r' && q + 1 == end) return TStep::More;
-        if (keep) attrBytes_ += ' ';
+        *out++ = ' ';
         q += c == '\r' && q[1] == '\n' ? 2 : 1;
-        continue;
+      } else {
+        const int length = CharLength(q, end);
+        if (length < 0) return TStep::More;
+        if (length == 0) Fail(q, "not well-formed (invalid token)");
+        out = std::copy(q, q + length, out);
+        q += length;
       }
-      const int length = CharLength(q, end);
-      if (length < 0) return TStep::More;
-      if (length == 0) Fail(q, "not well-formed (invalid token)");
-      if (keep) attrBytes_.append(q, q + length);
-      q += length;
     }
-    if (keep) attrBytes_ += '\0';
+    if (keep)
+      *out++ = '\0';
+    else
+      out = valueStart;
   }
 
   // Each attribute once.
@@ -345,7 +364,8 @@ TXmlScanner::TStep TXmlScanner::StartTag(const char*& p, const char* end) {
     if (qnames_.size() <= 8) {
       for (size_t i = 0; i < qnames_.size() && !duplicate; ++i)
         for (size_t j = i + 1; j < qnames_.size() && !duplicate; ++j)
-          duplicate = qnames_[i] == qnames_[j];
+          duplicate = qnames_[i].size() == qnames_[j].size() &&
+                      qnames_[i].front() == qnames_[j].front() && qnames_[i] == qnames_[j];
     } else {
       std::sort(qnames_.begin(), qnames_.end());
       duplicate = std::adjacent_find(qnames_.begin(), qnames_.end()) != qnames_.end();
@@ -353,8 +373,6 @@ TXmlScanner::TStep TXmlScanner::StartTag(const char*& p, const char* end) {
     if (duplicate) Fail(p, "duplicate attribute");
   }
 
-  attrs_.clear();
-  for (uint32_t offset : attrOffsets_) attrs_.push_back(attrBytes_.data() + offset);
   attrs_.push_back(nullptr);
   seenRoot_ = true;
   p = q;
@@ -447,24 +465,25 @@ TXmlScanner::TStep TXmlScanner::Special(const char*& p, const char* end) {
   Fail(p, "not well-formed (invalid token)");
 }
 
-bool TXmlScanner::Reference(const char*& p, const char* end, bool final, std::string& out) {
+int TXmlScanner::Reference(const char*& p, const char* end, bool final, char (&out)[4]) {
   const char* semi = static_cast<const char*>(
       std::memchr(p, ';', std::min<size_t>(static_cast<size_t>(end - p), MaxReference)));
   if (!semi) {
-    if (end - p < static_cast<ptrdiff_t>(MaxReference) && !final) return false;
+    if (end - p < static_cast<ptrdiff_t>(MaxReference) && !final) return 0;
     Fail(p, "not well-formed (invalid token)");
   }
   const std::string_view name(p + 1, static_cast<size_t>(semi - p - 1));
+  int length = 1;
   if (name == "lt") {
-    out += '<';
+    out[0] = '<';
   } else if (name == "gt") {
-    out += '>';
+    out[0] = '>';
   } else if (name == "amp") {
-    out += '&';
+    out[0] = '&';
   } else if (name == "quot") {
-    out += '"';
+    out[0] = '"';
   } else if (name == "apos") {
-    out += '\'';
+    out[0] = '\'';
   } else if (name.starts_with('#')) {
     const bool hex = name.size() > 1 && name[1] == 'x';
     const std::string_view digits = name.substr(hex ? 2 : 1);
@@ -481,13 +500,13 @@ bool TXmlScanner::Reference(const char*& p, const char* end, bool final, std::st
       ok = value >= 0 && v <= 0x10FFFF;
     }
     if (!ok || !IsXmlChar(v)) Fail(p, "reference to invalid character number");
-    AppendUtf8(v, out);
+    length = EncodeUtf8(v, out);
   } else {
     // No document type declaration is read, so no other entity exists.
     Fail(p, "undefined entity");
   }
   p = semi + 1;
-  return true;
+  return length;
 }
 
 bool TXmlScanner::Text(const char*& p, const char* end, bool final) {
@@ -537,10 +556,13 @@ bool TXmlScanner::Text(const char*& p, const char* end, bool final) {
         p += p + 1 < end && p[1] == '\n' ? 2 : 1;
         continue;
       }
-      if (!Reference(p, end, final, text_)) {
+      char decoded[4];
+      const int length = Reference(p, end, final, decoded);
+      if (length == 0) {
         stop = p;
         break;
       }
+      text_.append(decoded, static_cast<size_t>(length));
       continue;
     }
     const int length = CharLength(p, end);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,9 +31,9 @@ namespace xlsx {
 
 class TXmlScanner {
  public:
-  // A document that is not well-formed; Line counts from 1.
+  // A document that is not well-formed, and the offset of the fault.
   struct TMalformed {
-    int64_t Line = 0;
+    int64_t Offset = 0;
     std::string Reason;
     bool Doctype = false;  // it holds a document type declaration
   };
@@ -60,9 +61,9 @@ class TXmlScanner {
   // Character data up to the next "<" (or the cut-off point when it is not
   // yet in data); false when it must wait for more input.
   bool Text(const char*& p, const char* end, bool final);
-  // The reference at p ("&...;") appended to out in UTF-8, p moved past it;
-  // false when the input ends inside it.
-  bool Reference(const char*& p, const char* end, bool final, std::string& out);
+  // The character the reference at p ("&...;") stands for, in UTF-8: its
+  // length, p moved past the reference; 0 when the input ends inside it.
+  int Reference(const char*& p, const char* end, bool final, char (&out)[4]);
   // The bytes before the root's markup that are read at the start: a byte
   // order mark and the XML declaration.
   size_t Prolog(std::string_view data) const;
@@ -73,17 +74,17 @@ class TXmlScanner {
   size_t retryAt_ = 0;    // carry_ is scanned again once it holds this many bytes
   bool started_ = false;  // the document's first bytes were looked at
   bool seenRoot_ = false;
-  // Where the data being scanned starts and the lines before it, for the
-  // line of an error.
+  // Where the data being scanned starts and the document's bytes before it,
+  // for the offset of a fault.
   const char* base_ = nullptr;
-  int64_t linesBefore_ = 0;
+  int64_t consumed_ = 0;
   // The open elements' names, one after the other.
   std::string openNames_;
   std::vector<uint32_t> openLengths_;
   // The current start tag's local names and values, each ended by a NUL,
   // and the pointers the handler gets.
-  std::string attrBytes_;
-  std::vector<uint32_t> attrOffsets_;
+  std::unique_ptr<char[]> attrBytes_;
+  size_t attrRoom_ = 0;
   std::vector<const char*> attrs_;
   std::vector<std::string_view> qnames_;  // for the duplicate check
   std::string text_;                      // decoded character data

@@ -203,9 +203,25 @@ TEST(XmlScanner, MalformedDocumentsAreRefusedAsExpatRefusesThem) {
   }
 }
 
-TEST(XmlScanner, ErrorsNameTheirLine) {
-  EXPECT_NE(Parse("<a>\n<b>\n\n</a>").find("(line 4: mismatched tag)"), std::string::npos);
-  EXPECT_NE(ScanInPieces("<a>\n<b>\n\n</a>", 2).find("mismatched tag"), std::string::npos);
+// Sheets are mostly one long line: a fault is told by its offset.
+TEST(XmlScanner, ErrorsNameTheirOffset) {
+  EXPECT_NE(Parse("<a>\n<b>\n\n</a>").find("(at byte 9: mismatched tag)"), std::string::npos);
+  const std::string expat = Parse(Utf16("<a>\n<b>\n\n</a>"));
+  EXPECT_NE(expat.find("(at byte "), std::string::npos) << expat;
+  EXPECT_NE(expat.find("mismatched tag"), std::string::npos) << expat;
+  const std::string_view document = "<a>\n<b>\n\n</a>";
+  for (size_t size : {1, 2, 5}) {
+    TRecorder recorder;
+    TXmlScanner scanner(recorder);
+    int64_t offset = -1;
+    try {
+      for (size_t at = 0; at < document.size(); at += size) scanner.Feed(document.substr(at, size));
+      scanner.Finish();
+    } catch (const TXmlScanner::TMalformed& e) {
+      offset = e.Offset;
+    }
+    EXPECT_EQ(offset, 9) << "in pieces of " << size;
+  }
 }
 
 // A token far longer than the pieces it comes in is read whole, once.

@@ -94,8 +94,10 @@ void AppendUtf16(std::string_view utf8, std::u16string& out) {
 }
 
 const char* Attribute(const char** attrs, std::string_view name) {
+  if (name.empty()) return nullptr;
+  // The first letters compared first: most names differ there.
   for (const char** a = attrs; *a; a += 2)
-    if (name == *a) return a[1];
+    if (**a == name.front() && name == *a) return a[1];
   return nullptr;
 }
 
@@ -121,8 +123,8 @@ void ParseWithExpat(const TZipPackage& package, std::string_view part, uint64_t 
   auto fail = [&]() {
     if (state.Error) std::rethrow_exception(state.Error);
     if (state.Doctype) RefuseDoctype(part);
-    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (line " +
-                             std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
+    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (at byte " +
+                             std::to_string(XML_GetCurrentByteIndex(parser.get())) + ": " +
                              XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
   };
   package.Read(part, limit, [&](std::string_view chunk) {
@@ -146,8 +148,8 @@ void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t li
     ParseWithExpat(package, part, limit, handler);
   } catch (const TXmlScanner::TMalformed& malformed) {
     if (malformed.Doctype) RefuseDoctype(part);
-    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (line " +
-                             std::to_string(malformed.Line) + ": " + malformed.Reason + ")");
+    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (at byte " +
+                             std::to_string(malformed.Offset) + ": " + malformed.Reason + ")");
   }
 }
 
