@@ -374,17 +374,25 @@ std::unique_ptr<zip_source_t, TSourceFreer> WritePackage(TSourcePackage& package
     zip_source_free(buffer.get());  // the reference zip_open_from_source did not take
     FailZip(target, &error);
   }
-  auto add = [&](const std::string& name, zip_source_t* source, bool compress) {
+  // How an entry is stored: as it was in the old package (its compressed
+  // bytes copied), deflated, or stored as it is.
+  enum class TStore { Copied, Deflated, Stored };
+  auto add = [&](const std::string& name, zip_source_t* source, TStore store) {
     if (!source) FailZip(target, zip_get_error(out.get()));
     const zip_int64_t index = zip_file_add(out.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);
       FailZip(target, zip_get_error(out.get()));
     }
-    if (!compress) zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    // Deflate's fastest level: a sheet of repetitive XML still shrinks about
+    // tenfold, in a fraction of the default level's time.
+    if (store != TStore::Copied)
+      zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index),
+                               store == TStore::Deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                               store == TStore::Deflated ? 1 : 0);
   };
   auto addText = [&](const std::string& name, const std::string& text) {
-    add(name, zip_source_buffer(out.get(), text.data(), text.size(), 0), true);
+    add(name, zip_source_buffer(out.get(), text.data(), text.size(), 0), TStore::Deflated);
   };
   for (size_t i = 0; i < package.Entries().size(); ++i) {
     const std::string& name = package.Entries()[i];
@@ -392,13 +400,15 @@ std::unique_ptr<zip_source_t, TSourceFreer> WritePackage(TSourcePackage& package
     if (const auto replaced = edits.Replaced.find(name); replaced != edits.Replaced.end())
       addText(name, replaced->second);
     else
-      add(name, zip_source_zip(out.get(), package.Raw(), i, 0, 0, -1), true);
+      add(name, zip_source_zip(out.get(), package.Raw(), i, 0, 0, -1), TStore::Copied);
   }
   for (const auto& [name, text] : edits.Added) addText(name, text);
+  // Compressed pictures are stored; bitmaps and metafiles deflated.
   for (const auto& [name, object] : edits.Media) {
     const std::vector<uint8_t>& data = object->PictureData;
     const bool compressed = name.ends_with(".png") || name.ends_with(".jpeg") || name.ends_with(".gif");
-    add(name, zip_source_buffer(out.get(), data.data(), data.size(), 0), !compressed);
+    add(name, zip_source_buffer(out.get(), data.data(), data.size(), 0),
+        compressed ? TStore::Stored : TStore::Deflated);
   }
   if (zip_close(out.get()) != 0) FailZip(target, zip_get_error(out.get()));
   out.release();
