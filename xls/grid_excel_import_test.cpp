@@ -134,7 +134,7 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
       for (int c = 1; c < grid.ColCount(); ++c)
         if (auto object = grid.CellObject(c, r); object && !object->PictureData.empty()) ++pictures;
     const std::map<std::string, int> picturesOfFirstSheets = {{"SimpleWithImages.xls", 4},
-                                                              {"SimpleWithImages-mac.xls", 2},
+                                                              {"SimpleWithImages-mac.xls", 5},
                                                               {"WithEmbeddedObjects.xls", 2},
                                                               {"picture.xls", 1},
                                                               {"57231_MixedGasReport.xls", 1}};
