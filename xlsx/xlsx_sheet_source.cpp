@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "core/error.h"
+#include "core/run_both.h"
 #include "sheet/sheet_units.h"
 #include "xlsx/xml_stream.h"
 
@@ -16,6 +17,10 @@ namespace xlsx {
 namespace {
 
 constexpr double EmuPerPixel = 9525;
+
+// A part of this many bytes takes milliseconds to read: enough for a second
+// thread to pay.
+constexpr uint64_t ParallelPartBytes = uint64_t{1} << 20;
 
 double ToDouble(std::string_view text, double fallback = 0) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '+')) text.remove_prefix(1);
@@ -46,8 +51,10 @@ std::optional<TCellRef> ParseCellRef(std::string_view ref) {
   size_t i = 0;
   if (i < ref.size() && ref[i] == '$') ++i;
   int64_t col = 0, row = 0;
-  for (; i < ref.size() && std::isalpha(static_cast<unsigned char>(ref[i])); ++i) {
-    col = col * 26 + (std::toupper(static_cast<unsigned char>(ref[i])) - 'A' + 1);
+  for (; i < ref.size(); ++i) {
+    const char upper = static_cast<char>(ref[i] & ~0x20);  // ASCII letters only
+    if (upper < 'A' || upper > 'Z') break;
+    col = col * 26 + (upper - 'A' + 1);
     if (col > MaxCols) return std::nullopt;
   }
   if (i < ref.size() && ref[i] == '$') ++i;
@@ -59,6 +66,12 @@ std::optional<TCellRef> ParseCellRef(std::string_view ref) {
   out.Col = static_cast<int>(col);
   out.Row = static_cast<int>(row);
   return out;
+}
+
+std::string CellName(int col, int row) {
+  std::string letters;
+  for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+  return letters + std::to_string(row);
 }
 
 [[noreturn]] void BeyondTheSheet(std::string_view ref) {
@@ -132,10 +145,10 @@ class TSheetHandler : public TXmlHandler {
   void End(std::string_view name) override {
     if (!inCell_) return;
     if (name == "v") {
-      value_ = raw_;
+      value_.swap(raw_);
       // A formula's empty string result is an empty <v/>, as is the lack
       // of a result where a writer leaves one.
-      hasValue_ = !raw_.empty() || type_ == "str";
+      hasValue_ = !value_.empty() || type_ == "str";
       collecting_ = false;
     } else if (name == "f") {
       formula_ = raw_;
@@ -233,11 +246,11 @@ class TSheetHandler : public TXmlHandler {
     } else if (!hasValue_) {
       return;  // a cell with a format and no value
     } else if (t == "s") {
+      // Checked against the table once both are read (CheckSharedStrings).
       const int64_t index = ToInt(value_, -1);
-      if (index < 0 || static_cast<uint64_t>(index) >= out_.strings_.Count())
-        throw core::EVarnelError("The cell " + Name() + " refers to shared string " + value_ +
-                                 ", beyond the table's " + std::to_string(out_.strings_.Count()) +
-                                 " strings");
+      if (index < 0)
+        throw core::EVarnelError("The cell " + CellName(col_, row_) + " refers to shared string " +
+                                 value_ + ", which is no string number");
       cell_.Kind = TStoredCell::TKind::Shared;
       cell_.Payload = static_cast<uint64_t>(index);
     } else if (t == "b") {
@@ -262,12 +275,6 @@ class TSheetHandler : public TXmlHandler {
                            (cells.back().Row == cell_.Row && cells.back().Col >= cell_.Col)))
       cellsSorted_ = false;
     cells.push_back(cell_);
-  }
-
-  std::string Name() const {
-    std::string letters;
-    for (int c = col_; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-    return letters + std::to_string(row_);
   }
 
   TXlsxSheetSource& out_;
@@ -371,9 +378,26 @@ std::string PictureFormat(const std::vector<uint8_t>& data) {
 
 TXlsxSheetSource::TXlsxSheetSource(const TZipPackage& package)
     : parts_(ReadWorkbookParts(package)) {
-  strings_ = ReadSharedStrings(package, parts_.SharedStrings);
   codes_ = ReadCellFormatCodes(package, parts_.Styles);
-  ReadSheet(package);
+  // The sheet and its shared strings, the two large parts, are read at once
+  // when both are large, the strings through a second reader of the package.
+  const bool parallel = !parts_.SharedStrings.empty() &&
+                        package.PartSize(parts_.SharedStrings) >= ParallelPartBytes &&
+                        package.PartSize(parts_.FirstSheet) >= ParallelPartBytes;
+  const std::unique_ptr<TZipPackage> other = parallel ? package.OtherReader() : nullptr;
+  core::RunBoth(
+      parallel, [&] { ReadSheet(package); },
+      [&] { strings_ = ReadSharedStrings(parallel ? *other : package, parts_.SharedStrings); });
+  CheckSharedStrings();
+}
+
+void TXlsxSheetSource::CheckSharedStrings() const {
+  for (const TStoredCell& cell : cells_)
+    if (cell.Kind == TStoredCell::TKind::Shared && cell.Payload >= strings_.Count())
+      throw core::EVarnelError("The cell " + CellName(cell.Col, static_cast<int>(cell.Row)) +
+                               " refers to shared string " + std::to_string(cell.Payload) +
+                               ", beyond the table's " + std::to_string(strings_.Count()) +
+                               " strings");
 }
 
 void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {

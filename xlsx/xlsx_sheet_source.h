@@ -75,6 +75,8 @@ class TXlsxSheetSource final : public sheet::TSheetSource {
   };
   void ReadSheet(const TZipPackage& package);
   void ReadDrawing(const TZipPackage& package, const std::string& part);
+  // Raises for a cell naming a shared string past the table.
+  void CheckSharedStrings() const;
   void MakeColumnTable();
   // Pixels at 100 % of a column and a row (hidden ones are 0).
   double ColPixels(int col) const;

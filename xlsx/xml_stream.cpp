@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "xlsx/xml_scanner.h"
 
 namespace xlsx {
 
@@ -93,13 +94,23 @@ void AppendUtf16(std::string_view utf8, std::u16string& out) {
 }
 
 const char* Attribute(const char** attrs, std::string_view name) {
+  if (name.empty()) return nullptr;
+  // The first letters compared first: most names differ there.
   for (const char** a = attrs; *a; a += 2)
-    if (name == *a) return a[1];
+    if (**a == name.front() && name == *a) return a[1];
   return nullptr;
 }
 
-void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t limit,
-                  TXmlHandler& handler) {
+namespace {
+
+[[noreturn]] void RefuseDoctype(std::string_view part) {
+  throw core::EVarnelError("The part " + std::string(part) +
+                           " holds a document type declaration, which a workbook never has");
+}
+
+// A part in another encoding than UTF-8, through expat.
+void ParseWithExpat(const TZipPackage& package, std::string_view part, uint64_t limit,
+                    TXmlHandler& handler) {
   std::unique_ptr<XML_ParserStruct, TParserFree> parser(
       XML_ParserCreateNS(nullptr, NamespaceSeparator));
   if (!parser) throw std::bad_alloc();
@@ -111,11 +122,9 @@ void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t li
   XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
   auto fail = [&]() {
     if (state.Error) std::rethrow_exception(state.Error);
-    if (state.Doctype)
-      throw core::EVarnelError("The part " + std::string(part) +
-                               " holds a document type declaration, which a workbook never has");
-    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (line " +
-                             std::to_string(XML_GetCurrentLineNumber(parser.get())) + ": " +
+    if (state.Doctype) RefuseDoctype(part);
+    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (at byte " +
+                             std::to_string(XML_GetCurrentByteIndex(parser.get())) + ": " +
                              XML_ErrorString(XML_GetErrorCode(parser.get())) + ")");
   };
   package.Read(part, limit, [&](std::string_view chunk) {
@@ -124,6 +133,24 @@ void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t li
       fail();
   });
   if (XML_Parse(parser.get(), nullptr, 0, XML_TRUE) != XML_STATUS_OK) fail();
+}
+
+}  // namespace
+
+void ParseXmlPart(const TZipPackage& package, std::string_view part, uint64_t limit,
+                  TXmlHandler& handler) {
+  TXmlScanner scanner(handler);
+  try {
+    package.Read(part, limit, [&](std::string_view chunk) { scanner.Feed(chunk); });
+    scanner.Finish();
+  } catch (const TXmlScanner::TOtherEncoding&) {
+    // Found before the handler heard of anything.
+    ParseWithExpat(package, part, limit, handler);
+  } catch (const TXmlScanner::TMalformed& malformed) {
+    if (malformed.Doctype) RefuseDoctype(part);
+    throw core::EVarnelError("The part " + std::string(part) + " is not well-formed XML (at byte " +
+                             std::to_string(malformed.Offset) + ": " + malformed.Reason + ")");
+  }
 }
 
 }  // namespace xlsx

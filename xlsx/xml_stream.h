@@ -1,4 +1,5 @@
-// Streamed reading of a package's XML parts with expat. Element and attribute
+// Streamed reading of a package's XML parts: parts in UTF-8 (all that writers
+// make) by TXmlScanner, any other encoding by expat. Element and attribute
 // names reach the handler without their namespace (the local name), which
 // suffices for the few names the reader looks for and accepts every prefix
 // writers use. A part with a document type declaration is refused before any

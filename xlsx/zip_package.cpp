@@ -2,11 +2,27 @@
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/error.h"
 
 namespace xlsx {
+
+// An open file, its size as it was opened.
+struct TZipPackage::TFile {
+  int Descriptor = -1;
+  uint64_t Size = 0;
+  ~TFile() {
+    if (Descriptor >= 0) close(Descriptor);
+  }
+};
 
 namespace {
 
@@ -20,29 +36,115 @@ std::string ErrorText(zip_error_t& error) {
   return text;
 }
 
-}  // namespace
+// A libzip source reading a file with pread at its own offset.
+struct TFileSource {
+  std::shared_ptr<const void> Keep;  // the file
+  int Descriptor;
+  uint64_t Size, Offset = 0;
+  zip_error_t Error;
+};
 
-TZipPackage::TZipPackage(const std::string& fileName) : name_(fileName) {
-  int code = 0;
-  archive_ = zip_open(fileName.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (!archive_) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    throw core::EVarnelError("The file " + fileName + " is not a valid zip package: " +
-                             ErrorText(error));
+zip_int64_t ReadFileSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  TFileSource& source = *static_cast<TFileSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      source.Offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const uint64_t want = std::min<uint64_t>(length, source.Size - source.Offset);
+      ssize_t got;
+      do {
+        got = pread(source.Descriptor, data, want, static_cast<off_t>(source.Offset));
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        zip_error_set(&source.Error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      source.Offset += static_cast<uint64_t>(got);
+      return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.Error);
+      if (!stat) return -1;
+      zip_stat_init(stat);
+      stat->size = source.Size;
+      stat->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source.Error, data, length);
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t offset =
+          zip_source_seek_compute_offset(source.Offset, source.Size, data, length, &source.Error);
+      if (offset < 0) return -1;
+      source.Offset = static_cast<uint64_t>(offset);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(source.Offset);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&source.Error);
+      delete &source;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+      zip_error_set(&source.Error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
   }
 }
 
-TZipPackage::TZipPackage(std::span<const uint8_t> bytes) : name_("in memory") {
+}  // namespace
+
+std::shared_ptr<const TZipPackage::TFile> TZipPackage::OpenFile(const std::string& fileName) {
+  auto file = std::make_shared<TFile>();
+  file->Descriptor = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status;
+  if (file->Descriptor < 0 || fstat(file->Descriptor, &status) != 0)
+    throw core::EVarnelError("The file " + fileName + " cannot be read: " + std::strerror(errno));
+  file->Size = static_cast<uint64_t>(status.st_size);
+  return file;
+}
+
+TZipPackage::TZipPackage(const std::string& fileName)
+    : TZipPackage(OpenFile(fileName), {}, fileName) {}
+
+TZipPackage::TZipPackage(std::span<const uint8_t> bytes)
+    : TZipPackage(nullptr, bytes, "in memory") {}
+
+TZipPackage::TZipPackage(std::shared_ptr<const TFile> file, std::span<const uint8_t> bytes,
+                         std::string name)
+    : file_(std::move(file)), bytes_(bytes), name_(std::move(name)) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_source_t* source;
+  if (file_) {
+    auto* state = new TFileSource{file_, file_->Descriptor, file_->Size, 0, {}};
+    zip_error_init(&state->Error);
+    source = zip_source_function_create(ReadFileSource, state, &error);
+    if (!source) {
+      zip_error_fini(&state->Error);
+      delete state;
+    }
+  } else {
+    source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+  }
   if (source) {
     archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!archive_) zip_source_free(source);
   }
-  if (!archive_) throw core::EVarnelError("The data is not a valid zip package: " + ErrorText(error));
+  if (!archive_)
+    throw core::EVarnelError((file_ ? "The file " + name_ : std::string("The data")) +
+                             " is not a valid zip package: " + ErrorText(error));
   zip_error_fini(&error);
+}
+
+std::unique_ptr<TZipPackage> TZipPackage::OtherReader() const {
+  return std::unique_ptr<TZipPackage>(new TZipPackage(file_, bytes_, name_));
 }
 
 TZipPackage::~TZipPackage() {
@@ -55,6 +157,14 @@ void TZipPackage::Fail(std::string_view part, const std::string& why) const {
 
 bool TZipPackage::Has(std::string_view part) const {
   return zip_name_locate(archive_, std::string(part).c_str(), 0) >= 0;
+}
+
+uint64_t TZipPackage::PartSize(std::string_view part) const {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat(archive_, std::string(part).c_str(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+    return 0;
+  return stat.size;
 }
 
 void TZipPackage::Read(std::string_view part, uint64_t limit,
@@ -83,7 +193,8 @@ void TZipPackage::Read(std::string_view part, uint64_t limit,
 
 std::vector<uint8_t> TZipPackage::ReadAll(std::string_view part, uint64_t limit) const {
   std::vector<uint8_t> bytes;
-  Read(part, limit, [&](std::string_view chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
+  Read(part, limit,
+       [&](std::string_view chunk) { bytes.insert(bytes.end(), chunk.begin(), chunk.end()); });
   return bytes;
 }
 
