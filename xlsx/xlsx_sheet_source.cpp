@@ -68,6 +68,18 @@ std::optional<TCellRef> ParseCellRef(std::string_view ref) {
   return out;
 }
 
+// A range reference ("A1:B2", or one cell "A1") as its first and last cell.
+struct TRangeRef {
+  TCellRef First, Last;
+};
+std::optional<TRangeRef> ParseRangeRef(std::string_view ref) {
+  const size_t colon = ref.find(':');
+  const auto first = ParseCellRef(ref.substr(0, colon));
+  const auto last = colon == std::string_view::npos ? first : ParseCellRef(ref.substr(colon + 1));
+  if (!first || !last) return std::nullopt;
+  return TRangeRef{*first, *last};
+}
+
 std::string CellName(int col, int row) {
   std::string letters;
   for (int c = col; c > 0; c = (c - 1) / 26)
@@ -118,13 +130,11 @@ class TSheetHandler : public TXmlHandler {
       out_.columns_.push_back(size);
     } else if (name == "mergeCell") {
       const std::string_view ref(Attribute(attrs, "ref") ? Attribute(attrs, "ref") : "");
-      const size_t colon = ref.find(':');
-      const auto first = ParseCellRef(ref.substr(0, colon));
-      const auto last =
-          colon == std::string_view::npos ? first : ParseCellRef(ref.substr(colon + 1));
-      if (!first || !last) BeyondTheSheet(ref);
-      if (first->Col >= 1 && first->Row >= 1 && last->Col >= first->Col && last->Row >= first->Row)
-        out_.merges_.push_back({first->Col, first->Row, last->Col, last->Row});
+      const auto range = ParseRangeRef(ref);
+      if (!range) BeyondTheSheet(ref);
+      const TCellRef &first = range->First, &last = range->Last;
+      if (first.Col >= 1 && first.Row >= 1 && last.Col >= first.Col && last.Row >= first.Row)
+        out_.merges_.push_back({first.Col, first.Row, last.Col, last.Row});
     } else if (name == "dimension") {
       ReserveCells(attrs);
     } else if (name == "sheetFormatPr") {
@@ -188,14 +198,11 @@ class TSheetHandler : public TXmlHandler {
     static constexpr uint64_t MinCellBytes = 16;
     const char* ref = Attribute(attrs, "ref");
     if (!ref || !out_.cells_.empty()) return;
-    const std::string_view text(ref);
-    const size_t colon = text.find(':');
-    const auto first = ParseCellRef(text.substr(0, colon));
-    const auto last =
-        colon == std::string_view::npos ? first : ParseCellRef(text.substr(colon + 1));
-    if (!first || !last || last->Row < first->Row || last->Col < first->Col) return;
-    const uint64_t cells =
-        uint64_t(last->Row - first->Row + 1) * uint64_t(last->Col - first->Col + 1);
+    const auto range = ParseRangeRef(ref);
+    if (!range) return;
+    const TCellRef &first = range->First, &last = range->Last;
+    if (last.Row < first.Row || last.Col < first.Col) return;
+    const uint64_t cells = uint64_t(last.Row - first.Row + 1) * uint64_t(last.Col - first.Col + 1);
     out_.cells_.reserve(std::min({cells, partBytes_ / MinCellBytes, uint64_t(MaxGridCells)}));
   }
 
