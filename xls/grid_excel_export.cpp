@@ -12,11 +12,10 @@
 
 #include "core/error.h"
 #include "core/safe_file.h"
-#include "sheet/line_breaks.h"
+#include "sheet/grid_sheet_export.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
 #include "xls/sheet_limits.h"
-#include "xls/sheet_units.h"
 #include "xls/xls_file.h"
 
 namespace xls {
@@ -204,21 +203,14 @@ void WritePicture(TXLSFile& xls, const core::TCellObject& object, const core::TG
 // costs only the rows it uses. Written after the cells, as rows with cells
 // have an entry whose height is to be set.
 void WriteSizes(TXLSFile& xls, const core::Grid& grid) {
-  auto twips = [](int pixels) {
-    const int h = Nearest((pixels - core::Grid::XYOffsetY) * RowUnit);
-    return h < 1 ? 0 : h;
-  };
-  const int defaultHeight = twips(grid.DefaultRowHeight());
+  const int defaultHeight = sheet::ExportDefaultRowHeight(grid);
   xls.SetDefaultRowHeight(defaultHeight);
   const bool defaultKept = xls.GetDefaultRowHeight() == defaultHeight;
   for (int g = 1; g < grid.RowCount(); ++g) {
-    const int h = twips(grid.RowHeight(g));
+    const int h = sheet::ExportRowHeight(grid, g);
     if (h != defaultHeight || !defaultKept || !xls.IsEmptyRow(g)) xls.SetRowHeight(g, h);
   }
-  for (int g = 1; g < grid.ColCount(); ++g) {
-    const int w = Nearest((grid.ColWidth(g) - core::Grid::XYOffsetX) * ColUnit);
-    xls.SetColumnWidth(g, w < 1 ? 0 : w);
-  }
+  for (int g = 1; g < grid.ColCount(); ++g) xls.SetColumnWidth(g, sheet::ExportColWidth(grid, g));
 }
 
 // True when the cell's object gives it a font, colour or alignment of its
@@ -238,51 +230,41 @@ int LastWrittenColumn(const core::Grid& grid, int row) {
 
 void WriteCells(TXLSFile& xls, const core::Grid& grid) {
   TCellFormats formats(xls, grid);
-  const bool merged = grid.MergeBaseCount() > 0;
-  std::u16string text;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    for (int c = 1; c < grid.ColCount(); ++c) {
-      core::TGridRect area{c, r, c, r};
-      if (merged) {
-        area = grid.MergedArea(c, r);
-        // Cells under a merged area take the base cell's format, below.
-        if (area.Left != c || area.Top != r) continue;
-        if (area.Right > c || area.Bottom > r) xls.MergeCells(r, c, area.Bottom, area.Right);
+  sheet::ForEachExportCell(grid, [&](const sheet::TExportCell& cell) {
+    const int r = cell.Row, c = cell.Col;
+    const core::TGridRect& area = cell.Area;
+    // Cells under a merged area take the base cell's format, below.
+    if (cell.Merged()) xls.MergeCells(r, c, area.Bottom, area.Right);
+    const core::TCellObject* object = cell.Object.get();
+    if (object && !object->PictureFormat.empty()) WritePicture(xls, *object, area);
+    // An empty cell that looks as the grid does needs no record; its merged
+    // area stays merged without one.
+    if (cell.Text.empty() && !HasOwnLook(object)) return;
+    if (cell.Text.size() > MaxTextLength)
+      throw core::EVarnelError("The text of cell " + CellName(r, c) + " (row " +
+                               std::to_string(r) + ", column " + std::to_string(c) + ") has " +
+                               std::to_string(cell.Text.size()) + " characters; an Excel 97-2003 cell holds at most " +
+                               std::to_string(MaxTextLength));
+    const TTabulonFormat& format = formats.Format(r, c, object, cell.Wrap);
+    if (cell.Formula) {
+      try {
+        xls.SetCellFormula(r, c, cell.Text);
+      } catch (const core::EVarnelError& e) {
+        throw core::EVarnelError("The formula in cell " + CellName(r, c) + " (row " +
+                                 std::to_string(r) + ", column " + std::to_string(c) +
+                                 ") cannot be saved: " + e.what());
       }
-      text.assign(grid.Cell(c, r));
-      const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
-      if (object && !object->PictureFormat.empty()) WritePicture(xls, *object, area);
-      // An empty cell that looks as the grid does needs no record; its merged
-      // area stays merged without one.
-      if (text.empty() && !HasOwnLook(object.get())) continue;
-      sheet::MakeLf(text);
-      if (text.size() > MaxTextLength)
-        throw core::EVarnelError("The text of cell " + CellName(r, c) + " (row " +
-                                 std::to_string(r) + ", column " + std::to_string(c) + ") has " +
-                                 std::to_string(text.size()) + " characters; an Excel 97-2003 cell holds at most " +
-                                 std::to_string(MaxTextLength));
-      const TTabulonFormat& format =
-          formats.Format(r, c, object.get(), text.find(u'\n') != std::u16string::npos);
-      if (!text.empty() && text[0] == u'=') {
-        try {
-          xls.SetCellFormula(r, c, text);
-        } catch (const core::EVarnelError& e) {
-          throw core::EVarnelError("The formula in cell " + CellName(r, c) + " (row " +
-                                   std::to_string(r) + ", column " + std::to_string(c) +
-                                   ") cannot be saved: " + e.what());
-        }
-        xls.SetCellFormat(r, c, xls.AddFormat(format));
-      } else {
-        xls.SetCellString(r, c, text, format);
-      }
-      if (area.Right > c || area.Bottom > r) {
-        const int xf = xls.AddFormat(format);
-        for (int ar = area.Top; ar <= area.Bottom; ++ar)
-          for (int ac = area.Left; ac <= area.Right; ++ac)
-            if (ar != r || ac != c) xls.SetCellFormat(ar, ac, xf);
-      }
+      xls.SetCellFormat(r, c, xls.AddFormat(format));
+    } else {
+      xls.SetCellTyped(r, c, cell.Text, cell.Typed, format);
     }
-  }
+    if (cell.Merged()) {
+      const int xf = xls.AddFormat(format);
+      for (int ar = area.Top; ar <= area.Bottom; ++ar)
+        for (int ac = area.Left; ac <= area.Right; ++ac)
+          if (ar != r || ac != c) xls.SetCellFormat(ar, ac, xf);
+    }
+  });
 }
 
 // The grid into the active sheet: page settings, sizes and cells.

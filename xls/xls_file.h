@@ -27,6 +27,7 @@
 namespace xls {
 
 class TWorkbook;
+struct TTypedText;
 
 // One cell with a value, as the row reader gives it.
 struct TXlsRowCell {
@@ -185,6 +186,9 @@ class TXLSFile {
   // of recognised dates and times, empty for the locale's short ones.
   void SetCellString(int row, int col, std::u16string_view text, const TTabulonFormat& format,
                      std::u16string_view dateFormat = {}, std::u16string_view timeFormat = {});
+  // The same for a text already converted (ConvertTypedText).
+  void SetCellTyped(int row, int col, std::u16string_view text, const TTypedText& typed,
+                    const TTabulonFormat& format);
   // Changes an existing cell's XF, or makes an empty cell carrying it.
   void SetCellFormat(int row, int col, int xf);
   // The XF index of an equal format, a new XF when there is none.

@@ -144,10 +144,15 @@ void TXLSFile::SetCellFormula(int row, int col, std::u16string_view text) {
 void TXLSFile::SetCellString(int row, int col, std::u16string_view text,
                              const TTabulonFormat& format, std::u16string_view dateFormat,
                              std::u16string_view timeFormat) {
+  SetCellTyped(row, col, text, ConvertTypedText(text, DefaultLocale(), dateFormat, timeFormat),
+               format);
+}
+
+void TXLSFile::SetCellTyped(int row, int col, std::u16string_view text, const TTypedText& typed,
+                            const TTabulonFormat& format) {
   TWorkSheet* sheet = ChangedSheet();
   if (!sheet) return;
   CheckRowCol(row - 1, col - 1);
-  const TTypedText typed = ConvertTypedText(text, DefaultLocale(), dateFormat, timeFormat);
   TXlsCellValue value;
   switch (typed.Kind) {
     case TTypedText::TKind::String:

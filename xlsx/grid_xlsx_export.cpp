@@ -1,5 +1,6 @@
 #include "xlsx/grid_xlsx_export.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -12,10 +13,10 @@
 #include "core/error.h"
 #include "core/safe_file.h"
 #include "core/utf8.h"
-#include "sheet/line_breaks.h"
+#include "sheet/grid_sheet_export.h"
 #include "sheet/picture_dimensions.h"
 #include "xls/typed_text/typed_text.h"
-#include "xlsx/grid_xlsx_import.h"
+#include "xlsx/sheet_into_package.h"
 #include "xlsx/xlsx_sheet_source.h"
 
 namespace xlsx {
@@ -60,6 +61,20 @@ class TFormats {
   std::map<std::pair<std::u16string, bool>, lxw_format*> formats_;
 };
 
+// Whether the target is a zip file to save into: a regular file under its own
+// name that starts with a zip signature. A damaged package is then refused by
+// the reading rather than replaced. A FIFO, a device or a descriptor is never
+// read first, which could wait for ever: it receives a new workbook.
+bool ExistingPackage(const std::string& fileName) {
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      core::DescriptorNamed(fileName) >= 0)
+    return false;
+  char head[4] = {};
+  std::ifstream(fileName, std::ios::binary).read(head, sizeof head);
+  return std::string_view(head, sizeof head) == std::string_view("PK\x03\x04", 4);
+}
+
 void Check(lxw_error error, int row, int col) {
   if (error != LXW_NO_ERROR)
     throw core::EVarnelError("The cell at row " + std::to_string(row) + ", column " +
@@ -88,50 +103,46 @@ void WriteGrid(lxw_workbook* book, const core::Grid& grid) {
   for (int c = 1; c < grid.ColCount(); ++c)
     worksheet_set_column_pixels(sheet, static_cast<lxw_col_t>(c - 1), static_cast<lxw_col_t>(c - 1),
                                 std::max(grid.ColWidth(c) - core::Grid::XYOffsetX, 0), nullptr);
-  const bool merged = grid.MergeBaseCount() > 0;
-  std::u16string text;
-  for (int r = 1; r < grid.RowCount(); ++r) {
-    worksheet_set_row_pixels(sheet, static_cast<lxw_row_t>(r - 1),
-                             std::max(grid.RowHeight(r) - core::Grid::XYOffsetY, 0), nullptr);
-    for (int c = 1; c < grid.ColCount(); ++c) {
-      core::TGridRect area{c, r, c, r};
-      if (merged) {
-        area = grid.MergedArea(c, r);
-        if (area.Left != c || area.Top != r) continue;
-      }
-      text.assign(grid.Cell(c, r));
-      sheet::MakeLf(text);
-      const bool wrap = text.find(u'\n') != std::u16string::npos;
-      const xls::TTypedText typed = xls::ConvertTypedText(text);
-      const std::u16string code = typed.Format.value_or(std::u16string());
-      lxw_format* format = formats.Get(text.starts_with(u'=') ? std::u16string() : code, wrap);
-      const lxw_row_t row = static_cast<lxw_row_t>(r - 1);
-      const lxw_col_t col = static_cast<lxw_col_t>(c - 1);
-      if (area.Right > c || area.Bottom > r)
-        Check(worksheet_merge_range(sheet, row, col, static_cast<lxw_row_t>(area.Bottom - 1),
-                                    static_cast<lxw_col_t>(area.Right - 1), "", format),
-              r, c);
-      if (text.empty()) {
-        // Nothing to write; a merged area's base is already there.
-      } else if (text.starts_with(u'=')) {
-        // The stored result is the formula's own text, which a reader that
-        // does not calculate shows, as the grid did; Excel calculates the
-        // workbook when it opens it.
-        const std::string formula = core::ToUtf8(text);
-        Check(worksheet_write_formula_str(sheet, row, col, formula.c_str(), format, formula.c_str()),
-              r, c);
-      } else if (typed.Kind == xls::TTypedText::TKind::Number ||
-                 typed.Kind == xls::TTypedText::TKind::DateTime) {
-        Check(worksheet_write_number(sheet, row, col, typed.Number, format), r, c);
-      } else if (typed.Kind == xls::TTypedText::TKind::Boolean) {
-        Check(worksheet_write_boolean(sheet, row, col, typed.Boolean, format), r, c);
-      } else {
-        Check(worksheet_write_string(sheet, row, col, core::ToUtf8(text).c_str(), format), r, c);
-      }
-      const std::shared_ptr<core::TCellObject> object = grid.CellObject(c, r);
-      if (object && !object->PictureData.empty()) WritePicture(sheet, *object, r, c);
+  // Row heights go in row by row beside the cells.
+  int sized = 0;
+  auto sizeRowsThrough = [&](int last) {
+    for (; sized < last; ++sized)
+      worksheet_set_row_pixels(sheet, static_cast<lxw_row_t>(sized),
+                               std::max(grid.RowHeight(sized + 1) - core::Grid::XYOffsetY, 0),
+                               nullptr);
+  };
+  sheet::ForEachExportCell(grid, [&](const sheet::TExportCell& cell) {
+    const int r = cell.Row, c = cell.Col;
+    sizeRowsThrough(r);
+    const xls::TTypedText& typed = cell.Typed;
+    lxw_format* format = formats.Get(
+        cell.Formula ? std::u16string() : typed.Format.value_or(std::u16string()), cell.Wrap);
+    const lxw_row_t row = static_cast<lxw_row_t>(r - 1);
+    const lxw_col_t col = static_cast<lxw_col_t>(c - 1);
+    if (cell.Merged())
+      Check(worksheet_merge_range(sheet, row, col, static_cast<lxw_row_t>(cell.Area.Bottom - 1),
+                                  static_cast<lxw_col_t>(cell.Area.Right - 1), "", format),
+            r, c);
+    if (cell.Text.empty()) {
+      // Nothing to write; a merged area's base is already there.
+    } else if (cell.Formula) {
+      // The stored result is the formula's own text, which a reader that
+      // does not calculate shows, as the grid did; Excel calculates the
+      // workbook when it opens it.
+      const std::string formula = core::ToUtf8(cell.Text);
+      Check(worksheet_write_formula_str(sheet, row, col, formula.c_str(), format, formula.c_str()),
+            r, c);
+    } else if (typed.Kind == xls::TTypedText::TKind::Number ||
+               typed.Kind == xls::TTypedText::TKind::DateTime) {
+      Check(worksheet_write_number(sheet, row, col, typed.Number, format), r, c);
+    } else if (typed.Kind == xls::TTypedText::TKind::Boolean) {
+      Check(worksheet_write_boolean(sheet, row, col, typed.Boolean, format), r, c);
+    } else {
+      Check(worksheet_write_string(sheet, row, col, core::ToUtf8(cell.Text).c_str(), format), r, c);
     }
-  }
+    if (cell.Object && !cell.Object->PictureData.empty()) WritePicture(sheet, *cell.Object, r, c);
+  });
+  sizeRowsThrough(grid.RowCount() - 1);
 }
 
 }  // namespace
@@ -145,10 +156,10 @@ void XlsxExport(const core::Grid& grid, const std::string& fileName) {
   if (dataRows > MaxRows)
     throw core::EVarnelError("The grid has " + std::to_string(dataRows) +
                              " rows; an .xlsx sheet holds at most 1048576 rows");
-  if (IsXlsxPackage(fileName))
-    throw core::EVarnelError("The file " + fileName +
-                             " is an existing workbook; saving into it would lose its other "
-                             "sheets, so save the grid under a new name");
+  if (ExistingPackage(fileName)) {
+    SaveIntoPackage(grid, fileName, fileName);
+    return;
+  }
 
   // The library writes a file of its own; the safe file then takes its bytes.
   TTemporaryFile temporary;

@@ -3,7 +3,7 @@
 // value the .xls export makes of it (numbers, dates and times, percentages,
 // currency, Booleans and texts with their number formats; a text starting
 // with "=" as a formula), with the grid's column widths, row heights, merged
-// areas and pictures.
+// areas and pictures; or into the first sheet of an existing workbook.
 #pragma once
 
 #include <string>
@@ -13,8 +13,9 @@
 namespace xlsx {
 
 // Writes the workbook through core::TSafeFile, so that a failed save leaves
-// an existing file as it was. An existing .xlsx file is refused rather than
-// replaced by a workbook without its other sheets.
+// an existing file as it was. An existing .xlsx package (a regular file) gets
+// the grid in its first sheet, cleared first, and keeps every other part
+// (xlsx/sheet_into_package.h); any other target gets a new workbook.
 void XlsxExport(const core::Grid& grid, const std::string& fileName);
 
 }  // namespace xlsx

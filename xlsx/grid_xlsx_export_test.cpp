@@ -100,21 +100,24 @@ TEST(GridXlsxExport, OurImportShowsTheSavedTextsAgain) {
   EXPECT_EQ(read.MergedArea(2, 1).Bottom, 2);
 }
 
-TEST(GridXlsxExport, AnExistingWorkbookIsRefusedAndKept) {
+// A workbook this export made gets the next grid in its first sheet.
+TEST(GridXlsxExport, AnExistingWorkbookGetsTheGridInItsFirstSheet) {
   TTempDir dir;
   const std::string path = dir.Path("kept.xlsx");
   XlsxExport(MakeGrid(), path);
-  const std::string before = dir.Read("kept.xlsx");
   core::Grid other;
-  other.SetColCount(2);
+  other.SetColCount(3);
+  other.SetRowCount(3);
   other.SetCell(1, 1, u"other");
-  try {
-    XlsxExport(other, path);
-    ADD_FAILURE() << "saved over an existing workbook";
-  } catch (const core::EVarnelError& e) {
-    EXPECT_NE(std::string(e.what()).find("is an existing workbook"), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(dir.Read("kept.xlsx"), before);
+  other.SetCell(2, 2, u"3.25");
+  XlsxExport(other, path);
+  core::Grid read;
+  XlsxImport(read, path);
+  EXPECT_EQ(read.RowCount(), 3);
+  EXPECT_EQ(read.ColCount(), 3);
+  EXPECT_EQ(core::ToUtf8(read.Cell(1, 1)), "other");
+  EXPECT_EQ(core::ToUtf8(read.Cell(2, 2)), "3.25");
+  EXPECT_EQ(read.MergedArea(2, 1).Bottom, 1);
 }
 
 }  // namespace

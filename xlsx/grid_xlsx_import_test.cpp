@@ -16,6 +16,7 @@
 #include "xls/grid_excel_io.h"
 #include "xls/ole2/ole2_builder.h"
 #include "xlsx/grid_xlsx_import.h"
+#include "xlsx/testing/zip_parts.h"
 
 namespace xlsx {
 namespace {
@@ -23,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
-using TParts = std::map<std::string, std::string>;
+using testing::TParts;
+using testing::WriteZip;
 
 const std::string WorkbookXml =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -45,17 +47,6 @@ TParts Package(const std::string& sheet, TParts more = {}) {
                   {"xl/worksheets/sheet1.xml", sheet}};
   for (auto& [name, text] : more) parts[name] = text;
   return parts;
-}
-
-void WriteZip(const std::string& path, const TParts& parts) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  ASSERT_TRUE(archive);
-  for (const auto& [name, text] : parts) {
-    zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
-    ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-  }
-  ASSERT_EQ(zip_close(archive), 0);
 }
 
 std::string Import(core::Grid& grid, const std::string& path) {

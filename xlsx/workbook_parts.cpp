@@ -195,6 +195,7 @@ TWorkbookParts ReadWorkbookParts(const TZipPackage& package) {
   if (!handler.HasSheet) throw core::EVarnelError("The workbook has no sheet");
 
   TWorkbookParts parts;
+  parts.Workbook = workbook;
   parts.Is1904 = handler.Is1904;
   const std::vector<TRelationship> rels = ReadRelationships(package, workbook);
   const TRelationship* sheet = FindRelationship(rels, handler.FirstSheetId);

@@ -31,6 +31,7 @@ std::vector<TRelationship> ReadRelationships(const TZipPackage& package, std::st
 const TRelationship* FindRelationship(const std::vector<TRelationship>& list, std::string_view id);
 
 struct TWorkbookParts {
+  std::string Workbook;       // the workbook part
   std::string FirstSheet;     // the first sheet's part
   std::string SharedStrings;  // empty without one
   std::string Styles;         // empty without one
