@@ -2,7 +2,9 @@
 // the program how to compare a column.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,34 +39,50 @@ struct TSortSettings {
 using TGetFormatEvent = std::function<void(Grid& sender, int aCol, TSortStyle& aStyle,
                                            std::u16string& aPrefix, std::u16string& aSuffix)>;
 
-// Keys of an order the caller computes, one per text, kept in one block
-// rather than one string each, as a column may hold a million texts.
+// Keys of an order the caller computes, one per text. A key is either
+// copied here, into blocks whose bytes never move, or only referred to: a
+// column may hold a million texts, and a caller that keeps its keys anyway
+// (a cache of them) hands them over without another copy.
 class TCollationKeys {
  public:
   void Clear() {
-    bytes_.clear();
-    ends_.clear();
+    keys_.clear();
+    blocks_.clear();
+    free_ = 0;
   }
-  // Appends the next key.
+  // Room for count keys in all, so that adding them wastes no memory.
+  void Reserve(size_t count) { keys_.reserve(count); }
+  // Appends a copy of key as the next key.
   void Add(std::string_view key) {
-    bytes_.append(key);
-    ends_.push_back(bytes_.size());
+    if (key.size() > free_) {
+      free_ = std::max(key.size(), BlockBytes);
+      blocks_.push_back(std::make_unique<char[]>(free_));
+      next_ = blocks_.back().get();
+    }
+    std::copy(key.begin(), key.end(), next_);
+    keys_.emplace_back(next_, key.size());
+    next_ += key.size();
+    free_ -= key.size();
   }
-  // Appends other's keys after these.
-  void Append(const TCollationKeys& other) {
-    const size_t base = bytes_.size();
-    bytes_.append(other.bytes_);
-    for (size_t end : other.ends_) ends_.push_back(base + end);
+  // Appends key as the next key without copying it. REQUIRES: its bytes stay
+  // as they are while these keys are used (they are this object's own, or the
+  // caller keeps them until the sort has ended).
+  void AddView(std::string_view key) { keys_.push_back(key); }
+  // Takes over the bytes other copied, which stay where they are, so that
+  // keys viewing them may be added here; other's keys are not added.
+  void TakeBytes(TCollationKeys&& other) {
+    for (auto& block : other.blocks_) blocks_.push_back(std::move(block));
+    other.Clear();
   }
-  size_t Count() const { return ends_.size(); }
-  std::string_view Key(size_t k) const {
-    const size_t begin = k == 0 ? 0 : ends_[k - 1];
-    return std::string_view(bytes_).substr(begin, ends_[k] - begin);
-  }
+  size_t Count() const { return keys_.size(); }
+  std::string_view Key(size_t k) const { return keys_[k]; }
 
  private:
-  std::string bytes_;
-  std::vector<size_t> ends_;
+  static constexpr size_t BlockBytes = size_t{64} << 10;
+  std::vector<std::string_view> keys_;
+  std::vector<std::unique_ptr<char[]>> blocks_;  // the copied keys' bytes
+  char* next_ = nullptr;                         // free bytes in the last block
+  size_t free_ = 0;
 };
 
 // An order of the caller's own for the text step of a sort with flags (the
@@ -75,8 +93,8 @@ class TCollationKeys {
 // asks once per column, for one row of each distinct text (a-z read as A-Z,
 // so texts equal when so read must have equal keys), and the caller works
 // once per text; it has read every cell of the column by then, so the caller
-// may read them from two threads. It may throw: the rows then stay as they
-// were.
+// may read them from two threads. Keys it adds as views stay valid until
+// the sort has ended. It may throw: the rows then stay as they were.
 using TCollate = std::function<void(const Grid& grid, int col, std::span<const uint32_t> rows,
                                     TCollationKeys& keys)>;
 

@@ -142,7 +142,14 @@ uint8_t Script(char16_t c) {
 
 void AppendCollationKey(std::u16string_view reading, std::u16string_view written,
                         std::string& key) {
-  // Levels 2 to 4, one byte per level-1 weight, appended after level 1.
+  // Levels 2 to 4, one byte per kana weight of level 1, appended after it.
+  // Only kana vary there: every other weight is plain, normal and written as
+  // it is, and where level 1 ties, both texts have their kana at the same
+  // places, so leaving the other weights out changes no comparison. Nor does
+  // leaving out trailing plain (level 2) and written (level 4) values, the
+  // lowest of their levels: where those levels are compared, the two texts
+  // have as many values, and a shorter level is then exactly one that ends in
+  // lowest values where the other has a higher one. This keeps keys short.
   std::array<std::string, 3> later;
   for (std::string& level : later) level.reserve(reading.size());
   TWeight last;  // the last weight written
@@ -152,9 +159,11 @@ void AppendCollationKey(std::u16string_view reading, std::u16string_view written
     if (w.Group == Symbol || w.Group == Letter || w.Group == Other)
       key += static_cast<char>(w.Value >> 8);
     key += static_cast<char>(w.Value);
-    later[0] += static_cast<char>(w.Voicing);
-    later[1] += static_cast<char>(w.Size);
-    later[2] += static_cast<char>(w.Spelling);
+    if (w.Group == Kana) {
+      later[0] += static_cast<char>(w.Voicing);
+      later[1] += static_cast<char>(w.Size);
+      later[2] += static_cast<char>(w.Spelling);
+    }
     last = w;
     afterKana = w.Group == Kana;
   };
@@ -184,6 +193,8 @@ void AppendCollationKey(std::u16string_view reading, std::u16string_view written
     const TWeight kana = KanaWeight(c);
     put(kana.Group == Kana ? kana : PlainWeight(c));
   }
+  while (!later[0].empty() && later[0].back() == Plain) later[0].pop_back();
+  while (!later[2].empty() && later[2].back() == Written) later[2].pop_back();
   for (const std::string& level : later) {
     key += '\0';
     key += level;

@@ -27,10 +27,27 @@ std::optional<uint32_t> TKeyCache::Find(std::u16string_view text) const {
 }
 
 uint32_t TKeyCache::Add(std::u16string_view text, std::string_view key) {
+  keys_.Add(key);
+  return AddText(text);
+}
+
+uint32_t TKeyCache::AddKept(std::u16string_view text, std::string_view key) {
+  keys_.AddView(key);
+  return AddText(text);
+}
+
+void TKeyCache::Reserve(size_t entries, size_t textUnits) {
+  texts_.reserve(texts_.size() + textUnits);
+  textEnds_.reserve(textEnds_.size() + entries);
+  hashes_.reserve(hashes_.size() + entries);
+  keys_.Reserve(keys_.Count() + entries);
+}
+
+// Adds text as the entry of the key added last.
+uint32_t TKeyCache::AddText(std::u16string_view text) {
   const uint32_t entry = static_cast<uint32_t>(hashes_.size());
   texts_.append(text);
   textEnds_.push_back(texts_.size());
-  keys_.Add(key);
   hashes_.push_back(Hash(text));
   if (2 * hashes_.size() > slots_.size()) {
     Grow();

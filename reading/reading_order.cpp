@@ -68,16 +68,29 @@ void TReadingOrder::Keys(const core::Grid& grid, int col, std::span<const uint32
       toAnalyse.size() >= ParallelTexts, [&] { analyse(0, 0, middle); },
       [&] { analyse(1, middle, toAnalyse.size()); });
   if (progress) progress(100);
+  // The analyser goes, and with it the pages of its dictionary (a few
+  // megabytes of a large list): the keys are cached, and loading it again
+  // when a later text needs it takes a few milliseconds.
+  analyser_.reset();
 
+  // The cache takes the analysed keys over where they lie, and the keys
+  // given to the sort are views of the cache's keys and the stored ones.
+  size_t textUnits = 0;
+  for (const uint32_t k : toAnalyse) textUnits += grid.Cell(col, static_cast<int>(rows[k])).size();
+  cache_.Reserve(toAnalyse.size(), textUnits);
   for (size_t i = 0; i < toAnalyse.size(); ++i) {
     const size_t k = toAnalyse[i];
     const std::string_view analysedKey =
         i < middle ? analysed[0].Key(i) : analysed[1].Key(i - middle);
-    where[k] = cache_.Add(grid.Cell(col, static_cast<int>(rows[k])), analysedKey);
+    where[k] = cache_.AddKept(grid.Cell(col, static_cast<int>(rows[k])), analysedKey);
   }
+  cache_.Keep(std::move(analysed[0]));
+  cache_.Keep(std::move(analysed[1]));
   keys.Clear();
+  keys.Reserve(n);
   for (size_t k = 0; k < n; ++k)
-    keys.Add(where[k] >= 0 ? cache_.Key(static_cast<uint32_t>(where[k])) : stored.Key(~where[k]));
+    keys.AddView(where[k] >= 0 ? cache_.Key(static_cast<uint32_t>(where[k])) : stored.Key(~where[k]));
+  keys.TakeBytes(std::move(stored));
 }
 
 std::u16string TReadingOrder::CellReading(const core::Grid& grid, int col, int row) {

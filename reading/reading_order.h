@@ -32,7 +32,8 @@ class TReadingOrder {
   const TAnalyser& Analyser();
 
   // The sort's collation (core::TCollate): a key for the
-  // text of each (col, rows[k]), worked out on two cores.
+  // text of each (col, rows[k]), worked out on two cores. The analyser is
+  // let go when its work is done; the keys stay cached.
   void Keys(const core::Grid& grid, int col, std::span<const uint32_t> rows,
             core::TCollationKeys& keys, const TProgress& progress = nullptr);
 

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <queue>
 
+#include "core/picture_format.h"
 #include "core/picture_limits.h"
 #include "sheet/line_breaks.h"
 #include "sheet/picture_dimensions.h"
@@ -95,7 +96,7 @@ class TMergeIndex {
 // format the view decodes when it declares dimensions a decoder can take.
 bool Decodable(const TSheetPicture& picture) {
   if (picture.Data.size() > core::MaxPictureBytes) return false;
-  if (picture.Format == "emf" || picture.Format == "wmf") return true;
+  if (core::IsMetafile(picture.Format)) return true;
   const std::optional<TPictureDimensions> size =
       ReadPictureDimensions(picture.Format, picture.Data);
   return size && size->Width >= 1 && size->Height >= 1 && size->Width <= core::MaxPictureSide &&

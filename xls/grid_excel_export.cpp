@@ -185,7 +185,8 @@ class TCellFormats {
 void WritePicture(TXLSFile& xls, const core::TCellObject& object, const core::TGridRect& area) {
   static const std::map<std::string, TBlipType> types = {
       {"png", TBlipType::Png}, {"jpeg", TBlipType::Jpeg}, {"jpg", TBlipType::Jpeg},
-      {"bmp", TBlipType::Dib}, {"emf", TBlipType::Emf},   {"wmf", TBlipType::Wmf}};
+      {"bmp", TBlipType::Dib}, {"emf", TBlipType::Emf},   {"wmf", TBlipType::Wmf},
+      {"pict", TBlipType::Pict}};
   const auto type = types.find(object.PictureFormat);
   if (type == types.end() || object.PictureData.empty()) return;
   TClientAnchor anchor;

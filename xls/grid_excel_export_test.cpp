@@ -368,30 +368,38 @@ TEST_F(GridExcelExport, SparseAndMergedSamplesKeepTheirShape) {
   }
 }
 
-// The pictures of the sample with JPEG, PNG, WMF and EMF pictures on its
-// first sheet go through the grid into a new file and over the sample itself
-// with their bytes unchanged, as an independent reader of the picture store
-// sees them. (Over the sample, the store keeps the cleared sheet's entries
-// beside the ones written again.)
+// The pictures of the samples with JPEG, PNG, WMF and EMF pictures, and with
+// JPEG, PNG and Macintosh PICT pictures, on their first sheets go through the
+// grid into a new file and over the sample itself with their bytes unchanged,
+// as an independent reader of the picture store sees them. (Over the sample,
+// the store keeps the cleared sheet's entries beside the ones written again.)
 TEST_F(GridExcelExport, MetafilePicturesKeepTheirBytes) {
-  const fs::path sample = SampleFolder / "SimpleWithImages.xls";
-  if (!fs::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
   if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
     GTEST_SKIP() << "python3-olefile is not installed";
   auto pictures = [](const std::string& file) {
     return RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xls_blips.py' '" + file +
                       "' 2>&1 | uniq");
   };
-  const std::string before = pictures(sample.string());
-  ASSERT_EQ(std::count(before.begin(), before.end(), '\n'), 4) << before;
-  fs::copy_file(sample, temp_.Path("over.xls"));
-  for (const std::string name : {"new.xls", "over.xls"}) {
+  for (const auto& [name, kinds] :
+       {std::pair<std::string, std::string>{"SimpleWithImages.xls", "emf jpeg png wmf"},
+        {"SimpleWithImages-mac.xls", "jpeg pict pict pict png"}}) {
     SCOPED_TRACE(name);
-    core::Grid grid;
-    TGridExcelIO(&grid).XLSImport(sample.string());
-    grid.TrimRows();
-    grid.TrimCols();
-    EXPECT_EQ(pictures(Save(grid, name)), before);
+    const fs::path sample = SampleFolder / name;
+    if (!fs::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
+    const std::string before = pictures(sample.string());
+    std::string kindsBefore;
+    for (size_t line = 0; line < before.size(); line = before.find('\n', line) + 1)
+      kindsBefore += (kindsBefore.empty() ? "" : " ") + before.substr(line, before.find(' ', line) - line);
+    ASSERT_EQ(kindsBefore, kinds) << before;
+    fs::copy_file(sample, temp_.Path("over-" + name));
+    for (const std::string saved : {"new-" + name, "over-" + name}) {
+      SCOPED_TRACE(saved);
+      core::Grid grid;
+      TGridExcelIO(&grid).XLSImport(sample.string());
+      grid.TrimRows();
+      grid.TrimCols();
+      EXPECT_EQ(pictures(Save(grid, saved)), before);
+    }
   }
 }
 

@@ -23,6 +23,8 @@ std::string FormatName(TBlipType type) {
       return "emf";
     case TBlipType::Wmf:
       return "wmf";
+    case TBlipType::Pict:
+      return "pict";
     case TBlipType::Png:
       return "png";
     case TBlipType::Jpeg:

@@ -16,9 +16,9 @@
 #include "core/error.h"
 #include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
+#include "core/utf8.h"
 #include "xls/biff/record_ids.h"
 #include "xls/grid_excel_io.h"
-#include "xls/numfmt/number_format.h"
 #include "xls/ole2/ole2_builder.h"
 #include "xls/testing/workbook_builder.h"
 
@@ -51,18 +51,25 @@ std::u16string FromHex(const std::string& hex) {
   return out;
 }
 
-std::u16string CrLf(const std::u16string& text) {
-  std::u16string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' || text[i] == u'\n') {
-      if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out += u"\r\n";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+// What the text formats of the sample files put around a text: literal text
+// before it, and a space for each "_" padding (the width of the character
+// after it). Every other format there shows a text as it is.
+struct TTextAround {
+  std::u16string_view Before, After;
+};
+const std::map<std::u16string_view, TTextAround> TextSections = {
+    {u"\\C\\O\\B\\ \\o\\n\\ @", {u"COB on ", u""}},
+    {u"\\C\\R\\O\\N\\T\\A\\B\\ \\o\\n\\ @", {u"CRONTAB on ", u""}},
+    {u"\\R\\e\\s\\u\\l\\t\\ \\o\\n\\ @", {u"Result on ", u""}},
+    {u"\\S\\Q\\L\\ \\:\\ @", {u"SQL : ", u""}},
+    {u"\\S\\Q\\L\\ \\R\\e\\q\\u\\e\\s\\t\\ \\f\\o\\r\\ @", {u"SQL Request for ", u""}},
+    {u"_-* #,##0_-;\\-* #,##0_-;_-* \"-\"??_-;_-@_-", {u" ", u" "}},
+    {u"_ * #,##0_ ;_ * \\-#,##0_ ;_ * \"-\"_ ;_ @_ ", {u" ", u" "}},
+    {u"_ * #,##0.00_ ;_ * \\-#,##0.00_ ;_ * \"-\"??_ ;_ @_ ", {u" ", u" "}},
+    {u"_ \"\\\"* #,##0_ ;_ \"\\\"* \\-#,##0_ ;_ \"\\\"* \"-\"_ ;_ @_ ", {u" ", u" "}},
+    {u"_ \"\\\"* #,##0.00_ ;_ \"\\\"* \\-#,##0.00_ ;_ \"\\\"* \"-\"??_ ;_ @_ ", {u" ", u" "}},
+    {u"_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)", {u" ", u" "}},
+};
 
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> fields;
@@ -134,7 +141,7 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
       for (int c = 1; c < grid.ColCount(); ++c)
         if (auto object = grid.CellObject(c, r); object && !object->PictureData.empty()) ++pictures;
     const std::map<std::string, int> picturesOfFirstSheets = {{"SimpleWithImages.xls", 4},
-                                                              {"SimpleWithImages-mac.xls", 2},
+                                                              {"SimpleWithImages-mac.xls", 5},
                                                               {"WithEmbeddedObjects.xls", 2},
                                                               {"picture.xls", 1},
                                                               {"57231_MixedGasReport.xls", 1}};
@@ -144,17 +151,17 @@ TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
       const std::vector<std::string>& item = items[i];
       const int row = std::stoi(item[1]) + 1, col = std::stoi(item[2]) + 1;
       if (item[0] == "text") {
-        // A text shows as its format's text section makes it, mostly as it is.
-        const std::u16string value = FromHex(item[3]);
-        std::u16string shown;
-        TRenderInfo info;
-        TNumberFormat(FromHex(item[4])).Render(TFormatValue::FromString(value), false, shown, info);
-        EXPECT_EQ(grid.Cell(col, row), CrLf(shown)) << "row " << row << " col " << col;
+        // A text shows as it is, inside what its format puts around it.
+        const auto around = TextSections.find(FromHex(item[4]));
+        const std::u16string expected =
+            around == TextSections.end()
+                ? FromHex(item[3])
+                : std::u16string(around->second.Before) + FromHex(item[3]) +
+                      std::u16string(around->second.After);
+        EXPECT_EQ(grid.Cell(col, row), expected)
+            << "row " << row << " col " << col << " format " << core::ToUtf8(FromHex(item[4]));
       } else if (item[0] == "number" && FromHex(item[4]) == u"General") {
-        std::u16string general;
-        const double value = std::bit_cast<double>(std::stoull(item[3], nullptr, 16));
-        AppendGeneralText(TFormatValue::FromNumber(value), DefaultLocale(), general);
-        EXPECT_EQ(grid.Cell(col, row), general) << "row " << row << " col " << col;
+        EXPECT_EQ(grid.Cell(col, row), FromHex(item[5])) << "row " << row << " col " << col;
       }
     }
   }

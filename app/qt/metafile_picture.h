@@ -1,8 +1,9 @@
-// Metafile pictures (WMF, EMF) drawn for the view, which Qt has no reader
-// for: a WMF is played by libwmf into a bitmap at the size it is drawn at; an
-// EMF, which no packaged library plays, and a WMF libwmf refuses are drawn as
-// a white box of the picture's size in a grey frame that names the kind, so
-// that a picture is never silently missing from the grid.
+// Metafile pictures (WMF, EMF, PICT) drawn for the view, which Qt has no
+// reader for: a WMF is played by libwmf into a bitmap at the size it is drawn
+// at; an EMF or a PICT, which no packaged library plays, and a WMF libwmf
+// refuses are drawn as a white box of the picture's size in a grey frame
+// that names the kind, so that a picture is never silently missing from the
+// grid.
 #pragma once
 
 #include <QColor>

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <cstdint>
 
+#include "core/picture_format.h"
 #include "core/picture_limits.h"
 #include "app/qt/metafile_picture.h"
 
@@ -61,7 +62,7 @@ QByteArray BmpBytes(const std::vector<uint8_t>& data) {
 QImage TPictureCache::Decode(const core::TCellObject& object) {
   const std::string& format = object.PictureFormat;
   if (object.PictureData.empty()) return {};
-  if (format == "emf" || format == "wmf") return DrawMetafile(object, core::MaxPictureSide);
+  if (core::IsMetafile(format)) return DrawMetafile(object, core::MaxPictureSide);
   QByteArray bytes = format == "bmp"
                          ? BmpBytes(object.PictureData)
                          : QByteArray(reinterpret_cast<const char*>(object.PictureData.data()),

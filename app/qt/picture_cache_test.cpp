@@ -99,8 +99,8 @@ std::vector<uint8_t> RedSquareWmf() {
   return bytes;
 }
 
-// A WMF is played at its drawing size; an EMF, and a WMF that does not play,
-// is a grey frame of its size around white, never nothing; without a size it
+// A WMF is played at its drawing size; an EMF, a Macintosh PICT, and a WMF
+// that does not play, is a grey frame of its size around white, never nothing; without a size it
 // is a small box.
 TEST(PictureCache, MetafilesAreDrawnOrFramed) {
   testing::EnsureQtApplication();
@@ -112,6 +112,7 @@ TEST(PictureCache, MetafilesAreDrawnOrFramed) {
       {Picture("emf", {1, 0, 0, 0, 0x6C, 0, 0, 0}, 60, 30), QSize(60, 30)},
       {Picture("wmf", {0xD7, 0xCD, 0xC6, 0x9A}, 20, 50), QSize(20, 50)},
       {Picture("emf", {1, 2, 3}), QSize(32, 32)},
+      {Picture("pict", {0x61, 0xD8, 0, 0, 0, 0, 0x07, 0xE6, 0x07, 0x5E}, 45, 48), QSize(45, 48)},
   };
   for (const auto& [object, size] : boxes) {
     const QImage image = TPictureCache::Decode(object);

@@ -23,6 +23,14 @@ constexpr uint32_t WmfPlaceableKey = 0x9AC6CDD7;
 constexpr size_t WmfPlaceableSize = 22;
 constexpr int32_t EmuPerInch = 914400;
 constexpr int32_t EmuPer100thMm = 360;
+// A PICT as Office stores it: without the 512-byte file header, starting with
+// its size (2 bytes) and frame (top, left, bottom, right: big-endian int16 in
+// 1/72 inch); a version 2 picture with an extended header gives its own
+// resolution (16.16 fixed dots per inch) and source rectangle after that.
+constexpr size_t PictFrameEnd = 10;
+constexpr uint8_t PictExtendedHeader[] = {0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF, 0xFE};
+constexpr size_t PictExtendedEnd = 40;
+constexpr int32_t EmuPerPoint = 12700;
 
 struct TBlipKind {
   uint16_t Type;
@@ -117,10 +125,13 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> data) {
   return out;
 }
 
+int16_t GetBigI16(const uint8_t* p) { return static_cast<int16_t>(p[0] << 8 | p[1]); }
+
 // The metafile header (deflated size and data filled in by the caller): the
-// bounds (a RECT) and the size in EMUs of an EMF (from its EMR_HEADER) or a
+// bounds (a RECT) and the size in EMUs of an EMF (from its EMR_HEADER), a
 // WMF (from its placeable header, which Office does not store: it is dropped
-// from data).
+// from data) or a PICT (from its frame, at its own resolution where it gives
+// one).
 std::array<uint8_t, MetafileHeaderSize> MetafileHeader(TBlipType type,
                                                        std::span<const uint8_t>& data) {
   std::array<uint8_t, MetafileHeaderSize> header{};
@@ -140,6 +151,25 @@ std::array<uint8_t, MetafileHeaderSize> MetafileHeader(TBlipType type,
     width = (static_cast<int64_t>(bounds[2]) - bounds[0]) * EmuPerInch / inch;
     height = (static_cast<int64_t>(bounds[3]) - bounds[1]) * EmuPerInch / inch;
     data = data.subspan(WmfPlaceableSize);
+  } else if (type == TBlipType::Pict && data.size() >= PictFrameEnd) {
+    const uint8_t* frame = data.data() + 2;
+    bounds[0] = GetBigI16(frame + 2);
+    bounds[1] = GetBigI16(frame);
+    bounds[2] = GetBigI16(frame + 6);
+    bounds[3] = GetBigI16(frame + 4);
+    width = (static_cast<int64_t>(bounds[2]) - bounds[0]) * EmuPerPoint;
+    height = (static_cast<int64_t>(bounds[3]) - bounds[1]) * EmuPerPoint;
+    if (data.size() >= PictExtendedEnd &&
+        std::equal(std::begin(PictExtendedHeader), std::end(PictExtendedHeader),
+                   data.data() + PictFrameEnd)) {
+      const uint8_t* extended = data.data() + PictFrameEnd + sizeof PictExtendedHeader;
+      const int64_t hDpi = GetBigI16(extended + 2), vDpi = GetBigI16(extended + 6);
+      const uint8_t* source = extended + 10;
+      if (hDpi > 0 && vDpi > 0) {
+        width = (GetBigI16(source + 6) - GetBigI16(source + 2)) * int64_t{EmuPerInch} / hDpi;
+        height = (GetBigI16(source + 4) - GetBigI16(source)) * int64_t{EmuPerInch} / vDpi;
+      }
+    }
   }
   SetU32(header.data(), static_cast<uint32_t>(data.size()));
   for (int i = 0; i < 4; ++i) SetU32(header.data() + 4 + 4 * i, static_cast<uint32_t>(bounds[i]));
@@ -230,7 +260,7 @@ std::array<uint8_t, 16> BlipUid(std::span<const uint8_t> data) {
 std::vector<uint8_t> EncodeBlip(TBlipType type, std::span<const uint8_t> data,
                                 const std::array<uint8_t, 16>& uid) {
   const TBlipKind* kind = KindOfType(type);
-  if (!kind || type == TBlipType::Other || type == TBlipType::Pict) return {};
+  if (!kind || type == TBlipType::Other) return {};
   std::vector<uint8_t> out;
   if (kind->Metafile) {
     auto header = MetafileHeader(type, data);

@@ -36,7 +36,7 @@ std::array<uint8_t, 16> BlipUid(std::span<const uint8_t> data);
 
 // The whole blip record (header included) for picture bytes of a type:
 // JPEG, PNG and DIB (a .bmp file's 14-byte file header is dropped) as bitmap
-// blips, EMF and WMF deflated. Other and PICT are refused (empty).
+// blips, EMF, WMF and PICT deflated. Other is refused (empty).
 std::vector<uint8_t> EncodeBlip(TBlipType type, std::span<const uint8_t> data,
                                 const std::array<uint8_t, 16>& uid);
 

@@ -7,9 +7,11 @@
 #         text with every line break, CR LF, CR or LF, written as CR LF)
 #   number row col hex-of-double format-code-UTF-16BE-hex general-text-hex
 #   error <message>                      (xlrd could not read the file)
-# The general text of a number: at most 15 significant digits, no trailing
-# zeros; fixed notation from 0.00001 up to 15 integer digits, else mantissa,
-# "E" and the exponent (no plus sign, no leading zeros).
+# The general text of a number, as LibreOffice shows it: the shortest decimal
+# that reads back as the number, rounded half away from zero to at most 15
+# significant digits, no trailing zeros; fixed notation from 0.00001 up to 15
+# integer digits, else mantissa, "E" and the exponent (no plus sign, no
+# leading zeros).
 import decimal
 import re
 import struct
@@ -25,13 +27,16 @@ def hexu(value):
 def general(value):
     if value == 0:
         return "0"
-    mantissa, exponent = f"{value:.14e}".split("e")
-    exponent = int(exponent)
-    digits = mantissa.replace("-", "").replace(".", "").rstrip("0")
+    shortest = decimal.Decimal(repr(value))
+    exponent = shortest.adjusted()
+    rounded = shortest.quantize(decimal.Decimal(1).scaleb(exponent - 14), decimal.ROUND_HALF_UP)
+    if rounded.adjusted() != exponent:  # 9.99…5 rounded up to 10
+        exponent += 1
+    digits = str(abs(rounded.scaleb(14 - exponent).to_integral_value())).rstrip("0")
     sign = "-" if value < 0 else ""
     if exponent < -5 or exponent > 14:
         return f"{sign}{digits[0]}{'.' + digits[1:] if len(digits) > 1 else ''}E{exponent}"
-    fixed = format(decimal.Decimal(f"{mantissa}e{exponent}"), "f")
+    fixed = format(rounded, "f")
     if "." in fixed:
         fixed = fixed.rstrip("0").rstrip(".")
     return fixed
