@@ -117,6 +117,51 @@ TEST(GridXlsxImport, SizesAndMergedAreasFollowTheSheet) {
   EXPECT_EQ(grid.PrintOrientation, core::TPrintOrientation::Landscape);
 }
 
+// Sheets and shared strings of a megabyte or more are read on two cores at
+// once: what the grid shows, and the check of string numbers made once both
+// are read, must be as for a small package.
+TEST(GridXlsxImport, LargeSheetsAndStringsReadOnTwoCoresAsSmallOnes) {
+  constexpr int Rows = 12000;
+  std::string strings = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+  std::string rows;
+  for (int r = 1; r <= Rows; ++r) {
+    const std::string n = std::to_string(r);
+    strings += "<si><r><rPr><sz val=\"11\"/><rFont val=\"Meiryo\"/></rPr><t>桜の花 " + n +
+               "</t></r><rPh sb=\"0\" eb=\"1\"><t>サクラ</t></rPh></si>";
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r - 1) +
+            "</v></c><c r=\"B" + n + "\"><v>" + n + ".5</v></c><c r=\"C" + n +
+            "\" t=\"inlineStr\"><is><t>行" + n + "</t></is></c></row>";
+  }
+  strings += "</sst>";
+  ASSERT_GE(strings.size(), size_t{1} << 20);
+  ASSERT_GE(Sheet(rows).size(), size_t{1} << 20);
+  TTempDir dir;
+  const std::string path = dir.Path("large.xlsx");
+  WriteZip(path, Package(Sheet(rows, R"(<dimension ref="A1:C12000"/>)"),
+                         {{"xl/sharedStrings.xml", strings}}));
+  core::Grid grid;
+  ASSERT_EQ(Import(grid, path), "");
+  ASSERT_EQ(grid.RowCount(), Rows + 1);
+  ASSERT_EQ(grid.ColCount(), 4);
+  for (int r : {1, 2, 777, Rows}) {
+    const std::string n = std::to_string(r);
+    EXPECT_EQ(core::ToUtf8(grid.Cell(1, r)), "桜の花 " + n);
+    EXPECT_EQ(core::ToUtf8(grid.StoredReading(1, r)), "サクラ");
+    EXPECT_EQ(core::ToUtf8(grid.Cell(2, r)), n + ".5");
+    EXPECT_EQ(core::ToUtf8(grid.Cell(3, r)), "行" + n);
+  }
+
+  // One number past the table, in the last row.
+  const std::string last = "<v>" + std::to_string(Rows - 1) + "</v>";
+  std::string bad = rows;
+  bad.replace(bad.rfind(last), last.size(), "<v>" + std::to_string(Rows) + "</v>");
+  WriteZip(path, Package(Sheet(bad), {{"xl/sharedStrings.xml", strings}}));
+  grid.SetCell(1, 1, u"kept");
+  EXPECT_EQ(Import(grid, path), "The cell A12000 refers to shared string 12000, beyond the "
+                                "table's 12000 strings");
+  EXPECT_EQ(grid.Cell(1, 1), u"kept");
+}
+
 // A zip whose sheet part declares `size` bytes (the local and central
 // headers patched alike).
 std::string DeclaringSize(std::string zip, const std::string& part, uint32_t size) {

@@ -68,9 +68,22 @@ std::optional<TCellRef> ParseCellRef(std::string_view ref) {
   return out;
 }
 
+// A range reference ("A1:B2", or one cell "A1") as its first and last cell.
+struct TRangeRef {
+  TCellRef First, Last;
+};
+std::optional<TRangeRef> ParseRangeRef(std::string_view ref) {
+  const size_t colon = ref.find(':');
+  const auto first = ParseCellRef(ref.substr(0, colon));
+  const auto last = colon == std::string_view::npos ? first : ParseCellRef(ref.substr(colon + 1));
+  if (!first || !last) return std::nullopt;
+  return TRangeRef{*first, *last};
+}
+
 std::string CellName(int col, int row) {
   std::string letters;
-  for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), char('A' + (c - 1) % 26));
+  for (int c = col; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), char('A' + (c - 1) % 26));
   return letters + std::to_string(row);
 }
 
@@ -84,7 +97,9 @@ std::string CellName(int col, int row) {
 // The worksheet part: sizes, cells, merged areas, view and page settings.
 class TSheetHandler : public TXmlHandler {
  public:
-  explicit TSheetHandler(TXlsxSheetSource& out) : out_(out) {}
+  // partBytes: the sheet part's size, which bounds the room a dimension
+  // makes the cells reserve.
+  TSheetHandler(TXlsxSheetSource& out, uint64_t partBytes) : out_(out), partBytes_(partBytes) {}
 
   void Start(std::string_view name, const char** attrs) override {
     if (inCell_) {
@@ -104,20 +119,24 @@ class TSheetHandler : public TXmlHandler {
       StartRow(attrs);
     } else if (name == "col") {
       TColumnSize size;
-      size.First = static_cast<int>(std::clamp<double>(ToDouble(Attribute(attrs, "min"), 1), 1, MaxCols));
-      size.Last = static_cast<int>(std::clamp<double>(ToDouble(Attribute(attrs, "max"), size.First), size.First, MaxCols));
-      size.Width = static_cast<int>(std::clamp(ToDouble(Attribute(attrs, "width"), -1), -1.0, 255.0) * 256);
+      size.First =
+          static_cast<int>(std::clamp<double>(ToDouble(Attribute(attrs, "min"), 1), 1, MaxCols));
+      size.Last = static_cast<int>(
+          std::clamp<double>(ToDouble(Attribute(attrs, "max"), size.First), size.First, MaxCols));
+      size.Width =
+          static_cast<int>(std::clamp(ToDouble(Attribute(attrs, "width"), -1), -1.0, 255.0) * 256);
       if (size.Width < 0) size.Width = out_.defaultColWidth_;
       size.Hidden = IsTrue(Attribute(attrs, "hidden"));
       out_.columns_.push_back(size);
     } else if (name == "mergeCell") {
       const std::string_view ref(Attribute(attrs, "ref") ? Attribute(attrs, "ref") : "");
-      const size_t colon = ref.find(':');
-      const auto first = ParseCellRef(ref.substr(0, colon));
-      const auto last = colon == std::string_view::npos ? first : ParseCellRef(ref.substr(colon + 1));
-      if (!first || !last) BeyondTheSheet(ref);
-      if (first->Col >= 1 && first->Row >= 1 && last->Col >= first->Col && last->Row >= first->Row)
-        out_.merges_.push_back({first->Col, first->Row, last->Col, last->Row});
+      const auto range = ParseRangeRef(ref);
+      if (!range) BeyondTheSheet(ref);
+      const TCellRef &first = range->First, &last = range->Last;
+      if (first.Col >= 1 && first.Row >= 1 && last.Col >= first.Col && last.Row >= first.Row)
+        out_.merges_.push_back({first.Col, first.Row, last.Col, last.Row});
+    } else if (name == "dimension") {
+      ReserveCells(attrs);
     } else if (name == "sheetFormatPr") {
       if (const char* height = Attribute(attrs, "defaultRowHeight"))
         out_.defaultRowHeight_ = static_cast<int>(std::clamp(ToDouble(height) * 20, 0.0, 8192.0));
@@ -171,6 +190,22 @@ class TSheetHandler : public TXmlHandler {
   }
 
  private:
+  // The cells a sheet's dimension ("A1:J65536") announces are reserved at
+  // once: growing the list by doubling would hold up to three times its
+  // size at the peak. A cell takes more than MinCellBytes of the part, so
+  // a dimension that lies reserves no more than the part could fill.
+  void ReserveCells(const char** attrs) {
+    static constexpr uint64_t MinCellBytes = 16;
+    const char* ref = Attribute(attrs, "ref");
+    if (!ref || !out_.cells_.empty()) return;
+    const auto range = ParseRangeRef(ref);
+    if (!range) return;
+    const TCellRef &first = range->First, &last = range->Last;
+    if (last.Row < first.Row || last.Col < first.Col) return;
+    const uint64_t cells = uint64_t(last.Row - first.Row + 1) * uint64_t(last.Col - first.Col + 1);
+    out_.cells_.reserve(std::min({cells, partBytes_ / MinCellBytes, uint64_t(MaxGridCells)}));
+  }
+
   void StartRow(const char** attrs) {
     if (const char* r = Attribute(attrs, "r")) {
       const int64_t row = ToInt(r, -1);
@@ -185,8 +220,9 @@ class TSheetHandler : public TXmlHandler {
     const char* height = Attribute(attrs, "ht");
     const bool hidden = IsTrue(Attribute(attrs, "hidden"));
     if (height || hidden) {
-      TRowSize size{row_, height ? static_cast<int>(std::clamp(ToDouble(height) * 20, 0.0, 8192.0))
-                                 : out_.defaultRowHeight_,
+      TRowSize size{row_,
+                    height ? static_cast<int>(std::clamp(ToDouble(height) * 20, 0.0, 8192.0))
+                           : out_.defaultRowHeight_,
                     hidden};
       if (!out_.rows_.empty() && out_.rows_.back().Row >= row_) rowsSorted_ = false;
       out_.rows_.push_back(size);
@@ -217,7 +253,8 @@ class TSheetHandler : public TXmlHandler {
     cell_ = {};
     cell_.Row = static_cast<uint32_t>(row_);
     cell_.Col = static_cast<uint16_t>(col_);
-    cell_.Style = static_cast<uint32_t>(std::clamp<int64_t>(ToInt(Attribute(attrs, "s") ? Attribute(attrs, "s") : "0"), 0, UINT32_MAX));
+    cell_.Style = static_cast<uint32_t>(std::clamp<int64_t>(
+        ToInt(Attribute(attrs, "s") ? Attribute(attrs, "s") : "0"), 0, UINT32_MAX));
     const char* t = Attribute(attrs, "t");
     type_ = t ? t : "n";
   }
@@ -278,6 +315,7 @@ class TSheetHandler : public TXmlHandler {
   }
 
   TXlsxSheetSource& out_;
+  const uint64_t partBytes_;
   int row_ = 0, col_ = 0;
   bool sawView_ = false;
   bool inCell_ = false, inInline_ = false, inReading_ = false, collecting_ = false;
@@ -310,8 +348,10 @@ class TDrawingHandler : public TXmlHandler {
       return;
     }
     ++depth_;
-    if (name == "from") point_ = &anchor_.From;
-    else if (name == "to") point_ = &anchor_.To;
+    if (name == "from")
+      point_ = &anchor_.From;
+    else if (name == "to")
+      point_ = &anchor_.To;
     else if (point_ && (name == "col" || name == "row" || name == "colOff" || name == "rowOff")) {
       field_ = name;
       raw_.clear();
@@ -332,10 +372,14 @@ class TDrawingHandler : public TXmlHandler {
       point_ = nullptr;
     } else if (point_ && name == field_) {
       const int64_t value = ToInt(raw_, 0);
-      if (name == "col") point_->Col = static_cast<int>(std::clamp<int64_t>(value, -1, MaxCols));
-      else if (name == "row") point_->Row = static_cast<int>(std::clamp<int64_t>(value, -1, MaxRows));
-      else if (name == "colOff") point_->ColOffset = value;
-      else point_->RowOffset = value;
+      if (name == "col")
+        point_->Col = static_cast<int>(std::clamp<int64_t>(value, -1, MaxCols));
+      else if (name == "row")
+        point_->Row = static_cast<int>(std::clamp<int64_t>(value, -1, MaxRows));
+      else if (name == "colOff")
+        point_->ColOffset = value;
+      else
+        point_->RowOffset = value;
       field_.clear();
     }
   }
@@ -371,6 +415,12 @@ std::string PictureFormat(const std::vector<uint8_t>& data) {
   if (data.size() >= 4 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 &&
       data[3] == 0)
     return "wmf";
+  // A Macintosh PICT as Office keeps it, without the 512-byte file header:
+  // its size and frame, then the version: 0x0011 0x02FF (2) or 0x1101 (1).
+  if (data.size() >= 14 && ((data[10] == 0x00 && data[11] == 0x11 && data[12] == 0x02 &&
+                             data[13] == 0xFF) ||
+                            (data[10] == 0x11 && data[11] == 0x01)))
+    return "pict";
   return {};
 }
 
@@ -401,7 +451,7 @@ void TXlsxSheetSource::CheckSharedStrings() const {
 }
 
 void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
-  TSheetHandler handler(*this);
+  TSheetHandler handler(*this, package.PartSize(parts_.FirstSheet));
   ParseXmlPart(package, parts_.FirstSheet, MaxSheetPartBytes, handler);
   if (!handler.cellsSorted_)
     std::stable_sort(cells_.begin(), cells_.end(), [](const TStoredCell& a, const TStoredCell& b) {
