@@ -433,8 +433,10 @@ void ReadOut(zip_source_t* bytes, const std::string& target,
   zip_source_close(bytes);
 }
 
-void Save(const core::Grid& grid, TSourcePackage& package, const std::string& target) {
-  const TEdits edits = MakeEdits(grid, package);
+void Save(const core::Grid& grid, TSourcePackage& package, const std::string& target,
+          const std::function<void(TEdits&)>& adjust = {}) {
+  TEdits edits = MakeEdits(grid, package);
+  if (adjust) adjust(edits);
   std::unique_ptr<zip_source_t, TSourceFreer> written = WritePackage(package, edits, target);
   core::TSafeFile out(target);
   ReadOut(written.get(), target, [&out](std::string_view chunk) { out.Write(chunk); });
@@ -482,7 +484,17 @@ void SaveNewWorkbook(const core::Grid& grid, const std::string& target) {
   const std::string& bytes = NewWorkbookPackage();
   TSourcePackage package(
       std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  Save(grid, package, target);
+  // Excel opens an .xlsm only when its workbook is of the macro-enabled
+  // type, which a workbook without macros may be too.
+  std::string extension = Lower(target.substr(std::min(target.size(), target.rfind('.'))));
+  if (extension != ".xlsm") return Save(grid, package, target);
+  Save(grid, package, target, [](TEdits& edits) {
+    std::string& types = edits.Replaced["[Content_Types].xml"];
+    constexpr std::string_view Plain =
+        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+    if (const size_t at = types.find(Plain); at != std::string::npos)
+      types.replace(at, Plain.size(), "application/vnd.ms-excel.sheet.macroEnabled.main+xml");
+  });
 }
 
 }  // namespace xlsx

@@ -338,6 +338,23 @@ EOF)"),
             "0.125 0.0% True\n");
 }
 
+// A new .xlsm is a macro-enabled workbook (without macros), which Excel
+// requires of that name; a new .xlsx an ordinary one.
+TEST(SheetIntoPackage, ANewXlsmIsAMacroEnabledWorkbook) {
+  TTempDir dir;
+  core::Grid grid;
+  grid.SetCell(1, 1, u"語");
+  for (const std::string name : {"new.xlsm", "new.XLSM", "new.xlsx"}) {
+    XlsxExport(grid, dir.Path(name));
+    const std::string types = ReadZip(dir.Path(name)).at("[Content_Types].xml").Data;
+    EXPECT_EQ(types.find("macroEnabled.main+xml") != std::string::npos, name != "new.xlsx")
+        << name << ": " << types;
+    core::Grid read;
+    XlsxImport(read, dir.Path(name));
+    EXPECT_EQ(core::ToUtf8(read.Cell(1, 1)), "語") << name;
+  }
+}
+
 TEST(SheetIntoPackage, RefusalsLeaveTheFileAsItWas) {
   TTempDir dir;
   TParts chart = SourcePackage();
