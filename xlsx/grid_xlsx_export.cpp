@@ -82,20 +82,23 @@ void Check(lxw_error error, int row, int col) {
 }
 
 // The picture of a grid cell over its cell or merged area, stretched to the
-// size the grid shows it at.
-void WritePicture(lxw_worksheet* sheet, const core::TCellObject& object, int row, int col) {
+// size the grid shows it at. False for a picture the library cannot write:
+// a metafile, whose size it cannot read either.
+bool WritePicture(lxw_worksheet* sheet, const core::TCellObject& object, int row, int col) {
   const std::optional<sheet::TPictureDimensions> size =
       sheet::ReadPictureDimensions(object.PictureFormat, object.PictureData);
-  if (!size || size->Width < 1 || size->Height < 1) return;
+  if (!size || size->Width < 1 || size->Height < 1) return false;
   lxw_image_options options = {};
   if (object.PictureWidth > 0) options.x_scale = double(object.PictureWidth) / size->Width;
   if (object.PictureHeight > 0) options.y_scale = double(object.PictureHeight) / size->Height;
   worksheet_insert_image_buffer_opt(sheet, static_cast<lxw_row_t>(row - 1),
                                     static_cast<lxw_col_t>(col - 1), object.PictureData.data(),
                                     object.PictureData.size(), &options);
+  return true;
 }
 
-void WriteGrid(lxw_workbook* book, const core::Grid& grid) {
+// Writes the grid into the new workbook; false when a picture was left out.
+bool WriteGrid(lxw_workbook* book, const core::Grid& grid) {
   lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
   if (grid.PrintOrientation == core::TPrintOrientation::Landscape)
     worksheet_set_landscape(sheet);
@@ -111,6 +114,7 @@ void WriteGrid(lxw_workbook* book, const core::Grid& grid) {
                                std::max(grid.RowHeight(sized + 1) - core::Grid::XYOffsetY, 0),
                                nullptr);
   };
+  bool allPictures = true;
   sheet::ForEachExportCell(grid, [&](const sheet::TExportCell& cell) {
     const int r = cell.Row, c = cell.Col;
     sizeRowsThrough(r);
@@ -140,9 +144,11 @@ void WriteGrid(lxw_workbook* book, const core::Grid& grid) {
     } else {
       Check(worksheet_write_string(sheet, row, col, core::ToUtf8(cell.Text).c_str(), format), r, c);
     }
-    if (cell.Object && !cell.Object->PictureData.empty()) WritePicture(sheet, *cell.Object, r, c);
+    if (cell.Object && !cell.Object->PictureData.empty())
+      allPictures = WritePicture(sheet, *cell.Object, r, c) && allPictures;
   });
   sizeRowsThrough(grid.RowCount() - 1);
+  return allPictures;
 }
 
 }  // namespace
@@ -168,8 +174,9 @@ void XlsxExport(const core::Grid& grid, const std::string& fileName) {
   options.tmpdir = const_cast<char*>(folder.c_str());
   lxw_workbook* book = workbook_new_opt(temporary.Path().c_str(), &options);
   if (!book) throw core::EVarnelError("Cannot make a new workbook");
+  bool allPictures = false;
   try {
-    WriteGrid(book, grid);
+    allPictures = WriteGrid(book, grid);
   } catch (...) {
     workbook_close(book);
     throw;
@@ -177,6 +184,12 @@ void XlsxExport(const core::Grid& grid, const std::string& fileName) {
   const lxw_error closed = workbook_close(book);
   if (closed != LXW_NO_ERROR)
     throw core::EVarnelError("The workbook cannot be written: " + std::string(lxw_strerror(closed)));
+  if (!allPictures) {
+    // The package writer keeps every picture's bytes, metafiles too: the
+    // grid goes again into the first sheet of the workbook just made.
+    SaveIntoPackage(grid, temporary.Path(), fileName);
+    return;
+  }
   std::ifstream in(temporary.Path(), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   core::TSafeFile out(fileName);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/error.h"
 #include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
 #include "core/utf8.h"
+#include "xls/grid_excel_io.h"
 #include "xlsx/grid_xlsx_export.h"
 #include "xlsx/grid_xlsx_import.h"
 
@@ -118,6 +120,48 @@ TEST(GridXlsxExport, AnExistingWorkbookGetsTheGridInItsFirstSheet) {
   EXPECT_EQ(core::ToUtf8(read.Cell(1, 1)), "other");
   EXPECT_EQ(core::ToUtf8(read.Cell(2, 2)), "3.25");
   EXPECT_EQ(read.MergedArea(2, 1).Bottom, 1);
+}
+
+// The pictures of the grid, by format.
+std::map<std::string, int> PictureFormats(const core::Grid& grid) {
+  std::map<std::string, int> formats;
+  for (int r = 1; r < grid.RowCount(); ++r)
+    for (int c = 1; c < grid.ColCount(); ++c)
+      if (const auto object = grid.CellObject(c, r); object && !object->PictureData.empty())
+        ++formats[object->PictureFormat];
+  return formats;
+}
+
+// Workbooks with JPEG, PNG, EMF, WMF and Macintosh PICT pictures, opened and
+// saved as a new .xlsx: every picture is in the package with its bytes (as
+// python's zipfile and the .xls picture store's independent reader see
+// them), and opening the .xlsx shows the same pictures again.
+TEST(GridXlsxExport, EveryPictureKeepsItsBytesInANewWorkbook) {
+  const std::filesystem::path samples = std::filesystem::path(VARNEL_TESTDATA) / "xls";
+  if (!HasPython("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
+  TTempDir dir;
+  for (const std::string name : {"SimpleWithImages.xls", "SimpleWithImages-mac.xls"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path sample = samples / name;
+    if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample file " << sample;
+    core::Grid grid;
+    xls::TGridExcelIO(&grid).XLSImport(sample.string());
+    const std::string saved = dir.Path(name + "x");
+    XlsxExport(grid, saved);
+    const std::string inStore = RunCommand(
+        "/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xls_blips.py' '" + sample.string() +
+        "' | cut -d' ' -f2 | sort");
+    const std::string inPackage = RunCommand("/usr/bin/python3 - '" + saved + R"(' <<'EOF'
+import hashlib, sys, zipfile
+package = zipfile.ZipFile(sys.argv[1])
+print("\n".join(sorted(hashlib.sha1(package.read(n)).hexdigest()
+                        for n in package.namelist() if n.startswith("xl/media/"))))
+EOF)");
+    EXPECT_EQ(inPackage, inStore);
+    core::Grid reopened;
+    XlsxImport(reopened, saved);
+    EXPECT_EQ(PictureFormats(reopened), PictureFormats(grid));
+  }
 }
 
 }  // namespace

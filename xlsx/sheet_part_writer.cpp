@@ -98,7 +98,8 @@ const TPictureKind* PictureKind(const std::string& format) {
       {"png", {"png", "image/png"}},    {"jpeg", {"jpeg", "image/jpeg"}},
       {"jpg", {"jpeg", "image/jpeg"}},  {"gif", {"gif", "image/gif"}},
       {"bmp", {"bmp", "image/bmp"}},    {"tiff", {"tiff", "image/tiff"}},
-      {"emf", {"emf", "image/x-emf"}},  {"wmf", {"wmf", "image/x-wmf"}}};
+      {"emf", {"emf", "image/x-emf"}},  {"wmf", {"wmf", "image/x-wmf"}},
+      {"pict", {"pict", "image/pict"}}};
   const auto it = kinds.find(format);
   return it == kinds.end() ? nullptr : &it->second;
 }

@@ -416,6 +416,12 @@ std::string PictureFormat(const std::vector<uint8_t>& data) {
   if (data.size() >= 4 && (data[0] == 1 || data[0] == 2) && data[1] == 0 && data[2] == 9 &&
       data[3] == 0)
     return "wmf";
+  // A Macintosh PICT as Office keeps it, without the 512-byte file header:
+  // its size and frame, then the version: 0x0011 0x02FF (2) or 0x1101 (1).
+  if (data.size() >= 14 && ((data[10] == 0x00 && data[11] == 0x11 && data[12] == 0x02 &&
+                             data[13] == 0xFF) ||
+                            (data[10] == 0x11 && data[11] == 0x01)))
+    return "pict";
   return {};
 }
 
