@@ -3,13 +3,15 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <deque>
+#include <functional>
+#include <span>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "core/error.h"
 #include "core/safe_file.h"
+#include "xlsx/new_workbook_parts.h"
 #include "xlsx/sheet_part_writer.h"
 #include "xlsx/styles_editor.h"
 #include "xlsx/workbook_parts.h"
@@ -98,13 +100,32 @@ class TSourcePackage {
       zip_error_init_with_code(&error, code);
       FailZip(fileName, &error);
     }
-    const zip_int64_t count = zip_get_num_entries(raw_.get(), 0);
+    ListEntries();
+  }
+  // A package held in memory, which must outlive this.
+  explicit TSourcePackage(std::span<const uint8_t> bytes)
+      : fileName_("(new workbook)"), parsed_(bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source) raw_.reset(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!raw_) {
+      if (source) zip_source_free(source);
+      FailZip(fileName_, &error);
+    }
+    ListEntries();
+  }
+
+ private:
+  void ListEntries() {    const zip_int64_t count = zip_get_num_entries(raw_.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       const char* name = zip_get_name(raw_.get(), static_cast<zip_uint64_t>(i), 0);
       entries_.push_back(name ? name : "");
     }
     names_.insert(entries_.begin(), entries_.end());
   }
+
+ public:
 
   const TZipPackage& Parsed() const { return parsed_; }
   zip_t* Raw() const { return raw_.get(); }
@@ -353,17 +374,25 @@ std::unique_ptr<zip_source_t, TSourceFreer> WritePackage(TSourcePackage& package
     zip_source_free(buffer.get());  // the reference zip_open_from_source did not take
     FailZip(target, &error);
   }
-  auto add = [&](const std::string& name, zip_source_t* source, bool compress) {
+  // How an entry is stored: as it was in the old package (its compressed
+  // bytes copied), deflated, or stored as it is.
+  enum class TStore { Copied, Deflated, Stored };
+  auto add = [&](const std::string& name, zip_source_t* source, TStore store) {
     if (!source) FailZip(target, zip_get_error(out.get()));
     const zip_int64_t index = zip_file_add(out.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
       zip_source_free(source);
       FailZip(target, zip_get_error(out.get()));
     }
-    if (!compress) zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    // Deflate's fastest level: a sheet of repetitive XML still shrinks about
+    // tenfold, in a fraction of the default level's time.
+    if (store != TStore::Copied)
+      zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(index),
+                               store == TStore::Deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                               store == TStore::Deflated ? 1 : 0);
   };
   auto addText = [&](const std::string& name, const std::string& text) {
-    add(name, zip_source_buffer(out.get(), text.data(), text.size(), 0), true);
+    add(name, zip_source_buffer(out.get(), text.data(), text.size(), 0), TStore::Deflated);
   };
   for (size_t i = 0; i < package.Entries().size(); ++i) {
     const std::string& name = package.Entries()[i];
@@ -371,29 +400,26 @@ std::unique_ptr<zip_source_t, TSourceFreer> WritePackage(TSourcePackage& package
     if (const auto replaced = edits.Replaced.find(name); replaced != edits.Replaced.end())
       addText(name, replaced->second);
     else
-      add(name, zip_source_zip(out.get(), package.Raw(), i, 0, 0, -1), true);
+      add(name, zip_source_zip(out.get(), package.Raw(), i, 0, 0, -1), TStore::Copied);
   }
   for (const auto& [name, text] : edits.Added) addText(name, text);
+  // Compressed pictures are stored; bitmaps and metafiles deflated.
   for (const auto& [name, object] : edits.Media) {
     const std::vector<uint8_t>& data = object->PictureData;
     const bool compressed = name.ends_with(".png") || name.ends_with(".jpeg") || name.ends_with(".gif");
-    add(name, zip_source_buffer(out.get(), data.data(), data.size(), 0), !compressed);
+    add(name, zip_source_buffer(out.get(), data.data(), data.size(), 0),
+        compressed ? TStore::Stored : TStore::Deflated);
   }
   if (zip_close(out.get()) != 0) FailZip(target, zip_get_error(out.get()));
   out.release();
   return buffer;
 }
 
-}  // namespace
-
-void SaveIntoPackage(const core::Grid& grid, const std::string& source, const std::string& target) {
-  TSourcePackage package(source);
-  const TEdits edits = MakeEdits(grid, package);
-  std::unique_ptr<zip_source_t, TSourceFreer> written = WritePackage(package, edits, target);
-
-  zip_source_t* bytes = written.get();
+// Hands the bytes a written archive left in its buffer to the sink, a
+// megabyte at a time.
+void ReadOut(zip_source_t* bytes, const std::string& target,
+             const std::function<void(std::string_view)>& sink) {
   if (zip_source_open(bytes) != 0) FailZip(target, zip_source_error(bytes));
-  core::TSafeFile out(target);
   std::string chunk(1 << 20, '\0');
   for (;;) {
     const zip_int64_t read = zip_source_read(bytes, chunk.data(), chunk.size());
@@ -402,10 +428,61 @@ void SaveIntoPackage(const core::Grid& grid, const std::string& source, const st
       FailZip(target, zip_source_error(bytes));
     }
     if (read == 0) break;
-    out.Write(std::string_view(chunk.data(), static_cast<size_t>(read)));
+    sink(std::string_view(chunk.data(), static_cast<size_t>(read)));
   }
   zip_source_close(bytes);
+}
+
+void Save(const core::Grid& grid, TSourcePackage& package, const std::string& target) {
+  const TEdits edits = MakeEdits(grid, package);
+  std::unique_ptr<zip_source_t, TSourceFreer> written = WritePackage(package, edits, target);
+  core::TSafeFile out(target);
+  ReadOut(written.get(), target, [&out](std::string_view chunk) { out.Write(chunk); });
   out.Commit();
+}
+
+// The empty workbook's package, zipped once.
+const std::string& NewWorkbookPackage() {
+  static const std::string bytes = [] {
+    const std::string name = "(new workbook)";
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, TSourceFreer> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!buffer) FailZip(name, &error);
+    zip_source_keep(buffer.get());
+    zip_t* archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
+    if (!archive) FailZip(name, &error);
+    for (const TNewWorkbookPart& part : NewWorkbookParts) {
+      zip_source_t* source = zip_source_buffer(archive, part.Text.data(), part.Text.size(), 0);
+      if (!source || zip_file_add(archive, std::string(part.Name).c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        if (source) zip_source_free(source);
+        zip_discard(archive);
+        throw core::EVarnelError("The empty workbook cannot be made");
+      }
+    }
+    if (zip_close(archive) != 0) {
+      zip_discard(archive);
+      FailZip(name, &error);
+    }
+    std::string zipped;
+    ReadOut(buffer.get(), name, [&zipped](std::string_view chunk) { zipped += chunk; });
+    return zipped;
+  }();
+  return bytes;
+}
+
+}  // namespace
+
+void SaveIntoPackage(const core::Grid& grid, const std::string& source, const std::string& target) {
+  TSourcePackage package(source);
+  Save(grid, package, target);
+}
+
+void SaveNewWorkbook(const core::Grid& grid, const std::string& target) {
+  const std::string& bytes = NewWorkbookPackage();
+  TSourcePackage package(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  Save(grid, package, target);
 }
 
 }  // namespace xlsx

@@ -22,4 +22,8 @@ namespace xlsx {
 // core::EVarnelError and leave the target as it was.
 void SaveIntoPackage(const core::Grid& grid, const std::string& source, const std::string& target);
 
+// A new workbook of one sheet holding the grid: the same save into the
+// built-in empty workbook (xlsx/new_workbook_parts.h).
+void SaveNewWorkbook(const core::Grid& grid, const std::string& target);
+
 }  // namespace xlsx

@@ -304,6 +304,40 @@ TEST(SheetIntoPackage, APackageWithoutStylesGetsOneAnd1904DatesStayDates) {
   EXPECT_EQ(DataCells(read), DataCells(grid));
 }
 
+// Styles written with a namespace prefix, without number formats and with
+// an empty list of cell formats, as some writers make them: the new formats
+// go in with the part's prefix, and openpyxl and our import read them.
+TEST(SheetIntoPackage, PrefixedStylesGetPrefixedFormats) {
+  TTempDir dir;
+  const std::string path = dir.Path("prefixed.xlsx");
+  TParts parts = SourcePackage();
+  parts["xl/styles.xml"] =
+      R"(<x:styleSheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:fonts count="1"><x:font><x:sz val="11"/><x:name val="Calibri"/></x:font></x:fonts><x:fills count="1"><x:fill><x:patternFill patternType="none"/></x:fill></x:fills><x:borders count="1"><x:border/></x:borders><x:cellStyleXfs count="1"><x:xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></x:cellStyleXfs><x:cellXfs count="0"/></x:styleSheet>)";
+  WriteZip(path, parts);
+  core::Grid grid;
+  grid.SetColCount(3);
+  grid.SetRowCount(2);
+  grid.SetCell(1, 1, u"12.5%");
+  grid.SetCell(2, 1, u"two\r\nlines");
+  XlsxExport(grid, path);
+  const std::string styles = ReadZip(path).at("xl/styles.xml").Data;
+  EXPECT_NE(styles.find("<x:styleSheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:numFmts count=\"1\"><x:numFmt numFmtId=\"164\" formatCode=\"0.0%\"/></x:numFmts>"),
+            std::string::npos)
+      << styles;
+  EXPECT_NE(styles.find("<x:cellXfs count=\"2\"><x:xf numFmtId=\"164\""), std::string::npos) << styles;
+  core::Grid read;
+  XlsxImport(read, path);
+  EXPECT_EQ(DataCells(read), DataCells(grid));
+  if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)' 2>/dev/null") != "1\n")
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  EXPECT_EQ(RunCommand("/usr/bin/python3 - '" + path + R"(' <<'EOF'
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(ws["A1"].value, ws["A1"].number_format, ws["B1"].alignment.wrap_text)
+EOF)"),
+            "0.125 0.0% True\n");
+}
+
 TEST(SheetIntoPackage, RefusalsLeaveTheFileAsItWas) {
   TTempDir dir;
   TParts chart = SourcePackage();
