@@ -253,8 +253,9 @@ class TSheetHandler : public TXmlHandler {
     cell_ = {};
     cell_.Row = static_cast<uint32_t>(row_);
     cell_.Col = static_cast<uint16_t>(col_);
-    cell_.Style = static_cast<uint32_t>(std::clamp<int64_t>(
-        ToInt(Attribute(attrs, "s") ? Attribute(attrs, "s") : "0"), 0, UINT32_MAX));
+    const char* style = Attribute(attrs, "s");
+    cell_.Style =
+        static_cast<uint32_t>(std::clamp<int64_t>(ToInt(style ? style : "0"), 0, UINT32_MAX));
     const char* t = Attribute(attrs, "t");
     type_ = t ? t : "n";
   }
