@@ -132,8 +132,15 @@ class TSourcePackage {
   const std::vector<std::string>& Entries() const { return entries_; }
   bool Has(const std::string& part) const { return names_.count(part) > 0; }
 
+  // A part the save edits as text. The edits find elements in UTF-8 (or
+  // ASCII) text; a part in UTF-16, which the import reads but no common
+  // writer makes, is refused rather than edited wrongly.
   std::string Text(const std::string& part) const {
     const std::vector<uint8_t> bytes = parsed_.ReadAll(part, MaxSmallPartBytes);
+    if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end())
+      throw core::EVarnelError("The part " + part + " of " + fileName_ +
+                               " is not in UTF-8, so the grid cannot be saved into the workbook; "
+                               "save it under a new name");
     return std::string(bytes.begin(), bytes.end());
   }
   // Up to `count` bytes of the part's start.

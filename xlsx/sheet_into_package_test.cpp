@@ -369,8 +369,17 @@ TEST(SheetIntoPackage, RefusalsLeaveTheFileAsItWas) {
   core::Grid grid = SavedGrid();
   grid.SetCell(1, 1, std::u16string(32768, u'x'));
   WriteZip(dir.Path("long.xlsx"), SourcePackage());
+  // Styles in UTF-16, which the import reads and the save's edits cannot.
+  TParts wide = SourcePackage();
+  std::string utf16 = "\xff\xfe";
+  for (const char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?><styleSheet ") + Main +
+                          "><cellXfs count=\"1\"><xf numFmtId=\"0\"/></cellXfs></styleSheet>")
+    utf16 += std::string{c, '\0'};
+  wide["xl/styles.xml"] = utf16;
+  WriteZip(dir.Path("wide.xlsx"), wide);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"chart.xlsx", "chartsheet, which holds no cells"},
+      {"wide.xlsx", "xl/styles.xml of " + dir.Path("wide.xlsx") + " is not in UTF-8"},
       {"cut.xlsx", "cut.xlsx"},
       {"long.xlsx", "an .xlsx cell holds at most 32767"},
   };
@@ -386,7 +395,7 @@ TEST(SheetIntoPackage, RefusalsLeaveTheFileAsItWas) {
     std::error_code ignored;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root(), ignored),
                             std::filesystem::directory_iterator()),
-              3)
+              4)
         << "a temporary file was left";
   }
 }
