@@ -91,6 +91,9 @@ class TWorkbookHandler : public TXmlHandler {
 class TSharedStringsHandler : public TXmlHandler {
  public:
   explicit TSharedStringsHandler(TSharedStrings& out) : out_(out) {}
+  // The formatting of rich text runs, all the attributes there are, is not
+  // read.
+  bool ReadsAttributes() const override { return false; }
   void Start(std::string_view name, const char** attrs) override {
     if (name == "t") {
       inText_ = true;

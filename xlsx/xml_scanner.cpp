@@ -315,7 +315,7 @@ TXmlScanner::TStep TXmlScanner::StartTag(const char*& p, const char* end) {
     ++q;
     qnames_.push_back(attrName);
     // Namespace declarations are read but not handed out.
-    const bool keep = !IsNamespaceDeclaration(attrName);
+    const bool keep = readsAttributes_ && !IsNamespaceDeclaration(attrName);
     char* const valueStart = out;
     if (keep) {
       const std::string_view local = LocalPart(attrName);
@@ -326,7 +326,10 @@ TXmlScanner::TStep TXmlScanner::StartTag(const char*& p, const char* end) {
     }
     // The value, its references resolved and its white space made spaces.
     for (;;) {
-      while (q < end && PlainValue[static_cast<unsigned char>(*q)]) *out++ = *q++;
+      if (keep)
+        while (q < end && PlainValue[static_cast<unsigned char>(*q)]) *out++ = *q++;
+      else
+        while (q < end && PlainValue[static_cast<unsigned char>(*q)]) ++q;
       if (q == end) return TStep::More;
       const char c = *q;
       if (c == quote) {

@@ -41,7 +41,8 @@ class TXmlScanner {
   // found before any event was handed out.
   struct TOtherEncoding {};
 
-  explicit TXmlScanner(TXmlHandler& handler) : handler_(handler) {}
+  explicit TXmlScanner(TXmlHandler& handler)
+      : handler_(handler), readsAttributes_(handler.ReadsAttributes()) {}
 
   // The next piece of the document; raises TMalformed or TOtherEncoding,
   // and lets the handler's exceptions through.
@@ -70,6 +71,7 @@ class TXmlScanner {
   [[noreturn]] void Fail(const char* at, std::string reason, bool doctype = false) const;
 
   TXmlHandler& handler_;
+  const bool readsAttributes_;  // else each start tag hands out none
   std::string carry_;     // input of a token cut off by the last piece's end
   size_t retryAt_ = 0;    // carry_ is scanned again once it holds this many bytes
   bool started_ = false;  // the document's first bytes were looked at

@@ -224,6 +224,30 @@ TEST(XmlScanner, ErrorsNameTheirOffset) {
   }
 }
 
+// A handler that reads no attributes is given none, yet their faults are
+// found as before.
+TEST(XmlScanner, AttributesUnreadAreStillChecked) {
+  class TNoAttributes : public TRecorder {
+    bool ReadsAttributes() const override { return false; }
+  };
+  auto scan = [](const std::string& document) {
+    TNoAttributes recorder;
+    TXmlScanner scanner(recorder);
+    try {
+      scanner.Feed(document);
+      scanner.Finish();
+    } catch (const TXmlScanner::TMalformed& e) {
+      return "error: " + e.Reason;
+    }
+    return recorder.Events();
+  };
+  EXPECT_EQ(scan("<a b=\"x\" xmlns:c=\"u\"><c:d e='&lt;&#x3042;\r\n'/>t</a>"), "<a><d></d>[t]</a>");
+  EXPECT_EQ(scan("<a b=\"&e;\"/>"), "error: undefined entity");
+  EXPECT_EQ(scan("<a b=\"1\" b=\"2\"/>"), "error: duplicate attribute");
+  EXPECT_EQ(scan("<a b=\"<\"/>"), "error: not well-formed (invalid token)");
+  EXPECT_EQ(scan("<a b=\"\xC3\x28\"/>"), "error: not well-formed (invalid token)");
+}
+
 // A token far longer than the pieces it comes in is read whole, once.
 TEST(XmlScanner, LongTokensAcrossManyPiecesAreReadWhole) {
   const std::string value(300000, 'v');

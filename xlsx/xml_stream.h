@@ -20,6 +20,9 @@ class TXmlHandler {
   virtual ~TXmlHandler() = default;
   // attrs: name, value, name, value, ..., nullptr (names without namespace).
   virtual void Start(std::string_view name, const char** attrs) = 0;
+  // Whether Start reads its attributes: a handler that never does may be
+  // given none, which spares building them.
+  virtual bool ReadsAttributes() const { return true; }
   virtual void End(std::string_view name) {}
   // Character data, in pieces of any size.
   virtual void Text(std::string_view text) {}
