@@ -7,13 +7,11 @@
 #include <zip.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
-#include "core/grid.h"
+#include "fuzz/imported_grid.h"
 #include "xlsx/grid_xlsx_import.h"
 
 namespace {
@@ -75,16 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    {"xl/drawings/_rels/drawing1.xml.rels", DrawingRels},
                    {"xl/media/image1.png", std::string_view(reinterpret_cast<const char*>(Png), sizeof Png)}});
   }
-  core::Grid grid;
-  grid.Clear();
-  grid.SetColCount(2);
-  try {
-    xlsx::XlsxImportBytes(grid, package);
-  } catch (const core::EVarnelError&) {
-  }
-  for (const core::TGridRect& area : grid.MergedAreas())
-    if (area.Left < 1 || area.Top < 1 || area.Right >= grid.ColCount() ||
-        area.Bottom >= grid.RowCount())
-      std::abort();
+  ImportAndCheckGrid([&](core::Grid& grid) { xlsx::XlsxImportBytes(grid, package); });
   return 0;
 }
