@@ -30,17 +30,6 @@ constexpr std::string_view StylesType =
 // The old sheet's properties lie at its start.
 constexpr zip_uint64_t SheetHeadBytes = 64 * 1024;
 
-std::string Folder(std::string_view part) {
-  const size_t slash = part.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
-}
-
-// The relationships part of a part ("" for the package's own).
-std::string RelationshipsPart(std::string_view part) {
-  const std::string folder = Folder(part);
-  return folder + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
-}
-
 // `to` as a relationship of `from` names it, relative to from's folder.
 std::string RelativeTarget(std::string_view from, std::string_view to) {
   std::string_view fromFolder = std::string_view(from).substr(0, from.rfind('/') + 1);

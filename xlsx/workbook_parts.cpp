@@ -167,9 +167,13 @@ void AppendCellText(std::string_view utf8, std::u16string& out) {
   AppendUtf16(utf8.substr(from), out);
 }
 
+std::string RelationshipsPart(std::string_view part) {
+  const std::string_view folder = Folder(part);
+  return std::string(folder) + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
+}
+
 std::vector<TRelationship> ReadRelationships(const TZipPackage& package, std::string_view part) {
-  const std::string folder(Folder(part));
-  const std::string rels = folder + "_rels/" + std::string(part.substr(folder.size())) + ".rels";
+  const std::string rels = RelationshipsPart(part);
   std::vector<TRelationship> list;
   if (!package.Has(rels)) return list;
   TRelationshipsHandler handler(part, list);

@@ -25,6 +25,9 @@ struct TRelationship {
   std::string Target;  // the part's name in the package, for an internal target
 };
 
+// The name of a part's relationships part ("xl/_rels/workbook.xml.rels" for
+// "xl/workbook.xml").
+std::string RelationshipsPart(std::string_view part);
 // The relationships of a part (from its _rels part; none without one).
 std::vector<TRelationship> ReadRelationships(const TZipPackage& package, std::string_view part);
 // The relationship with the id, or nullptr.
