@@ -14,6 +14,7 @@
 namespace xls {
 namespace {
 
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 
 TEST(EmptyWorkbook, EmbeddedBytesAreTheGeneratorsOutput) {
@@ -34,7 +35,7 @@ class EmptyWorkbookFile : public ::testing::Test {
 };
 
 TEST_F(EmptyWorkbookFile, XlrdAndOlefileReadOneEmptySheetAndTheSummaries) {
-  if (RunCommand("/usr/bin/python3 -c 'import xlrd, olefile; print(1)' 2>/dev/null") != "1\n")
+  if (!HavePythonModules("xlrd, olefile"))
     GTEST_SKIP() << "python3-xlrd or python3-olefile is not installed";
   temp_.Write("read.py", R"(import sys, xlrd, olefile
 book = xlrd.open_workbook(sys.argv[1], formatting_info=True)

@@ -28,14 +28,12 @@ namespace xls {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using core::testing::TCells;
 
 const fs::path SampleFolder = fs::path(VARNEL_TESTDATA) / "xls";
 
-bool HaveXlrd() {
-  return RunCommand("/usr/bin/python3 -c 'import xlrd; print(1)' 2>/dev/null") == "1\n";
-}
 bool HaveLibreOffice() {
   return !RunCommand("command -v soffice").empty();
 }
@@ -99,7 +97,7 @@ core::Grid TypedGrid() {
 }
 
 TEST_F(GridExcelExport, XlrdReadsTypesValuesAndFormats) {
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   const std::string out = Xlrd(Save(TypedGrid(), "typed.xls"));
   // Every cell: Tahoma 8.25 pt, left, centred vertically like the grid, no fill.
   auto cell = [](const std::string& rc, const std::string& value, const std::string& format,
@@ -184,7 +182,7 @@ TEST_F(GridExcelExport, FormulasSurviveTwoSaves) {
 }
 
 TEST_F(GridExcelExport, CellLooksGiveFontsFillsAndPictures) {
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   // A 4 x 3 PNG made by Python's zlib, and a 2 x 2 .bmp file.
   RunCommand(
       "/usr/bin/python3 -c \"import struct, zlib, sys\n"
@@ -247,7 +245,7 @@ TEST_F(GridExcelExport, CellLooksGiveFontsFillsAndPictures) {
 }
 
 TEST_F(GridExcelExport, SavingAgainReplacesTheFirstSheetAndKeepsTheOthers) {
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   Save(MakeGrid({{u"first", u"wide"}, {u"x"}}), "book.xls");
   // A second sheet, as another program would add it, named by a sheet name.
   core::Grid second = MakeGrid({{u"second", u"=Sheet1!A1"}});
@@ -285,7 +283,7 @@ TEST_F(GridExcelExport, LimitsAreRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(fs::exists(temp_.Path("tall.xls")));
 
   // The widest and the longest grid a sheet holds are written.
-  if (!HaveXlrd()) return;
+  if (!HavePythonModules("xlrd")) return;
   core::Grid widest(257, 2), longest(2, 65537);
   widest.SetCell(256, 1, u"last");
   longest.SetCell(1, 65536, u"last");
@@ -346,7 +344,7 @@ TEST_F(GridExcelExport, AFailedSaveLeavesTheTargetAsItWas) {
 // the sample and in the saved file.
 TEST_F(GridExcelExport, SparseAndMergedSamplesKeepTheirShape) {
   if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   auto shape = [](const std::string& file) {
     return RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
                       "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
@@ -374,8 +372,7 @@ TEST_F(GridExcelExport, SparseAndMergedSamplesKeepTheirShape) {
 // as an independent reader of the picture store sees them. (Over the sample,
 // the store keeps the cleared sheet's entries beside the ones written again.)
 TEST_F(GridExcelExport, MetafilePicturesKeepTheirBytes) {
-  if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   auto pictures = [](const std::string& file) {
     return RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xls_blips.py' '" + file +
                       "' 2>&1 | uniq");
@@ -392,7 +389,7 @@ TEST_F(GridExcelExport, MetafilePicturesKeepTheirBytes) {
       kindsBefore += (kindsBefore.empty() ? "" : " ") + before.substr(line, before.find(' ', line) - line);
     ASSERT_EQ(kindsBefore, kinds) << before;
     fs::copy_file(sample, temp_.Path("over-" + name));
-    for (const std::string saved : {"new-" + name, "over-" + name}) {
+    for (const std::string& saved : {"new-" + name, "over-" + name}) {
       SCOPED_TRACE(saved);
       core::Grid grid;
       TGridExcelIO(&grid).XLSImport(sample.string());
@@ -438,7 +435,7 @@ void ExpectSameTexts(const core::Grid& saved, const core::Grid& reopened, const 
 // that was saved. Files the engine does not read stay as they were.
 TEST_F(GridExcelExport, SampleFilesSavedOverThemselvesKeepTheirOtherSheets) {
   if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   const std::string digest = "/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xls_digest.py' ";
   int saved = 0;
   std::map<std::string, int> differences;
@@ -532,7 +529,7 @@ TEST_F(GridExcelExport, SampleFilesRoundTripThroughTheGrid) {
 // A FIFO target is never read first (which would wait for a writer that
 // never comes): it receives a new workbook, which xlrd reads.
 TEST_F(GridExcelExport, FifoTargetReceivesANewWorkbook) {
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   ASSERT_EQ(mkfifo(temp_.Path("pipe.xls").c_str(), 0600), 0);
   std::thread reader([&] { temp_.Write("received.xls", temp_.Read("pipe.xls")); });
   Save(MakeGrid({{u"through", u"the fifo"}}), "pipe.xls");

@@ -26,6 +26,7 @@ namespace xls {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using testing::Bytes;
 using testing::Cat;
@@ -83,8 +84,7 @@ std::vector<std::string> Split(const std::string& line) {
 
 TEST(GridExcelImport, SampleFilesFillTheGridAsXlrdReadsTheirFirstSheet) {
   if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
-  if (RunCommand("/usr/bin/python3 -c 'import xlrd; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   std::string command = "/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xlrd_first_sheet.py'";
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(SampleFolder)) {

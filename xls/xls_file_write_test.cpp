@@ -22,6 +22,7 @@
 namespace xls {
 namespace {
 
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 
 std::string ErrorOf(const std::function<void()>& action) {
@@ -114,8 +115,7 @@ TEST(XLSFileWrite, SaveRefusesAnExistingFileUnlessAllowedAndKeepsTheOtherStreams
   xls.OpenFile(temp.Path("book.xls"));
   EXPECT_EQ(xls.GetCellValue(1, 1), TCellVariant(u"second"));
 
-  if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   // The summary streams of the built-in workbook travel with every save.
   const std::string streams =
       RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/ole_streams.py' '" +
@@ -132,8 +132,7 @@ TEST(XLSFileWrite, SaveRefusesAnExistingFileUnlessAllowedAndKeepsTheOtherStreams
 TEST(XLSFileWrite, ASaveCopiesTheOtherStreamsOfTheDocumentAsOpened) {
   const std::string sample = VARNEL_TESTDATA "/xls/WithEmbeddedObjects.xls";
   if (access(sample.c_str(), R_OK) != 0) GTEST_SKIP() << "no sample file " << sample;
-  if (RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   auto otherStreams = [](const std::string& file) {
     return RunCommand("/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/ole_streams.py' '" +
                       file + "' | cut -f2- | grep -v '^Workbook\t'");
@@ -224,7 +223,7 @@ TEST(XLSFileWrite, CommentsAreReadByXlrd) {
 // A 1904 workbook (made by xlwt) gets a sheet of typed texts; xlrd, reading
 // the dates with the workbook's date mode, sees the dates and times typed.
 TEST(XLSFileWrite, TypedDatesInA1904WorkbookKeepTheirDate) {
-  if (RunCommand("/usr/bin/python3 -c 'import xlrd, xlwt; print(1)' 2>/dev/null") != "1\n")
+  if (!HavePythonModules("xlrd, xlwt"))
     GTEST_SKIP() << "python3-xlrd or python3-xlwt is not installed";
   core::testing::TTempDir temp;
   RunCommand(

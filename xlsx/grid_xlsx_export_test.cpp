@@ -17,6 +17,7 @@
 namespace xlsx {
 namespace {
 
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
 
@@ -51,12 +52,8 @@ core::Grid MakeGrid() {
   return grid;
 }
 
-bool HasPython(const std::string& module) {
-  return RunCommand("/usr/bin/python3 -c 'import " + module + "; print(1)' 2>/dev/null") == "1\n";
-}
-
 TEST(GridXlsxExport, OpenpyxlReadsTheTypedValuesAndFormats) {
-  if (!HasPython("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+  if (!HavePythonModules("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   TTempDir dir;
   const std::string path = dir.Path("saved.xlsx");
   XlsxExport(MakeGrid(), path);
@@ -138,7 +135,7 @@ std::map<std::string, int> PictureFormats(const core::Grid& grid) {
 // them), and opening the .xlsx shows the same pictures again.
 TEST(GridXlsxExport, EveryPictureKeepsItsBytesInANewWorkbook) {
   const std::filesystem::path samples = std::filesystem::path(VARNEL_TESTDATA) / "xls";
-  if (!HasPython("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   TTempDir dir;
   for (const std::string name : {"SimpleWithImages.xls", "SimpleWithImages-mac.xls"}) {
     SCOPED_TRACE(name);

@@ -22,6 +22,7 @@ namespace xlsx {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
 using testing::TParts;
@@ -246,15 +247,11 @@ TEST(GridXlsxImport, APackageIsKnownByItsContentWhateverItsName) {
     EXPECT_EQ(IsXlsxPackage(dir.Path(name)), package) << name;
 }
 
-bool HasPython(const std::string& module) {
-  return RunCommand("/usr/bin/python3 -c 'import " + module + "; print(1)' 2>/dev/null") == "1\n";
-}
-
 // openpyxl writes formulas without results and every value typed; its own
 // reading of the file gives the values, and the texts are what the formats
 // make of them.
 TEST(GridXlsxImport, WorkbooksWrittenByOpenpyxlReadAsOpenpyxlReadsThem) {
-  if (!HasPython("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
+  if (!HavePythonModules("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   TTempDir dir;
   const std::string path = dir.Path("openpyxl.xlsx");
   RunCommand("/usr/bin/python3 - '" + path + R"(' <<'EOF'

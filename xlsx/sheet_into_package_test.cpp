@@ -26,6 +26,7 @@ namespace xlsx {
 namespace {
 
 using core::testing::DataCells;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
 using testing::TParts;
@@ -228,8 +229,7 @@ TEST(SheetIntoPackage, TheFirstSheetIsReplacedAndEveryOtherPartKept) {
 }
 
 TEST(SheetIntoPackage, OpenpyxlSeesTheNewFirstSheetAndTheOthersUnchanged) {
-  if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-openpyxl is not installed";
+  if (!HavePythonModules("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   TTempDir dir;
   const std::string path = dir.Path("book.xlsx");
   WriteZip(path, SourcePackage());
@@ -328,8 +328,7 @@ TEST(SheetIntoPackage, PrefixedStylesGetPrefixedFormats) {
   core::Grid read;
   XlsxImport(read, path);
   EXPECT_EQ(DataCells(read), DataCells(grid));
-  if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-openpyxl is not installed";
+  if (!HavePythonModules("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   EXPECT_EQ(RunCommand("/usr/bin/python3 - '" + path + R"(' <<'EOF'
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]

@@ -18,15 +18,12 @@ namespace xlsx {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
 
 bool Has(const std::string& command) {
   return !RunCommand("command -v " + command + " 2>/dev/null").empty();
-}
-
-bool HasOpenpyxl() {
-  return RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)' 2>/dev/null") == "1\n";
 }
 
 // The grid's data area as a JSON array of rows of texts.
@@ -116,7 +113,7 @@ TEST(XlsxOracles, WorkbooksWrittenByGnumericReadAsOpenpyxlAndTheirXls) {
         EXPECT_EQ(core::ToUtf8(fromXlsx.Cell(c, r)), core::ToUtf8(fromXls.Cell(c, r)))
             << name << " row " << r << " column " << c;
   }
-  if (!HasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  if (!HavePythonModules("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   EXPECT_EQ(RunCommand("/usr/bin/python3 - " + files + " <<'EOF'" + OpenpyxlCompare + "EOF"), "");
 }
 
@@ -139,7 +136,7 @@ TEST(XlsxOracles, SavedWorkbooksAreCalculatedByLibreOffice) {
   const std::string fresh = dir.Path("fresh.xlsx"), into = dir.Path("into.xlsx");
   XlsxExport(grid, fresh);
   // The existing workbook: two sheets with a formula each, from openpyxl.
-  if (!HasOpenpyxl()) GTEST_SKIP() << "python3-openpyxl is not installed";
+  if (!HavePythonModules("openpyxl")) GTEST_SKIP() << "python3-openpyxl is not installed";
   RunCommand("/usr/bin/python3 - '" + into + R"(' <<'EOF'
 import sys, openpyxl
 wb = openpyxl.Workbook()

@@ -17,4 +17,10 @@ inline std::string RunCommand(const std::string& command) {
   return output;
 }
 
+// Whether Debian's python3 imports the modules ("xlrd" or "xlrd, olefile"):
+// tests that ask an independent reader skip without it.
+inline bool HavePythonModules(const std::string& modules) {
+  return RunCommand("/usr/bin/python3 -c 'import " + modules + "; print(1)' 2>/dev/null") == "1\n";
+}
+
 }  // namespace core::testing

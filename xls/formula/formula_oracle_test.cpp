@@ -18,6 +18,7 @@
 namespace xls {
 namespace {
 
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 
 std::u16string U16(std::string_view utf8) {
@@ -150,8 +151,7 @@ TEST_F(FormulaOracleTest, LibreOfficeRecalculatesThem) {
 }
 
 TEST_F(FormulaOracleTest, XlrdReadsThemAsFormulaCells) {
-  if (RunCommand("/usr/bin/python3 -c 'import xlrd; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-xlrd is absent";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is absent";
   std::istringstream lines(RunCommand(
       "/usr/bin/python3 '" VARNEL_SOURCE_DIR "/xls/testing/xlrd_formulas.py' '" + file_ + "'"));
   std::map<std::pair<int, int>, std::string> cells;

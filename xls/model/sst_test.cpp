@@ -364,8 +364,7 @@ TEST(SST, DuplicatesInAFileStayApart) {
 // Strings the writer has to split in every way, saved into a workbook and read
 // back by xlrd.
 TEST(SST, XlrdReadsTheSplitStringsTheWriterSaves) {
-  if (core::testing::RunCommand("/usr/bin/python3 -c 'import xlrd; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!core::testing::HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   std::vector<std::u16string> texts = {std::u16string(9000, u'x'), u"short"};
   std::u16string mixed;
   for (int i = 0; i < 9000; ++i) mixed += (i / 700) % 2 ? u'語' : char16_t(u'a' + i % 26);

@@ -19,6 +19,7 @@ namespace xls {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using Bytes = std::vector<uint8_t>;
 
@@ -121,8 +122,7 @@ class WorkbookRoundTrip : public ::testing::Test {
 
 TEST_F(WorkbookRoundTrip, XlrdReadsTheSavedFilesAsTheOriginals) {
   ASSERT_GT(originals_.size(), 40u);
-  if (RunCommand("/usr/bin/python3 -c 'import xlrd; print(1)' 2>/dev/null") != "1\n")
-    GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   std::map<std::string, std::string> before = Digest(originals_), after = Digest(saved_);
   for (const fs::path& file : originals_) {
     const std::string name = file.filename().string();

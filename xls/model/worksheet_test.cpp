@@ -25,6 +25,7 @@ namespace xls {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using Bytes = std::vector<uint8_t>;
 
@@ -39,10 +40,6 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
-}
-
-bool HaveXlrd() {
-  return RunCommand("/usr/bin/python3 -c 'import xlrd; print(1)' 2>/dev/null") == "1\n";
 }
 
 std::string Hex(std::u16string_view text) {
@@ -128,7 +125,7 @@ std::vector<fs::path> WorksheetSamples() {
 
 TEST(WorkSheetSamples, FirstSheetsReadAsXlrdReadsThemBeforeAndAfterASave) {
   if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   core::testing::TTempDir temp;
   const std::vector<fs::path> files = WorksheetSamples();
   ASSERT_GT(files.size(), 40u);
@@ -149,7 +146,7 @@ TEST(WorkSheetSamples, FirstSheetsReadAsXlrdReadsThemBeforeAndAfterASave) {
 // Numbers that fit RK and numbers that do not come back bit for bit.
 TEST(WorkSheetSamples, DoublesRoundTripBitExactly) {
   if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
-  if (!HaveXlrd()) GTEST_SKIP() << "python3-xlrd is not installed";
+  if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   const double values[] = {0.1,
                            -0.0,
                            0.0,

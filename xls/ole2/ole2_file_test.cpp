@@ -19,6 +19,7 @@ namespace xls {
 namespace {
 
 namespace fs = std::filesystem;
+using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using Bytes = std::vector<uint8_t>;
 
@@ -93,10 +94,6 @@ TStreamList ListStreams(const std::vector<fs::path>& files) {
     list[line.substr(0, tab1)][line.substr(tab1 + 1, tab2 - tab1 - 1)] = line.substr(tab2 + 1);
   }
   return list;
-}
-
-bool HaveOlefile() {
-  return RunCommand("/usr/bin/python3 -c 'import olefile; print(1)' 2>/dev/null") == "1\n";
 }
 
 struct TTempDir {
@@ -393,7 +390,7 @@ TEST(TOle2FileWrite, StreamSectorsAndTableSizes) {
     WriteFile(outputs.back(), out);
   }
   // The independent reader agrees on the stream sizes, DIFAT sector included.
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   TStreamList list = ListStreams(outputs);
   for (size_t i = 0; i < outputs.size(); ++i)
     EXPECT_EQ(std::stoll(list[outputs[i].string()]["Workbook"]), cases[i].Length)
@@ -457,7 +454,7 @@ TEST(TOle2FileWrite, OperationsOutsideTheirModeAreRefused) {
 // --- against an independent reader --------------------------------------------
 
 TEST(TOle2FileWrite, DeletedStoragesLeaveAConsistentTree) {
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   // Root → Macros (storage, with two streams below) between A and B, and B
   // has C on its left: deleting Macros moves C up to take its place.
   TOle2Builder builder;
@@ -508,7 +505,7 @@ TEST(TOle2FileWrite, DocumentsWith4096ByteSectorsReadAndCopy) {
   Bytes copy = ReplaceStream(source, u"Workbook", Pattern(9000, 4));
   EXPECT_EQ(ReadStream(copy, u"Workbook"), Pattern(9000, 4));
 
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   TTempDir temp;
   WriteFile(temp.Path / "source.xls", source);
   WriteFile(temp.Path / "copy.xls", copy);
@@ -581,7 +578,7 @@ std::vector<fs::path> CopySamples(const fs::path& folder, TStreamList& expected)
 TEST(TOle2FileSamples, CopiesKeepEveryStreamByteForByte) {
   std::vector<fs::path> samples = SampleFiles();
   if (samples.empty()) GTEST_SKIP() << "sample folder " VARNEL_TESTDATA "/xls is missing";
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   TStreamList original = ListStreams(samples);
   TTempDir temp;
   std::vector<fs::path> copied = CopySamples(temp.Path, original);
@@ -611,7 +608,7 @@ TEST(TOle2FileSamples, CopiesKeepEveryStreamByteForByte) {
 TEST(TOle2FileSamples, LibreOfficeReadsCopiesAsItReadsOriginals) {
   std::vector<fs::path> samples = SampleFiles();
   if (samples.empty()) GTEST_SKIP() << "sample folder " VARNEL_TESTDATA "/xls is missing";
-  if (!HaveOlefile()) GTEST_SKIP() << "python3-olefile is not installed";
+  if (!HavePythonModules("olefile")) GTEST_SKIP() << "python3-olefile is not installed";
   if (RunCommand("command -v soffice").empty())
     GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   TStreamList original = ListStreams(samples);
