@@ -77,9 +77,10 @@ EOF)");
     const std::string value = lines[i].substr(0, lines[i].find('\t'));
     const std::string format = lines[i].substr(lines[i].find('\t') + 1);
     EXPECT_EQ(value, Cases[i].Openpyxl) << core::ToUtf8(Cases[i].Text);
-    if (!Cases[i].FormatMarker.empty())
+    if (!Cases[i].FormatMarker.empty()) {
       EXPECT_NE(format.find(Cases[i].FormatMarker), std::string::npos)
           << core::ToUtf8(Cases[i].Text) << ": " << format;
+    }
   }
   EXPECT_EQ(lines[Cases.size()], "B1:B2");
   EXPECT_EQ(lines[Cases.size() + 1], "merged True");

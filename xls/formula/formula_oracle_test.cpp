@@ -167,10 +167,12 @@ TEST_F(FormulaOracleTest, XlrdReadsThemAsFormulaCells) {
     cells[{row, col}] = kind + ": " + text;
   }
   EXPECT_EQ(cells[std::pair(0, 0)], "number: 5.0");
-  for (size_t i = 0; i < std::size(Cases); ++i)
-    if (!Cases[i].Xlrd.empty())
+  for (size_t i = 0; i < std::size(Cases); ++i) {
+    if (!Cases[i].Xlrd.empty()) {
       EXPECT_EQ(cells[std::pair(static_cast<int>(i), 3)], "formula: " + Cases[i].Xlrd)
           << Cases[i].Formula;
+    }
+  }
 }
 
 }  // namespace
