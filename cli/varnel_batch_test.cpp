@@ -280,7 +280,13 @@ TEST_F(VarnelBatchTest, DuplicatesAndCountsMatchThePythonReference) {
           "/usr/bin/python3 '" + reference + "' expect '" + input + "' " + fold + " " + c.What +
           " " + c.Flags);
       ASSERT_FALSE(expected.empty());
-      EXPECT_EQ(written, expected);
+      // The first line that differs, rather than two whole lists.
+      size_t at = 0;
+      while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+      const size_t newline = at == 0 ? std::string::npos : written.rfind('\n', at - 1);
+      const size_t line = newline == std::string::npos ? 0 : newline + 1;
+      EXPECT_EQ(written.substr(line, 80), expected.substr(line, 80))
+          << "at byte " << at << " of " << expected.size();
     }
   }
 }

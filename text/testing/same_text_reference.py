@@ -128,7 +128,8 @@ def expect(path, level, what, few, desc):
         cells = list(rows[k])
         if counts:
             cells.append(str(size[keys[k]]) if keys[k] is not None else "")
-        sys.stdout.write("\t".join(cells) + "\n")
+        # The writer writes an empty cell as two quotes.
+        sys.stdout.write("\t".join(cell or '""' for cell in cells) + "\n")
 
 
 def main():
