@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/grid_limits.h"
 #include "sheet/sheet_source.h"
 #include "xlsx/workbook_parts.h"
 #include "xlsx/zip_package.h"
@@ -19,7 +20,7 @@ namespace xlsx {
 // most cells (rows by columns of the used area) the grid is given.
 inline constexpr int MaxRows = 1048576;
 inline constexpr int MaxCols = 16384;
-inline constexpr int64_t MaxGridCells = int64_t{1} << 25;
+using core::MaxGridCells;
 
 // A cell as the sheet holds it until the import reads it.
 struct TStoredCell {
