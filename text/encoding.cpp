@@ -176,56 +176,29 @@ size_t DecodeCp932Into(std::string_view bytes, std::u16string& out) {
   return firstInvalid;
 }
 
-// strict: false at the first byte that starts no well-formed sequence (out
-// emptied); otherwise each such byte becomes U+FFFD and firstInvalid the
-// index of the first.
-bool DecodeUtf8Into(std::string_view bytes, std::u16string& out, bool strict,
-                    size_t& firstInvalid) {
+bool DecodeUtf8Into(std::string_view bytes, std::u16string& out) {
+  out.clear();
+  return core::AppendUtf16(bytes, out);
+}
+
+// Each byte that starts no well-formed sequence becomes U+FFFD; returns the
+// index in out of the first, npos without one. Valid text takes one pass.
+size_t DecodeUtf8Replacing(std::string_view bytes, std::u16string& out) {
+  if (DecodeUtf8Into(bytes, out)) return std::u16string::npos;
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  out.resize(n);  // never more code units than bytes
-  char16_t* o = out.data();
-  firstInvalid = std::u16string::npos;
-  for (size_t i = 0; i < n;) {
-    if (i + 8 <= n && AllAscii(s + i)) {
-      for (int k = 0; k < 8; ++k) *o++ = s[i + k];
-      i += 8;
+  size_t firstInvalid = std::u16string::npos, runStart = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    if (const size_t length = core::Utf8SequenceLength(s + i, bytes.size() - i); length > 0) {
+      i += length;
       continue;
     }
-    const unsigned char b = s[i];
-    switch (core::Utf8SequenceLength(s + i, n - i)) {
-      case 1:
-        *o++ = b;
-        i += 1;
-        break;
-      case 2:
-        *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
-        i += 2;
-        break;
-      case 3:
-        *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-        i += 3;
-        break;
-      case 4: {
-        const char32_t c =
-            (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
-        *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        i += 4;
-        break;
-      }
-      default:
-        if (strict) {
-          out.clear();
-          return false;
-        }
-        if (firstInvalid == std::u16string::npos) firstInvalid = o - out.data();
-        *o++ = 0xFFFD;
-        i += 1;
-    }
+    core::AppendUtf16(bytes.substr(runStart, i - runStart), out);
+    if (firstInvalid == std::u16string::npos) firstInvalid = out.size();
+    out += u'\uFFFD';
+    runStart = ++i;
   }
-  out.resize(o - out.data());
-  return true;
+  core::AppendUtf16(bytes.substr(runStart), out);
+  return firstInvalid;
 }
 
 // An odd last byte becomes U+FFFD; the index of that is returned (npos
@@ -255,11 +228,8 @@ std::u16string Trimmed(std::u16string out, size_t sized) {
 
 size_t DecodeInto(std::string_view bytes, TEncoding encoding, std::u16string& out) {
   switch (encoding) {
-    case TEncoding::Utf8: {
-      size_t firstInvalid;
-      DecodeUtf8Into(bytes, out, false, firstInvalid);
-      return firstInvalid;
-    }
+    case TEncoding::Utf8:
+      return DecodeUtf8Replacing(bytes, out);
     case TEncoding::Utf16LE:
     case TEncoding::Utf16BE:
       return DecodeUtf16Into(bytes, encoding == TEncoding::Utf16BE, out);
@@ -289,8 +259,7 @@ std::u16string DecodeCp932(std::string_view bytes) {
 
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
   std::u16string out;
-  size_t firstInvalid;
-  if (!DecodeUtf8Into(bytes, out, true, firstInvalid)) return std::nullopt;
+  if (!DecodeUtf8Into(bytes, out)) return std::nullopt;
   return Trimmed(std::move(out), bytes.size());
 }
 

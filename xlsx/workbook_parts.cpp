@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "cells/numfmt/builtin_formats.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
-#include "xls/numfmt/builtin_formats.h"
+#include "core/utf8.h"
 #include "xlsx/xml_stream.h"
 
 namespace xlsx {
@@ -128,7 +130,7 @@ class TStylesHandler : public TXmlHandler {
     if (name == "numFmt") {
       const char* code = Attribute(attrs, "formatCode");
       std::u16string text;
-      if (code) AppendUtf16(code, text);
+      if (code) core::AppendUtf16(code, text);
       Custom.push_back({ToInt(Attribute(attrs, "numFmtId"), -1), std::move(text)});
     } else if (name == "cellXfs") {
       inCellXfs_ = true;
@@ -157,14 +159,14 @@ void AppendCellText(std::string_view utf8, std::u16string& out) {
     if (at + 7 > utf8.size() || utf8[at + 6] != '_' || !hex(utf8[at + 2]) || !hex(utf8[at + 3]) ||
         !hex(utf8[at + 4]) || !hex(utf8[at + 5]))
       continue;
-    AppendUtf16(utf8.substr(from, at - from), out);
+    core::AppendUtf16(utf8.substr(from, at - from), out);
     unsigned value = 0;
     std::from_chars(utf8.data() + at + 2, utf8.data() + at + 6, value, 16);
     out += static_cast<char16_t>(value);
     from = at + 7;
     at += 6;
   }
-  AppendUtf16(utf8.substr(from), out);
+  core::AppendUtf16(utf8.substr(from), out);
 }
 
 std::string RelationshipsPart(std::string_view part) {
@@ -177,7 +179,7 @@ std::vector<TRelationship> ReadRelationships(const TZipPackage& package, std::st
   std::vector<TRelationship> list;
   if (!package.Has(rels)) return list;
   TRelationshipsHandler handler(part, list);
-  ParseXmlPart(package, rels, MaxSmallPartBytes, handler);
+  ParseXmlPart(package, rels, cells::MaxSmallPartBytes, handler);
   return list;
 }
 
@@ -198,7 +200,7 @@ TWorkbookParts ReadWorkbookParts(const TZipPackage& package) {
     throw core::EVarnelError("The package holds no workbook (" + workbook +
                              " is missing): it is no Excel workbook");
   TWorkbookHandler handler;
-  ParseXmlPart(package, workbook, MaxSmallPartBytes, handler);
+  ParseXmlPart(package, workbook, cells::MaxSmallPartBytes, handler);
   if (!handler.HasSheet) throw core::EVarnelError("The workbook has no sheet");
 
   TWorkbookParts parts;
@@ -228,7 +230,7 @@ TSharedStrings ReadSharedStrings(const TZipPackage& package, std::string_view pa
   TSharedStrings strings;
   if (part.empty()) return strings;
   TSharedStringsHandler handler(strings);
-  ParseXmlPart(package, part, MaxSheetPartBytes, handler);
+  ParseXmlPart(package, part, cells::MaxSheetPartBytes, handler);
   return strings;
 }
 
@@ -236,13 +238,13 @@ std::vector<std::u16string> ReadCellFormatCodes(const TZipPackage& package, std:
   std::vector<std::u16string> codes;
   if (part.empty()) return codes;
   TStylesHandler handler;
-  ParseXmlPart(package, part, MaxSmallPartBytes, handler);
+  ParseXmlPart(package, part, cells::MaxSmallPartBytes, handler);
   codes.reserve(handler.Ids.size());
   for (int id : handler.Ids) {
     std::u16string code;
     for (const auto& [customId, customCode] : handler.Custom)
       if (customId == id) code = customCode;
-    if (code.empty() && id > 0) code = xls::BuiltinFormat(id);
+    if (code.empty() && id > 0) code = cells::BuiltinFormat(id);
     codes.push_back(std::move(code));
   }
   return codes;

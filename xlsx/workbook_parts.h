@@ -12,13 +12,6 @@
 
 namespace xlsx {
 
-// Limits on what a part may inflate to: the sheet and its strings may be as
-// large as a sheet of the grid's largest extent needs, the other parts are
-// small.
-inline constexpr uint64_t MaxSheetPartBytes = uint64_t{1} << 30;
-inline constexpr uint64_t MaxSmallPartBytes = uint64_t{64} << 20;
-inline constexpr uint64_t MaxPictureBytes = uint64_t{256} << 20;
-
 struct TRelationship {
   std::string Id;
   std::string Type;    // the last segment of the type ("worksheet", "image", ...)
