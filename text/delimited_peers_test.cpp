@@ -1,8 +1,9 @@
 // Delimited text as other programs write and read it: one table of awkward
-// cells written by Python's csv module (both dialects) and by LibreOffice
-// (from a workbook openpyxl made), each read by us; and written by us, read by
-// Python's csv module, pandas and LibreOffice. Every side must see the same
-// cells (a line break inside a cell is one, whichever of CR LF, LF or CR).
+// cells written by Python's csv module (both dialects), by LibreOffice and by
+// Gnumeric (from a workbook openpyxl made), each read by us; and written by us,
+// read by Python's csv module, pandas, LibreOffice and Gnumeric. Every side
+// must see the same cells (a line break inside a cell is one, whichever of CR
+// LF, LF or CR).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,10 +33,10 @@ const std::string Peers = "/usr/bin/python3 '" VARNEL_SOURCE_DIR "/text/testing/
 // Line breaks of each kind, quotes alone and with line breaks, spaces at
 // either end, both delimiters, a vertical tab, empty cells and rows, an emoji
 // and half-width kana.
-TCells Table(bool withVerticalTab) {
+TCells Table(bool withVerticalTab, bool withLoneCR = true) {
   return {
       {u"名前", u"説明", u"備考"},
-      {u"改行を\r\n含む", u"LFだけ\nの改行", u"CRだけ\rの改行"},
+      {u"改行を\r\n含む", u"LFだけ\nの改行", withLoneCR ? u"CRだけ\rの改行" : u"CRなし"},
       {u"say \"hi\"", u"\"引用\"", u"\"引用\r\n改行\""},
       {u"  先頭の空白", u"末尾の空白  ", u" 両端 "},
       {u"a,b", u"a\tb", u",\t,"},
@@ -153,6 +154,28 @@ TEST_F(DelimitedPeersTest, LibreOfficeReadsWhatWeWriteAndWeReadWhatItWrites) {
              out.string() + "' '" + ours + "' >/dev/null 2>&1");
   ASSERT_TRUE(std::filesystem::exists(out / "ours.xlsx"));
   EXPECT_EQ(Peer("readxlsx '" + (out / "ours.xlsx").string() + "'", table), "same\n");
+}
+
+// Gnumeric writes a cell whose only line break is a lone CR without quotes,
+// which no reader (Python's csv module included) takes back as one cell; the
+// table leaves that cell out. ssconvert makes the text from a workbook and a
+// workbook from our text, which openpyxl reads.
+TEST_F(DelimitedPeersTest, GnumericReadsWhatWeWriteAndWeReadWhatItWrites) {
+  if (RunCommand("command -v ssconvert").empty() || !HavePythonModules("openpyxl"))
+    GTEST_SKIP() << "Gnumeric or python3-openpyxl is not installed";
+  const TCells table = Table(false, false);
+
+  const std::string book = dir_.Path("theirs.xlsx"), theirs = dir_.Path("theirs.csv");
+  ASSERT_EQ(Peer("xlsx '" + book + "'", table), "");
+  RunCommand("ssconvert -T Gnumeric_stf:stf_csv '" + book + "' '" + theirs + "' >/dev/null 2>&1");
+  ASSERT_TRUE(std::filesystem::exists(theirs));
+  EXPECT_EQ(DataCells(Read(theirs, u',')), AsGridHolds(table));
+
+  const std::string ours = dir_.Path("ours.csv"), back = dir_.Path("ours.xlsx");
+  Save(table, u',', ours);
+  RunCommand("ssconvert '" + ours + "' '" + back + "' >/dev/null 2>&1");
+  ASSERT_TRUE(std::filesystem::exists(back));
+  EXPECT_EQ(Peer("readxlsx '" + back + "'", table), "same\n");
 }
 
 }  // namespace
