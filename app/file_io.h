@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/grid.h"
 
@@ -27,7 +28,13 @@ std::optional<char16_t> DelimiterForName(std::string_view name);
 // naming the file (core::WorkOnFile). The delimited
 // writer writes UTF-8 when `unicode` is true, Shift-JIS otherwise. Saves to
 // one file follow each other (core::TSaveLock).
-void ReadGridFile(core::Grid& grid, const std::string& name);
+// Reading a workbook adds to `warnings` (English) what it left out.
+void ReadGridFile(core::Grid& grid, const std::string& name,
+                  std::vector<std::string>* warnings = nullptr);
+// An existing non-empty file that a workbook name (.xlsx, .xls) would be saved
+// into but that is no such workbook is refused and left byte for byte as it
+// is; IsRefusedTarget tells such a refusal by its message.
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode);
+bool IsRefusedTarget(std::string_view message);
 
 }  // namespace app

@@ -83,6 +83,12 @@ class TForm1 {
   void OpenFile(const std::string& name);
   void SaveCommand();
   void SaveFile(const std::string& name);
+  // Asks whether to give the file the content of a complete backup that an
+  // interrupted save left beside it, and does so on Yes.
+  void OfferToRestoreBackup(const std::string& name);
+  // Whether the grid may grow to a data area of rows by cols; if not, the
+  // cap's warning is shown.
+  bool RoomInGrid(int64_t rows, int64_t cols);
   void GridFileProgress(int progress);
 
   void ShowWarning(std::u16string_view text);
@@ -163,6 +169,12 @@ class TForm1 {
   // Whether a file's name sets the delimiter it is read with (varnel-batch
   // turns this off when told the delimiter).
   bool DelimiterFromName = true;
+  // Whether opening a file beside which an interrupted save left a complete
+  // backup asks to restore it (varnel-batch warns on its own instead).
+  bool OfferBackups = true;
+  // The warnings the last open showed about what it read (a cell's text
+  // cut to what a cell holds); the file was read nonetheless.
+  size_t ReadWarnings() const { return readWarnings_; }
   // A sort that runs longer shows its progress and keeps the window painted.
   std::chrono::milliseconds SortProgressAfter{500};
 
@@ -208,6 +220,7 @@ class TForm1 {
   std::u16string caption_;
   int modeImage_ = ImageViewMode;
   bool fileOperationRunning_ = false;
+  size_t readWarnings_ = 0;
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // varnel-batch: the main window's commands without a window. It starts the
 // window's logic, clicks the panels that reach the options given, opens INPUT,
 // sorts, and saves to OUTPUT or prints the grid as JSON.
+#include <csignal>
 #include <cerrno>
 #include <exception>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include "cli/batch_platform.h"
 #include "cli/grid_json.h"
 #include "core/file_access.h"
+#include "core/large_allocator.h"
+#include "core/safe_file.h"
 #include "core/utf8.h"
 
 namespace {
@@ -51,7 +54,14 @@ written (the message goes to standard error); 2 bad usage, or a warning of
 varnel's commands such as a missing or empty INPUT or nothing to save (the
 warning goes to standard error), or a Shift-JIS OUTPUT that cannot hold some
 characters: it is written with "?" in their place, and standard error tells
-how many there are and the first cell (row, column) that holds one.
+how many there are and the first cell (row, column) that holds one. A
+workbook cell whose text is longer than the 32,767 characters a cell holds
+is read up to them; standard error names the cell and the status is 2.
+Saving into an existing .xlsx or .xls OUTPUT that is no such workbook (a
+password-protected one, a zip archive behind a self-extractor, another
+format) is refused and the file left as it is (status 1). An INPUT beside
+which an interrupted save left a complete backup is read as it is, with a
+warning naming the backup.
 )";
 
 struct TOptions {
@@ -141,9 +151,17 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
     if (!platform.Messages.empty()) return false;
   }
 
+  // No question to answer here: a backup an interrupted save left is told of.
+  form.OfferBackups = false;
+  if (const std::optional<core::TBackup> backup = core::FindBackup(options.Input))
+    std::cerr << "varnel-batch: warning: \"" << core::ValidUtf8(backup->Path)
+              << "\" is a complete backup that an interrupted save left of \""
+              << core::ValidUtf8(options.Input) << "\"; the file may be damaged and is read as "
+              << "it is (copy the backup over it to restore it)\n";
   platform.OpenName = options.Input;  // names stay the bytes they were given as
   form.StatusBarPanelClick(app::PanelOpen);
-  if (!platform.Messages.empty()) return false;
+  // What the reading warned of leaves the file read: the run goes on.
+  if (platform.Messages.size() > form.ReadWarnings()) return false;
   if (options.SortPanel >= 0) form.StatusBarPanelClick(options.SortPanel);
   if (options.Output) {
     platform.SaveName = *options.Output;
@@ -156,13 +174,17 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
     errno = 0;  // so that a failed write of the output leaves its own reason
     cli::WriteGridJson(std::cout, form.Grid);
   }
-  return true;
+  return platform.Messages.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Output cut by the file size limit is a write error to report, not the
+  // end of the program.
+  signal(SIGXFSZ, SIG_IGN);
+  core::FitHeapToLimits();
   TOptions options;
   if (std::optional<int> status = Parse(std::vector<std::string>(argv + 1, argv + argc), options))
     return *status;
@@ -170,16 +192,21 @@ int main(int argc, char** argv) {
   cli::TBatchPlatform platform;
   app::TForm1 form(platform);
   try {
-    if (Run(options, platform, form)) {
-      if (std::cout.flush()) return 0;
+    const bool clean = Run(options, platform, form);
+    if (!std::cout.flush()) {
       std::cerr << "varnel-batch: "
                 << core::FileErrorMessage("Cannot write file", "standard output",
                                           errno ? errno : EIO)
                 << '\n';
       return 1;
     }
+    if (clean) return 0;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "varnel-batch: Not enough memory to finish the work on \""
+              << core::ValidUtf8(options.Input) << "\"\n";
+    return 1;
   } catch (const std::exception& error) {
-    // core::EVarnelError from the file layers, or the system running out of memory.
+    // core::EVarnelError from the file layers.
     std::cerr << "varnel-batch: " << error.what() << '\n';
     return 1;
   }
