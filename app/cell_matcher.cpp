@@ -22,13 +22,23 @@ std::u16string ToUpper(std::u16string_view text) {
   }
 }
 
-TCellMatcher::TCellMatcher(std::u16string_view searchText)
-    : matchEmpty_(searchText == u"\"\""), upperText_(ToUpper(searchText)) {}
+TCellMatcher::TCellMatcher(std::u16string_view searchText, text::TFold fold,
+                           std::u16string_view searchReading)
+    : fold_(fold), matchEmpty_(searchText == u"\"\""), searchText_(Compared(searchText)) {
+  if (fold == text::TFold::Reading) searchReading_ = text::KanaWidthFold(searchReading);
+}
 
-bool TCellMatcher::Matches(std::u16string_view cellText) const {
+std::u16string TCellMatcher::Compared(std::u16string_view text) const {
+  return fold_ == text::TFold::Exact ? ToUpper(text) : text::KanaWidthFold(text);
+}
+
+bool TCellMatcher::Matches(std::u16string_view cellText,
+                           const std::function<std::u16string()>& cellReading) const {
   if (matchEmpty_) return cellText.empty();
-  if (upperText_.empty()) return false;
-  return ToUpper(cellText).find(upperText_) != std::u16string::npos;
+  if (searchText_.empty()) return false;
+  if (Compared(cellText).find(searchText_) != std::u16string::npos) return true;
+  return fold_ == text::TFold::Reading && !searchReading_.empty() && cellReading &&
+         text::KanaWidthFold(cellReading()).find(searchReading_) != std::u16string::npos;
 }
 
 }  // namespace app

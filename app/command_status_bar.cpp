@@ -59,6 +59,14 @@ TCommandStatusBar::TCommandStatusBar() {
               {u"　文字の", u"　比べ方を選択します", u"", u"　【コード順】",
                u"　文字コードの順でソートします", u"", u"　【読み順】",
                u"　読み（五十音）の順でソートします"}),
+      Command(u"完全一致", 60, u"同じ語とみなす範囲を選択する",
+              {u"　重複、出現数、検索で", u"　同じ語とみなす範囲を選択します", u"",
+               u"　【完全一致】", u"　文字がすべて同じ語", u"", u"　【かな・幅】",
+               u"　ひらがな・カタカナ、全角・半角、", u"　大文字・小文字の違いを除いて同じ語",
+               u"", u"　【読み】", u"　読みが同じ語"}),
+      Command(u"重複...", 50, u"重複を扱う",
+              {u"　１列目の語の重複について", u"　以下から選んで実行します",
+               u"　・出現数を付ける", u"　・重複を削除", u"　・出現数順に並べ替え"}),
   };
 }
 
@@ -66,8 +74,8 @@ const std::array<int, TCommandStatusBar::PanelCount>& TCommandStatusBar::Display
   static const std::array<int, PanelCount> order = {
       PanelDelimiter,  PanelEncoding,   PanelOpen,      PanelSave,      PanelSeparator1,
       PanelCountOrder, PanelTextOrder,  PanelCollation, PanelSortWords, PanelSortChars,
-      PanelSortText,   PanelSeparator2, PanelSearch,    PanelEditMode,  PanelViewMode,
-      PanelSeparator3, PanelAbout,      PanelInfo};
+      PanelSortText,   PanelFold,       PanelDuplicates, PanelSeparator2, PanelSearch,
+      PanelEditMode,   PanelViewMode,   PanelSeparator3, PanelAbout,      PanelInfo};
   return order;
 }
 

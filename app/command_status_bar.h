@@ -11,8 +11,9 @@
 
 namespace app {
 
-// Panel indexes: the bar shows them in this order, except the collation
-// toggle, which was added last and stands after the text order toggle
+// Panel indexes: the bar shows them in this order, except the panels added
+// later: the collation toggle stands after the text order toggle, the
+// same-word toggle and the duplicates menu after the sorts
 // (TCommandStatusBar::DisplayOrder).
 enum TPanelIndex : int {
   PanelDelimiter = 0,
@@ -33,6 +34,8 @@ enum TPanelIndex : int {
   PanelAbout = 15,
   PanelInfo = 16,
   PanelCollation = 17,
+  PanelFold = 18,        // 同一視: the same-word level
+  PanelDuplicates = 19,  // 重複: counts, duplicates removed, sort by count
 };
 
 enum class TPanelKind {
@@ -58,7 +61,7 @@ struct TStatusPanel {
 
 class TCommandStatusBar {
  public:
-  static constexpr int PanelCount = 18;
+  static constexpr int PanelCount = 20;
   // The panel indexes from left to right.
   static const std::array<int, PanelCount>& DisplayOrder();
 

@@ -1,6 +1,7 @@
 #include "app/document_editor.h"
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -71,6 +72,7 @@ struct TDocumentEditor::TEntry {
   std::vector<std::unique_ptr<TStep>> Steps;
   bool Modifies = false;  // sets the modified flag
   bool Silent = true;     // undone only together with the change before it
+  bool KeepsTexts = true;  // leaves every cell's text as it was
   size_t Bytes = 0;
 };
 
@@ -200,6 +202,44 @@ struct TSortStep : TStep {
   std::optional<TGridRect> Area(const Grid&) const override { return std::nullopt; }
 };
 
+// An empty column filled (and the columns added to reach it): the texts
+// lie in one string, so that a column of a million short texts costs their
+// characters and an offset each.
+struct TColumnFilledStep : TStep {
+  int Col, ColsBefore;
+  std::u16string Texts;
+  std::vector<uint32_t> Ends;  // of row k + 1's text in Texts
+  TColumnFilledStep(int col, int colsBefore, std::span<const std::u16string> texts)
+      : Col(col), ColsBefore(colsBefore) {
+    Ends.reserve(texts.size());
+    for (const std::u16string& text : texts) {
+      Texts += text;
+      Ends.push_back(static_cast<uint32_t>(Texts.size()));
+    }
+  }
+  static size_t Estimate(std::span<const std::u16string> texts) {
+    size_t bytes = sizeof(TColumnFilledStep) + texts.size() * sizeof(uint32_t);
+    for (const std::u16string& text : texts) bytes += text.size() * sizeof(char16_t);
+    return bytes;
+  }
+  void Undo(Grid& grid) override {
+    for (size_t k = 0; k < Ends.size(); ++k) grid.SetCell(Col, static_cast<int>(k) + 1, u"");
+    if (ColsBefore <= Col) grid.SetColCount(ColsBefore);
+  }
+  void Redo(Grid& grid) override {
+    if (grid.ColCount() <= Col) grid.SetColCount(Col + 1);
+    for (size_t k = 0, begin = 0; k < Ends.size(); begin = Ends[k++])
+      grid.SetCell(Col, static_cast<int>(k) + 1,
+                   std::u16string_view(Texts).substr(begin, Ends[k] - begin));
+  }
+  size_t Bytes() const override {
+    return sizeof(*this) + Texts.size() * sizeof(char16_t) + Ends.size() * sizeof(uint32_t);
+  }
+  std::optional<TGridRect> Area(const Grid& grid) const override {
+    return TGridRect{Col, 1, Col, std::max(1, static_cast<int>(Ends.size()))};
+  }
+};
+
 // Empty columns added at the end.
 struct TColsAddedStep : TStep {
   int Before, After;
@@ -311,6 +351,18 @@ void TDocumentEditor::AddCols(int count) {
   Record(std::make_unique<TColsAddedStep>(before, before + count), true, false);
 }
 
+void TDocumentEditor::FillEmptyColumn(int col, const std::vector<std::u16string>& texts) {
+  const int colsBefore = grid_.ColCount();
+  const int rows = std::min<int>(static_cast<int>(texts.size()), grid_.RowCount() - 1);
+  const std::span<const std::u16string> written(texts.data(), std::max(rows, 0));
+  auto step = Fits(TColumnFilledStep::Estimate(written), true)
+                  ? std::make_unique<TColumnFilledStep>(col, colsBefore, written)
+                  : nullptr;
+  if (grid_.ColCount() <= col) grid_.SetColCount(col + 1);
+  for (int r = 1; r <= rows; ++r) grid_.SetCell(col, r, written[r - 1]);
+  if (step) Record(std::move(step), true, false);
+}
+
 void TDocumentEditor::AppendRow() {
   const int row = grid_.RowCount();
   auto step = std::make_unique<TRowsInsertedStep>(grid_, row, 1);
@@ -324,12 +376,12 @@ void TDocumentEditor::MoveColumn(int from, int to) {
   Record(std::make_unique<TColumnMovedStep>(from, to), false, false);
 }
 
-void TDocumentEditor::RecordSort(std::vector<int32_t> order) {
+void TDocumentEditor::RecordSort(std::vector<int32_t> order, bool modifies) {
   bool moved = false;
   for (size_t at = 0; at < order.size() && !moved; ++at)
     moved = order[at] != static_cast<int32_t>(at);
-  if (!moved || !Fits(sizeof(TSortStep) + order.size() * sizeof(int32_t), false)) return;
-  Record(std::make_unique<TSortStep>(std::move(order)), false, false);
+  if (!moved || !Fits(sizeof(TSortStep) + order.size() * sizeof(int32_t), modifies)) return;
+  Record(std::make_unique<TSortStep>(std::move(order)), modifies, false, true);
 }
 
 void TDocumentEditor::TrimRows() {
@@ -363,7 +415,8 @@ void TDocumentEditor::EndGroup() {
   if (group && !group->Steps.empty()) Commit(std::move(*group));
 }
 
-void TDocumentEditor::Record(std::unique_ptr<TStep> step, bool modifies, bool silent) {
+void TDocumentEditor::Record(std::unique_ptr<TStep> step, bool modifies, bool silent,
+                             std::optional<bool> keepsTexts) {
   if (groupDepth_ > 0 && !group_) {
     // A step of this group was too large to record: the group goes unrecorded.
     if (modifies) ForgetAll(true);
@@ -375,6 +428,7 @@ void TDocumentEditor::Record(std::unique_ptr<TStep> step, bool modifies, bool si
   entry.Steps.push_back(std::move(step));
   entry.Modifies |= modifies;
   entry.Silent &= silent;
+  entry.KeepsTexts &= keepsTexts.value_or(!modifies);
   if (groupDepth_ == 0) Commit(std::move(single));
 }
 
@@ -464,12 +518,12 @@ bool TDocumentEditor::CanRedo() const {
 // texts too.
 bool TDocumentEditor::UndoKeepsTexts() const {
   const std::optional<size_t> k = NextUndo();
-  return k && !entries_[*k - base_].Modifies;
+  return k && entries_[*k - base_].KeepsTexts;
 }
 
 bool TDocumentEditor::RedoKeepsTexts() const {
   const std::optional<size_t> k = NextRedo();
-  return k && !entries_[*k - base_].Modifies;
+  return k && entries_[*k - base_].KeepsTexts;
 }
 
 bool TDocumentEditor::Undo(std::optional<TGridRect>* changed) {

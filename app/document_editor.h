@@ -48,13 +48,18 @@ class TDocumentEditor {
   void RemoveRows(int row, int count);
   // Adds `count` empty columns after the last one.
   void AddCols(int count);
+  // Writes texts[k] into (col, k + 1) of an empty column beyond the used
+  // ones, adding columns up to it where the grid is narrower. REQUIRES: the
+  // column holds no text. Undo empties it and takes the added columns away.
+  void FillEmptyColumn(int col, const std::vector<std::u16string>& texts);
 
   // Changes that leave the modified flag as it is.
   void AppendRow();
   void MoveColumn(int from, int to);
   // Records a sort that has already put its rows in `order`: order[at] is the
   // row that stood before the sort where row `at` stands now (order[0] = 0).
-  void RecordSort(std::vector<int32_t> order);
+  // It keeps the texts either way; `modifies` makes it set the flag too.
+  void RecordSort(std::vector<int32_t> order, bool modifies = false);
   // Cut trailing empty rows or columns (the used extent).
   void TrimRows();
   void TrimCols();
@@ -86,12 +91,18 @@ class TDocumentEditor {
 
   // Bytes the history holds, by the recorded texts and row orders.
   size_t MemoryUsed() const { return memoryUsed_; }
+  // A new limit for the history's memory, from the next change on; 0
+  // records nothing (varnel-batch, which never undoes).
+  void SetMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
 
   struct TStep;
   struct TEntry;
 
  private:
-  void Record(std::unique_ptr<TStep> step, bool modifies, bool silent);
+  // keepsTexts: the step leaves every cell's text as it was (what view mode
+  // may undo); by default, the steps that do not modify.
+  void Record(std::unique_ptr<TStep> step, bool modifies, bool silent,
+              std::optional<bool> keepsTexts = std::nullopt);
   void Commit(TEntry entry);
   void DropOldest();
   // Whether the history can hold a change of `bytes`; when it cannot, the

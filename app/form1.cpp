@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/busy_cursor.h"
 #include "app/file_error.h"
 #include "app/file_io.h"
 #include "app/utf8.h"
@@ -46,16 +47,6 @@ class TFileOperation {
   bool& running_;
 };
 
-// The busy cursor around a sort.
-class TBusyCursor {
- public:
-  explicit TBusyCursor(TPlatform& platform) : platform_(platform) { platform_.SetBusyCursor(true); }
-  ~TBusyCursor() { platform_.SetBusyCursor(false); }
-
- private:
-  TPlatform& platform_;
-};
-
 }  // namespace
 
 TForm1::TForm1(TPlatform& platform) : platform_(platform) {
@@ -76,6 +67,7 @@ void TForm1::FormCreate() {
   OutputUnicode = 0;
   ShowSortOrder();
   ShowEncoding();
+  ShowFold();
   SetCaption(NoFile);
 
   OpenDialog = {StatusBar.Panel(PanelOpen).HintTitle, std::u16string(DialogFilter)};
@@ -143,6 +135,12 @@ void TForm1::StatusBarPanelClick(int panelIndex) {
       break;
     case PanelSearch:
       ToggleSearchBar();
+      break;
+    case PanelFold:
+      ToggleFold();
+      break;
+    case PanelDuplicates:
+      DuplicatesMenu();
       break;
     case PanelEditMode:
     case PanelViewMode:
@@ -221,14 +219,7 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
     // Every column compared by CompareCellTexts under the settings; in the
     // reading order, the readings' keys decide texts the counts leave tied.
     core::TSortProgress progress;
-    core::TCollate collate;
-    if (SortByReading == 1)
-      collate = [this, &progress](const core::Grid& grid, int col, std::span<const uint32_t> rows,
-                                  core::TCollationKeys& keys) {
-        // Reading every distinct text is most of such a sort.
-        ReadingOrder.Keys(grid, col, rows, keys,
-                          [&progress](int percent) { progress.Raise(percent / 2); });
-      };
+    const core::TCollate collate = TextCollate(progress);
     try {
       Editor.RecordSort(SortShowingProgress(collate, progress));
     } catch (const std::bad_alloc&) {
@@ -240,20 +231,41 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
   platform_.Repaint();
 }
 
-// The sort runs on a thread of its own while this one waits. Once it has
-// run for SortProgressAfter, the information panel shows its progress and pending
-// events run between looks, so the window stays painted; the grid, whose rows
-// the sort is moving, is held from repainting until it is done, and clicks
-// and keys wait as they do while a file is read.
+core::TCollate TForm1::TextCollate(core::TSortProgress& progress) {
+  if (SortByReading != 1) return nullptr;
+  return [this, &progress](const core::Grid& grid, int col, std::span<const uint32_t> rows,
+                           core::TCollationKeys& keys) {
+    // Reading every distinct text is most of such a sort.
+    ReadingOrder.Keys(grid, col, rows, keys,
+                      [&progress](int percent) { progress.Raise(percent / 2); });
+  };
+}
+
 std::vector<int32_t> TForm1::SortShowingProgress(const core::TCollate& collate,
                                                  core::TSortProgress& progress) {
+  std::vector<int32_t> order;
+  RunShowingProgress(
+      [&] {
+        order =
+            core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags(), collate, &progress);
+      },
+      progress);
+  return order;
+}
+
+// The work runs on a thread of its own while this one waits. Once it has
+// run for SortProgressAfter, the information panel shows its progress and pending
+// events run between looks, so the window stays painted; the grid, whose rows
+// the work is moving, is held from repainting until it is done, and clicks
+// and keys wait as they do while a file is read.
+void TForm1::RunShowingProgress(const std::function<void()>& work, core::TSortProgress& progress) {
   constexpr std::chrono::milliseconds LookEvery(40);
-  std::promise<std::vector<int32_t>> result;
-  std::future<std::vector<int32_t>> sorted = result.get_future();
+  std::promise<void> result;
+  std::future<void> sorted = result.get_future();
   auto sort = [&] {
     try {
-      result.set_value(
-          core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags(), collate, &progress));
+      work();
+      result.set_value();
     } catch (...) {
       result.set_exception(std::current_exception());
     }
@@ -280,7 +292,7 @@ std::vector<int32_t> TForm1::SortShowingProgress(const core::TCollate& collate,
     StatusBar.SetProgress(PanelInfo, 100);
     platform_.EndUpdate();
   }
-  return sorted.get();
+  sorted.get();
 }
 
 bool TForm1::ReadyToOpen() {

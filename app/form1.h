@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +19,9 @@
 #include "app/ui_texts.h"
 #include "core/grid.h"
 #include "core/row_sort.h"
+#include "core/text_groups.h"
 #include "reading/reading_order.h"
+#include "text/fold.h"
 
 namespace app {
 
@@ -146,6 +149,28 @@ class TForm1 {
 
   void ShowAbout();
 
+  // Duplicates and counts of the words in column 1 (form1_duplicates.cpp),
+  // under the same-word level Fold, which the search bar follows too.
+  // 同一視: 完全一致 → かな・幅 → 読み; turning the reading level on loads
+  // the reading dictionary, and when that fails a warning says why and the
+  // level goes back to 完全一致.
+  void ToggleFold();
+  void ShowFold();
+  // The 重複 panel: a menu of the commands below (DuplicatesMenuItems).
+  void DuplicatesMenu();
+  void RunDuplicatesCommand(int item);
+  // 出現数を付ける: a column after the last used one holding, for each row
+  // with a word, how many rows hold the same word. Edit mode only.
+  void AddCounts();
+  // 重複を削除: keeps the first row of each group of the same words, in the
+  // order the rows had, and removes the others; withCounts adds the count
+  // column too, holding each group's size on its kept row. Edit mode only.
+  void RemoveDuplicates(bool withCounts = false);
+  // 出現数順に並べ替え: rows by the size of their group (larger first under
+  // 多順), groups of one size in the text order (コード順 or 読み順, 昇順 or
+  // 降順), the rows of a group together in the order they had.
+  void SortByCount();
+
   // Run-time settings, each 0 or 1.
   uint8_t SortByWord = 0;
   uint8_t SortByLen = 0;
@@ -154,6 +179,7 @@ class TForm1 {
   uint8_t OutputUnicode = 0;
   uint8_t FirstTime = 1;
   uint8_t SortByReading = 0;  // 1: the reading order
+  text::TFold Fold = text::TFold::Exact;  // the same-word level (同一視)
 
   core::Grid Grid;
   // The one way the program changes Grid; it keeps the undo history and the
@@ -194,6 +220,14 @@ class TForm1 {
   // gives it.
   std::vector<int32_t> SortShowingProgress(const core::TCollate& collate,
                                            core::TSortProgress& progress);
+  // Runs work on a thread of its own, showing progress once it runs long.
+  void RunShowingProgress(const std::function<void()>& work, core::TSortProgress& progress);
+  // The text order's collation: the reading order's keys under 読み順.
+  core::TCollate TextCollate(core::TSortProgress& progress);
+  // The rows grouped by their column-1 words under Fold, showing progress.
+  core::TTextGroups GroupWords();
+  // Duplicates and counts change texts: in view mode a warning says so.
+  bool DuplicatesMayChangeTexts();
   // Before a Shift-JIS save: when some characters cannot be written as they
   // are, asks whether to save them replaced (No is the default).
   bool ConfirmShiftJisChanges();
@@ -202,8 +236,8 @@ class TForm1 {
   // Selects row `row` across all data columns, its first cell current.
   void SelectRow(int row);
   // The first row from startRow on, going by step (+1 down, -1 up), whose cell
-  // in the current column matches the search text.
-  std::optional<int> FindInColumn(int startRow, int step) const;
+  // in the current column matches the search text under Fold.
+  std::optional<int> FindInColumn(int startRow, int step);
   // Remembers a search's result and moves the current cell to a match.
   void FoundRow(std::optional<int> row);
   void SearchBarChanged();

@@ -1,7 +1,9 @@
 // The main window's column search bar.
 #include "app/form1.h"
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "app/cell_matcher.h"
 
@@ -49,12 +51,18 @@ void TForm1::SearchClose() {
   SearchBarChanged();
 }
 
-std::optional<int> TForm1::FindInColumn(int startRow, int step) const {
+std::optional<int> TForm1::FindInColumn(int startRow, int step) {
   const int col = Grid.Col;
   if (SearchBar.Text.empty() || col < 1 || col >= Grid.ColCount()) return std::nullopt;
-  const TCellMatcher matcher(SearchBar.Text);
-  for (int r = startRow; r >= 1 && r < Grid.RowCount(); r += step)
-    if (matcher.Matches(Grid.Cell(col, r))) return r;
+  const bool byReading = Fold == text::TFold::Reading;
+  const TCellMatcher matcher(SearchBar.Text, Fold,
+                             byReading ? ReadingOrder.Analyser().Reading(SearchBar.Text) : u"");
+  int row = 0;
+  const std::function<std::u16string()> cellReading = [&] {
+    return ReadingOrder.CellReading(Grid, col, row);
+  };
+  for (row = startRow; row >= 1 && row < Grid.RowCount(); row += step)
+    if (matcher.Matches(Grid.Cell(col, row), byReading ? cellReading : nullptr)) return row;
   return std::nullopt;
 }
 

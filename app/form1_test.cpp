@@ -167,7 +167,8 @@ TEST_F(Form1Test, ClicksOnPanelsWithoutCommandChangeNothing) {
   int changes = 0;
   form.StatusBar.OnChange = [&](int) { ++changes; };
 
-  for (int index : {4, 10, 14, 16, 18, -1}) form.StatusBarPanelClick(index);
+  for (int index : {4, 10, 14, 16, TCommandStatusBar::PanelCount, -1})
+    form.StatusBarPanelClick(index);
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(DataCells(form.Grid)[0][0], u"b");
   EXPECT_TRUE(form.Grid.FGridModified);

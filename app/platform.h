@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 
@@ -86,6 +87,12 @@ class TPlatform {
 
   // Shows the About box modally; its texts are the constants of app/ui_texts.h.
   virtual void ShowAboutBox() = 0;
+
+  // A small menu of commands at the panel: when the user picks items[k],
+  // chosen(k) runs (later, from the event loop); nothing runs when the menu
+  // is closed otherwise. A platform without menus shows none.
+  virtual void ShowCommandMenu(int panel, const std::vector<std::u16string>& items,
+                               std::function<void(int item)> chosen) {}
 };
 
 }  // namespace app

@@ -23,6 +23,11 @@ inline constexpr std::u16string_view AboutRights = u"Copyright © 2026 Varnel de
 inline constexpr std::u16string_view SearchNextCaption = u"次へ";
 inline constexpr std::u16string_view SearchPrevCaption = u"前へ";
 
+// The 重複 panel's menu, in the order of TDuplicatesItem.
+enum TDuplicatesItem : int { ItemAddCounts = 0, ItemRemoveDuplicates = 1, ItemSortByCount = 2 };
+inline constexpr std::u16string_view DuplicatesMenuItems[] = {u"出現数を付ける", u"重複を削除",
+                                                              u"出現数順に並べ替え"};
+
 // Pictures of the image list, by index, that panel texts and cell (0, 0) use.
 inline constexpr int ImageEditMode = 2;
 inline constexpr int ImageViewMode = 3;

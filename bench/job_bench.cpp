@@ -11,6 +11,9 @@
 // MeCab, once per distinct text, on two cores), the whole job again, beside
 // `mecab -Oyomi` alone reading the same file.
 //
+// Duplicates removed with counts (--dedupe --counts), exact and kana-width,
+// beside LC_ALL=C sort | uniq -c on a million phrases a third of which repeat.
+//
 // In this process: a 20 MB file of bare line feeds read into a grid, as peak
 // memory per row.
 #include <benchmark/benchmark.h>
@@ -19,10 +22,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -56,6 +61,45 @@ const std::string& PhraseFile() {
       }
       text += '\n';
     }
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }();
+  return path;
+}
+
+// A million phrases of job_bench's words, about a third of them repeats of
+// earlier ones, for duplicates and counts.
+const std::string& RepeatedPhraseFile() {
+  static const std::string path = [] {
+    const std::string file = (bench::WorkFolder() / "repeated-phrases.txt").string();
+    const std::string phrases = [] {
+      std::ifstream in(PhraseFile(), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The words of its first lines; phrases of three to five of them, so
+    // that few repeat by chance.
+    std::vector<std::string> words;
+    for (size_t begin = 3, end;
+         begin < 100'000 && (end = phrases.find_first_of(" \n", begin)) != std::string::npos;
+         begin = end + 1)
+      words.push_back(phrases.substr(begin, end - begin));
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::mt19937 random(39);
+    std::vector<std::string> lines;
+    lines.reserve(PhraseRows);
+    for (int r = 0; r < PhraseRows; ++r) {
+      if (r > 0 && random() % 3 == 0) {
+        lines.push_back(lines[random() % lines.size()]);
+        continue;
+      }
+      std::string line;
+      for (int n = 3 + random() % 3, k = 0; k < n; ++k)
+        line += (k ? " " : "") + words[random() % words.size()];
+      lines.push_back(std::move(line));
+    }
+    std::string text = "\xEF\xBB\xBF";
+    for (const std::string& line : lines) text += line + '\n';
     std::ofstream(file, std::ios::binary) << text;
     return file;
   }();
@@ -173,6 +217,28 @@ void AwkSort(benchmark::State& state) {
                         out + "'"});
 }
 
+// Duplicates removed and counted, at the exact and the kana-width level,
+// beside sort | uniq -c, which counts exact duplicates.
+void TimeDuplicates(benchmark::State& state, const std::vector<std::string>& argv) {
+  RepeatedPhraseFile();
+  TimeChild(state, argv);
+  state.counters["peak_x_file"] =
+      state.counters["peak_MB"] / (double(fs::file_size(RepeatedPhraseFile())) / 1e6);
+  state.counters["file_MB"] = double(fs::file_size(RepeatedPhraseFile())) / 1e6;
+}
+
+void VarnelDedupe(benchmark::State& state, const std::string& fold) {
+  TimeDuplicates(state, {VARNEL_BATCH, "--dedupe", "--counts", "--fold", fold, "--encoding",
+                         "utf8", RepeatedPhraseFile(),
+                         (bench::WorkFolder() / ("deduped-" + fold + ".txt")).string()});
+}
+
+void SortUniqCount(benchmark::State& state) {
+  const std::string out = (bench::WorkFolder() / "counted-by-uniq.txt").string();
+  TimeDuplicates(state, {"/bin/sh", "-c",
+                         "LC_ALL=C sort '" + RepeatedPhraseFile() + "' | uniq -c > '" + out + "'"});
+}
+
 void BareLineFeeds(benchmark::State& state) {
   BareLineFeedFile();
   for (auto _ : state) {
@@ -221,6 +287,21 @@ BENCHMARK(MecabYomi)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VarnelDedupe, exact, std::string("exact"))
+    ->Name("dedupe_counts_1M_phrases/varnel_batch_exact")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(VarnelDedupe, kana_width, std::string("kana-width"))
+    ->Name("dedupe_counts_1M_phrases/varnel_batch_kana_width")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SortUniqCount)
+    ->Name("dedupe_counts_1M_phrases/sort_uniq_c")
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BareLineFeeds)
     ->Name("read_20MB_bare_line_feeds/varnel")
     ->Iterations(1)
@@ -235,5 +316,9 @@ int main(int argc, char** argv) {
        {"whole job vs the baseline build", "job_1M_phrases/varnel_batch",
         "job_1M_phrases/varnel_batch_baseline"},
        {"reading order job vs mecab -Oyomi alone", "job_1M_phrases_reading/varnel_batch",
-        "job_1M_phrases_reading/mecab_yomi"}});
+        "job_1M_phrases_reading/mecab_yomi"},
+       {"--dedupe --counts (exact) vs sort | uniq -c", "dedupe_counts_1M_phrases/varnel_batch_exact",
+        "dedupe_counts_1M_phrases/sort_uniq_c"},
+       {"--dedupe --counts (kana-width) vs sort | uniq -c",
+        "dedupe_counts_1M_phrases/varnel_batch_kana_width", "dedupe_counts_1M_phrases/sort_uniq_c"}});
 }

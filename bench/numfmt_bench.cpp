@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "xls/numfmt/number_format.h"
-#include "xls/numfmt/number_format_cache.h"
+#include "cells/numfmt/number_format.h"
+#include "cells/numfmt/number_format_cache.h"
 
 namespace {
 
@@ -70,13 +70,13 @@ std::vector<TPair> MakePairs(int kind) {
 
 void BM_Render(benchmark::State& state, int kind) {
   const std::vector<TPair> pairs = MakePairs(kind);
-  xls::TNumberFormatCache cache;
+  cells::TNumberFormatCache cache;
   std::u16string text;
-  xls::TRenderInfo info;
+  cells::TRenderInfo info;
   size_t chars = 0;
   for (auto _ : state) {
     for (const TPair& p : pairs) {
-      cache.Get(*p.Code).Render(xls::TFormatValue::FromNumber(p.Value), false, text, info);
+      cache.Get(*p.Code).Render(cells::TFormatValue::FromNumber(p.Value), false, text, info);
       chars += text.size();
     }
   }
@@ -93,8 +93,8 @@ void BM_RenderUncached(benchmark::State& state) {
   bool isDate, isTime;
   for (auto _ : state)
     for (const TPair& p : pairs)
-      xls::RenderCellText(xls::TFormatValue::FromNumber(p.Value), *p.Code, false, text, colour,
-                          isDate, isTime);
+      cells::RenderCellText(cells::TFormatValue::FromNumber(p.Value), *p.Code, false, text, colour,
+                            isDate, isTime);
   state.counters["renderings/s"] =
       benchmark::Counter(double(kPairs) * state.iterations(), benchmark::Counter::kIsRate);
 }

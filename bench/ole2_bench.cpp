@@ -55,7 +55,7 @@ void WriteDocument(const std::string& file, const std::vector<uint8_t>& content)
   xls::TOle2File ole(input);
   ole.PrepareForWrite(output, u"Workbook");
   for (size_t at = 0; at + 4 <= content.size();) {
-    size_t body = std::min<size_t>(xls::GetU16(&content[at + 2]), content.size() - at - 4);
+    size_t body = std::min<size_t>(cells::GetU16(&content[at + 2]), content.size() - at - 4);
     ole.WriteMem(&content[at], 4);
     ole.WriteMem(&content[at + 4], body);
     at += 4 + body;
@@ -92,7 +92,7 @@ void OursRead(benchmark::State& state) {
     ole.SelectStream(u"Workbook");
     while (!ole.NextEof(3)) {
       ole.ReadMem(record.data(), 4);
-      size_t body = std::min<size_t>(xls::GetU16(&record[2]), ole.Length() - ole.Position());
+      size_t body = std::min<size_t>(cells::GetU16(&record[2]), ole.Length() - ole.Position());
       ole.ReadMem(record.data() + 4, body);
     }
     ole.ReadMem(record.data(), ole.Length() - ole.Position());
@@ -113,7 +113,7 @@ void PlainRead(benchmark::State& state) {
                                                std::fclose);
     std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
     for (size_t at = 0; at + 4 <= content.size();) {
-      size_t body = std::min<size_t>(xls::GetU16(&content[at + 2]), content.size() - at - 4);
+      size_t body = std::min<size_t>(cells::GetU16(&content[at + 2]), content.size() - at - 4);
       if (std::fread(record.data(), 1, 4, file.get()) != 4 ||
           std::fread(record.data() + 4, 1, body, file.get()) != body)
         state.SkipWithError("short read");

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "cells/typed_text/typed_text.h"
 #include "core/grid.h"
 #include "core/utf8.h"
 #include "xls/grid_excel_io.h"
-#include "xls/typed_text/typed_text.h"
 
 namespace {
 
@@ -70,19 +70,19 @@ const std::string& ValuesFile() {
     for (int r = 0; r < Rows; ++r) {
       for (int c = 0; c < Columns; ++c) {
         const std::u16string text = Text(r, c);
-        const xls::TTypedText typed = xls::ConvertTypedText(text);
+        const cells::TTypedText typed = cells::ConvertTypedText(text);
         out << (c ? "\t" : "");
         switch (typed.Kind) {
-          case xls::TTypedText::TKind::String:
+          case cells::TTypedText::TKind::String:
             out << "s:" << core::ToUtf8(text);
             break;
-          case xls::TTypedText::TKind::Number:
+          case cells::TTypedText::TKind::Number:
             out << "n:" << typed.Number;
             break;
-          case xls::TTypedText::TKind::DateTime:
+          case cells::TTypedText::TKind::DateTime:
             out << "d:" << typed.Number;
             break;
-          case xls::TTypedText::TKind::Boolean:
+          case cells::TTypedText::TKind::Boolean:
             out << "b:" << typed.Boolean;
             break;
         }

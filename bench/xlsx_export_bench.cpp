@@ -44,17 +44,17 @@ const std::string& ValuesFile() {
     out.precision(17);
     sheet::ForEachExportCell(SavedGrid(), [&](const sheet::TExportCell& cell) {
       if (cell.Col > 1) out << '\t';
-      const xls::TTypedText& typed = cell.Typed;
+      const cells::TTypedText& typed = cell.Typed;
       const std::string code = core::ToUtf8(typed.Format.value_or(u""));
       switch (typed.Kind) {
-        case xls::TTypedText::TKind::String:
+        case cells::TTypedText::TKind::String:
           out << "s\x1f\x1f" << core::ToUtf8(cell.Text);
           break;
-        case xls::TTypedText::TKind::Number:
-        case xls::TTypedText::TKind::DateTime:
+        case cells::TTypedText::TKind::Number:
+        case cells::TTypedText::TKind::DateTime:
           out << "n\x1f" << code << '\x1f' << typed.Number;
           break;
-        case xls::TTypedText::TKind::Boolean:
+        case cells::TTypedText::TKind::Boolean:
           out << "b\x1f" << code << '\x1f' << typed.Boolean;
           break;
       }
@@ -112,14 +112,27 @@ void OpenpyxlWrite(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OursNew)->Name("xlsx_export/varnel_new")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OursIntoExisting)->Name("xlsx_export/varnel_into_existing")->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenpyxlWrite)->Name("xlsx_export/python_openpyxl_write_only")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(OursNew)
+    ->Name("xlsx_export/varnel_new")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OursIntoExisting)
+    ->Name("xlsx_export/varnel_into_existing")
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenpyxlWrite)
+    ->Name("xlsx_export/python_openpyxl_write_only")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return bench::Main(argc, argv,
-                     {{"new .xlsx save vs python3-openpyxl write-only", "xlsx_export/varnel_new",
-                       "xlsx_export/python_openpyxl_write_only"},
-                      {"save into an existing .xlsx vs python3-openpyxl write-only",
-                       "xlsx_export/varnel_into_existing", "xlsx_export/python_openpyxl_write_only"}});
+  return bench::Main(
+      argc, argv,
+      {{"new .xlsx save vs python3-openpyxl write-only", "xlsx_export/varnel_new",
+        "xlsx_export/python_openpyxl_write_only"},
+       {"save into an existing .xlsx vs python3-openpyxl write-only",
+        "xlsx_export/varnel_into_existing", "xlsx_export/python_openpyxl_write_only"}});
 }

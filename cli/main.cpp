@@ -42,9 +42,29 @@ Options (the defaults are varnel's start settings):
   --collation code|reading how texts compare: by their character codes, or by
                            their readings in the order of a Japanese
                            dictionary (kanji read by MeCab with IPADIC) (code)
-  --sort words|chars|text  sort by words, then characters, then text; by
-                           characters, then text; or by text alone (no sort)
+  --sort words|chars|text|count
+                           sort by words, then characters, then text; by
+                           characters, then text; by text alone; or by how
+                           often each column-1 word occurs (more first, or
+                           fewer with --count-order few; words of one count in
+                           the text order, the rows of a word together) (no sort)
+  --fold exact|kana-width|reading
+                           which column-1 words count as the same for
+                           --counts, --dedupe and --sort count: equal texts;
+                           texts equal after Unicode NFKC, case folding and
+                           katakana read as hiragana (ｶﾞ = ガ = が, Ａ = a);
+                           or texts with the same reading (猫 = ねこ = ネコ),
+                           folded likewise (exact)
+  --counts                 add a column after the last used one holding, for
+                           each row, how many rows hold the same word
+  --dedupe                 keep the first row of each word, in the rows'
+                           order, and remove the others; with --counts the
+                           count column holds each word's number of rows
   --help                   show this text
+
+The work runs in this order: read, remove duplicates and add counts, sort,
+write; --sort count orders the rows by the counts they had before duplicates
+were removed. Rows whose column-1 cell is empty are never counted or removed.
 
 Saving trims empty trailing rows and columns; OUTPUT's extension chooses the
 format as for INPUT.
@@ -67,6 +87,8 @@ warning naming the backup.
 struct TOptions {
   bool Comma = false, Utf8 = false, Few = false, Desc = false, Reading = false;
   bool DelimiterGiven = false;
+  bool Counts = false, Dedupe = false, SortByCount = false;
+  int FoldClicks = 0;  // clicks on the same-word toggle: 1 kana-width, 2 reading
   int SortPanel = -1;
   std::string Input;
   std::optional<std::string> Output;
@@ -88,6 +110,10 @@ std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options
     }
     if (arg.rfind("--", 0) != 0 || arg == "--") {
       files.push_back(arg);
+      continue;
+    }
+    if (arg == "--counts" || arg == "--dedupe") {
+      (arg == "--counts" ? options.Counts : options.Dedupe) = true;
       continue;
     }
     std::string name = arg, value;
@@ -123,8 +149,12 @@ std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options
                         : value == "chars" ? app::PanelSortChars
                         : value == "text"  ? app::PanelSortText
                                            : -1;
-      ok = panel >= 0;
+      options.SortByCount = value == "count";
+      ok = panel >= 0 || options.SortByCount;
       options.SortPanel = panel;
+    } else if (name == "--fold") {
+      options.FoldClicks = value == "exact" ? 0 : value == "kana-width" ? 1 : 2;
+      ok = value == "exact" || value == "kana-width" || value == "reading";
     } else {
       return BadUsage("unknown option " + name);
     }
@@ -135,6 +165,23 @@ std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options
   options.Input = files[0];
   if (files.size() == 2) options.Output = files[1];
   return std::nullopt;
+}
+
+// Duplicates and counts, in edit mode as the window has them. Sorting by
+// count first keeps each word's rows together in their order, so removing
+// duplicates after it keeps the same rows as before it, and the kept rows
+// stand in the order of the counts they had.
+void RunDuplicates(const TOptions& options, app::TForm1& form) {
+  if (!options.Counts && !options.Dedupe && !options.SortByCount) return;
+  // Nothing here is undone: the history would only hold the removed rows.
+  form.Editor.SetMemoryLimit(0);
+  form.StatusBarPanelClick(app::PanelEditMode);
+  if (options.SortByCount) form.SortByCount();
+  if (options.Dedupe)
+    form.RemoveDuplicates(options.Counts);
+  else if (options.Counts)
+    form.AddCounts();
+  form.StatusBarPanelClick(app::PanelViewMode);
 }
 
 // Runs the commands; false when one of them showed a warning.
@@ -151,6 +198,9 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
     if (!platform.Messages.empty()) return false;
   }
 
+  for (int k = 0; k < options.FoldClicks; ++k) form.StatusBarPanelClick(app::PanelFold);
+  if (!platform.Messages.empty()) return false;
+
   // No question to answer here: a backup an interrupted save left is told of.
   form.OfferBackups = false;
   if (const std::optional<core::TBackup> backup = core::FindBackup(options.Input))
@@ -162,6 +212,7 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
   form.StatusBarPanelClick(app::PanelOpen);
   // What the reading warned of leaves the file read: the run goes on.
   if (platform.Messages.size() > form.ReadWarnings()) return false;
+  RunDuplicates(options, form);
   if (options.SortPanel >= 0) form.StatusBarPanelClick(options.SortPanel);
   if (options.Output) {
     platform.SaveName = *options.Output;

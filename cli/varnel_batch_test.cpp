@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/grid_json.h"
+#include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
 
 namespace {
@@ -61,6 +62,8 @@ TEST_F(VarnelBatchTest, HelpAndBadUsage) {
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("--count-order many|few"), std::string::npos);
   EXPECT_NE(help.Out.find("Exit status"), std::string::npos);
+  for (const char* option : {"--counts", "--dedupe", "--fold exact|kana-width|reading", "|count"})
+    EXPECT_NE(help.Out.find(option), std::string::npos) << option;
 
   const std::vector<std::vector<std::string>> bad = {
       {},
@@ -69,6 +72,8 @@ TEST_F(VarnelBatchTest, HelpAndBadUsage) {
       {"--delimiter=semicolon", "in.csv"},
       {"--colour", "red", "in.csv"},
       {"--collation", "kana", "in.csv"},
+      {"--fold", "kana", "in.csv"},
+      {"--sort", "counts", "in.csv"},
       {"a.csv", "b.csv", "c.csv"},
   };
   for (const auto& args : bad) {
@@ -233,6 +238,57 @@ TEST_F(VarnelBatchTest, SortsByReadingWhenAsked) {
     GTEST_SKIP() << "no reading dictionary: " << reading.Err;
   ASSERT_EQ(reading.Status, 0) << reading.Err;
   EXPECT_EQ(ReadAll(File("reading.txt")), Bom + "青\r\n赤\r\nいぬ\r\n");
+}
+
+// Counts, kept rows and orders of the duplicate commands against a Python
+// reference (unicodedata's NFKC, str.casefold, a katakana table) over a
+// random list whose words are written in planted variants.
+TEST_F(VarnelBatchTest, DuplicatesAndCountsMatchThePythonReference) {
+  if (!core::testing::HavePythonModules("unicodedata")) GTEST_SKIP() << "no python3";
+  const std::string reference = VARNEL_SOURCE_DIR "/text/testing/same_text_reference.py";
+  const std::string input = File("words.txt");
+  core::testing::RunCommand("/usr/bin/python3 '" + reference + "' make 39 400 >'" + input + "'");
+  ASSERT_GT(fs::file_size(input), 1000u);
+  struct TCase {
+    std::string What;
+    std::vector<std::string> Options;
+    std::string Flags;
+  } cases[] = {
+      {"counts", {"--counts"}, ""},
+      {"dedupe", {"--dedupe"}, ""},
+      {"dedupe-counts", {"--dedupe", "--counts"}, ""},
+      {"sort-count", {"--sort", "count"}, ""},
+      {"sort-count", {"--sort", "count", "--count-order", "few", "--text-order", "desc"},
+       "few desc"},
+      {"dedupe-counts-sort-count", {"--counts", "--dedupe", "--sort", "count"}, ""},
+      {"dedupe-counts-sort-count", {"--dedupe", "--counts", "--sort=count", "--text-order=desc"},
+       "desc"},
+  };
+  for (const std::string fold : {"exact", "kana-width"}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(fold + " " + c.What + " " + c.Flags);
+      std::vector<std::string> args = {"--fold", fold, "--encoding", "utf8"};
+      args.insert(args.end(), c.Options.begin(), c.Options.end());
+      args.insert(args.end(), {input, File("out.txt")});
+      const TRun run = Run(args);
+      ASSERT_EQ(run.Status, 0) << run.Err;
+      std::string written = ReadAll(File("out.txt"));
+      ASSERT_EQ(written.substr(0, Bom.size()), Bom);
+      written.erase(0, Bom.size());
+      for (size_t k; (k = written.find("\r\n")) != std::string::npos;) written.erase(k, 1);
+      const std::string expected = core::testing::RunCommand(
+          "/usr/bin/python3 '" + reference + "' expect '" + input + "' " + fold + " " + c.What +
+          " " + c.Flags);
+      ASSERT_FALSE(expected.empty());
+      // The first line that differs, rather than two whole lists.
+      size_t at = 0;
+      while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+      const size_t newline = at == 0 ? std::string::npos : written.rfind('\n', at - 1);
+      const size_t line = newline == std::string::npos ? 0 : newline + 1;
+      EXPECT_EQ(written.substr(line, 80), expected.substr(line, 80))
+          << "at byte " << at << " of " << expected.size();
+    }
+  }
 }
 
 TEST_F(VarnelBatchTest, SavesShiftJisWithTabsByDefault) {

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/hash_index.h"
 #include "core/keyed_hash.h"
 #include "core/run_both.h"
+#include "core/text_kinds.h"
 #include "core/word_count.h"
 
 namespace core {
@@ -327,18 +327,10 @@ class TRowSorter {
     const TColumnMode mode = column.Mode;
     const bool fold = mode != TColumnMode::Ordinal;
     const size_t n = rowCount_ - 1;
-    // Column 0's row numbers are made on first reading, which one thread does.
-    const bool parallel = col != 0 && n >= ParallelItems;
-    // ranks[row] holds the row's hash, then its kind, then its rank.
-    std::vector<int32_t> ranks(rowCount_);
-    auto hash = [&](size_t from, size_t to) {
-      for (size_t row = from; row < to; ++row)
-        ranks[row] = static_cast<int32_t>(HashText(grid_.Cell(col, static_cast<int>(row)), fold));
-    };
-    const size_t middle = 1 + n / 2;
-    RunBoth(
-        parallel, [&] { hash(1, middle); }, [&] { hash(middle, rowCount_); });
-    const std::vector<uint32_t> kinds = GatherKinds(col, fold, ranks);
+    // ranks[row] holds the row's kind, then its rank.
+    TTextKinds gathered = GatherKinds(grid_, col, fold);
+    std::vector<int32_t> ranks = std::move(gathered.Kind);
+    const std::vector<uint32_t> kinds = std::move(gathered.FirstRows);
 
     // The caller's collation keys, one per kind (key k for kinds[k]).
     const bool collated = mode == TColumnMode::Keyed && collate_;
@@ -406,49 +398,6 @@ class TRowSorter {
       ranks[row] = kindRanks[ranks[row]];
     column.Ranks = std::move(ranks);
     column.RankCount = n == 0 ? 0 : rank + 1;
-  }
-
-  // Replaces each row's hash in ranks by its kind, a number shared by the rows
-  // whose texts are equal (folded: a-z read as A-Z), and returns the first row
-  // of each kind. The kinds are found through a core::THashIndex, whose cost
-  // no choice of texts can make quadratic.
-  std::vector<uint32_t> GatherKinds(int col, bool fold, std::vector<int32_t>& ranks) {
-    std::vector<uint32_t> firstRows;  // by kind
-    // Kinds, and texts looked up, in the column's order: ties are equal texts.
-    struct TKindOrder {
-      const Grid* G;
-      int Col;
-      bool Fold;
-      const std::vector<uint32_t>* FirstRows;
-      std::u16string_view Text(uint32_t kind) const {
-        return G->Cell(Col, static_cast<int>((*FirstRows)[kind]));
-      }
-      int Compare(std::u16string_view a, std::u16string_view b) const {
-        return Fold ? CompareText(a, b) : a.compare(b);
-      }
-      bool Less(uint32_t a, uint32_t b) const { return Compare(Text(a), Text(b)) < 0; }
-      bool Less(std::u16string_view a, uint32_t b) const { return Compare(a, Text(b)) < 0; }
-      bool Less(uint32_t a, std::u16string_view b) const { return Compare(Text(a), b) < 0; }
-      bool Equal(std::u16string_view a, uint32_t b) const {
-        const std::u16string_view text = Text(b);
-        return a.size() == text.size() && Compare(a, text) == 0;
-      }
-    };
-    THashIndex<uint32_t, TKindOrder> kinds(TKindOrder{&grid_, col, fold, &firstRows});
-    kinds.Reserve(512);
-    for (size_t row = 1; row < static_cast<size_t>(rowCount_); ++row) {
-      const uint32_t h = static_cast<uint32_t>(ranks[row]);
-      const std::u16string_view text = grid_.Cell(col, static_cast<int>(row));
-      if (const uint32_t* kind = kinds.Find(h, text)) {
-        ranks[row] = static_cast<int32_t>(*kind);
-        continue;
-      }
-      const uint32_t kind = static_cast<uint32_t>(firstRows.size());
-      firstRows.push_back(static_cast<uint32_t>(row));
-      kinds.Insert(h, kind);
-      ranks[row] = static_cast<int32_t>(kind);
-    }
-    return firstRows;
   }
 
   // Column col of original rows a and b.

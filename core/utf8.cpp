@@ -1,5 +1,8 @@
 #include "core/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace core {
 
 size_t Utf8SequenceLength(const unsigned char* s, size_t n) {
@@ -16,6 +19,60 @@ size_t Utf8SequenceLength(const unsigned char* s, size_t n) {
     return n > 1 && s[1] >= low && s[1] <= high && cont(2) && cont(3) ? 4 : 0;
   }
   return 0;
+}
+
+namespace {
+
+// Whether the 8 bytes at s are all ASCII.
+bool AllAscii(const unsigned char* s) {
+  uint64_t word;
+  std::memcpy(&word, s, 8);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
+bool AppendUtf16(std::string_view bytes, std::u16string& out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  const size_t start = out.size();
+  out.resize(start + n);  // never more code units than bytes
+  char16_t* o = out.data() + start;
+  for (size_t i = 0; i < n;) {
+    if (i + 8 <= n && AllAscii(s + i)) {
+      for (int k = 0; k < 8; ++k) *o++ = s[i + k];
+      i += 8;
+      continue;
+    }
+    const unsigned char b = s[i];
+    switch (Utf8SequenceLength(s + i, n - i)) {
+      case 1:
+        *o++ = b;
+        i += 1;
+        break;
+      case 2:
+        *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
+        i += 2;
+        break;
+      case 3:
+        *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
+        i += 3;
+        break;
+      case 4: {
+        const char32_t c =
+            (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
+        *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        i += 4;
+        break;
+      }
+      default:
+        out.resize(start);
+        return false;
+    }
+  }
+  out.resize(o - out.data());
+  return true;
 }
 
 std::string ValidUtf8(std::string_view bytes) {

@@ -17,6 +17,11 @@ size_t Utf8SequenceLength(const unsigned char* s, size_t n);
 // U+FFFD: how a file name that is not UTF-8 is shown.
 std::string ValidUtf8(std::string_view bytes);
 
+// The program's one converter from UTF-8 to UTF-16: appends the text of
+// bytes to out; false, with out as it was, when bytes are not well-formed
+// UTF-8 (see Utf8SequenceLength).
+bool AppendUtf16(std::string_view bytes, std::u16string& out);
+
 // The program's one converter from UTF-16 to UTF-8. An unpaired surrogate
 // becomes U+FFFD, so that the output stays valid UTF-8.
 void AppendUtf8(std::u16string_view text, std::string& out);

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <span>
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 #include "xls/drawing/sheet_pictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   std::span<const uint8_t> input(data + 4, size - 4);
-  const size_t groupSize = std::min<size_t>(xls::GetU32(data), input.size());
+  const size_t groupSize = std::min<size_t>(cells::GetU32(data), input.size());
   xls::ReadSheetPictures(input.first(groupSize), input.subspan(groupSize));
   return 0;
 }

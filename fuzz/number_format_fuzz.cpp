@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "cells/numfmt/number_format.h"
+#include "cells/numfmt/number_format_cache.h"
 #include "fuzz/utf16_input.h"
-#include "xls/numfmt/number_format.h"
-#include "xls/numfmt/number_format_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9) return 0;
@@ -19,16 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = data[8];
   const std::u16string code = Utf16Input(data + 9, size - 9);
   const std::u16string string = code.substr(0, 16);
-  xls::TFormatValue value;
+  cells::TFormatValue value;
   switch (flags & 3) {
     case 0:
-      value = xls::TFormatValue::FromNumber(number);
+      value = cells::TFormatValue::FromNumber(number);
       break;
     case 1:
-      value = xls::TFormatValue::FromString(string);
+      value = cells::TFormatValue::FromString(string);
       break;
     case 2:
-      value = xls::TFormatValue::FromBoolean(flags & 8);
+      value = cells::TFormatValue::FromBoolean(flags & 8);
       break;
     default:
       break;
@@ -36,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool is1904 = flags & 4;
 
   std::u16string text, again;
-  xls::TRenderInfo info, infoAgain;
-  xls::TNumberFormat(code).Render(value, is1904, text, info);
-  static xls::TNumberFormatCache cache;
+  cells::TRenderInfo info, infoAgain;
+  cells::TNumberFormat(code).Render(value, is1904, text, info);
+  static cells::TNumberFormatCache cache;
   cache.Get(code).Render(value, is1904, again, infoAgain);
   if (text != again || info.HasColour != infoAgain.HasColour || info.IsDate != infoAgain.IsDate)
     __builtin_trap();

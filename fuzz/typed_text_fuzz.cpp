@@ -9,14 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "cells/typed_text/typed_text.h"
 #include "fuzz/utf16_input.h"
-#include "xls/typed_text/typed_text.h"
 
 namespace {
 
-const xls::TLocaleSettings& DotLocale() {
-  static const xls::TLocaleSettings locale = [] {
-    xls::TLocaleSettings l = xls::DefaultLocale();
+const cells::TLocaleSettings& DotLocale() {
+  static const cells::TLocaleSettings locale = [] {
+    cells::TLocaleSettings l = cells::DefaultLocale();
     l.DecimalSeparator = u',';
     l.ThousandSeparator = u'.';
     l.DateSeparator = u'.';
@@ -37,16 +37,16 @@ const xls::TLocaleSettings& DotLocale() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t flags = data[0];
-  const xls::TLocaleSettings& locale = (flags & 3) == 0   ? xls::DefaultLocale()
-                                       : (flags & 3) == 1 ? xls::UsEnglishLocale()
-                                                          : DotLocale();
+  const cells::TLocaleSettings& locale = (flags & 3) == 0   ? cells::DefaultLocale()
+                                         : (flags & 3) == 1 ? cells::UsEnglishLocale()
+                                                            : DotLocale();
   const bool explicitFormats = flags & 4;
   const std::u16string text = Utf16Input(data + 1, size - 1);
 
   const std::u16string_view dateFormat = explicitFormats ? u"yyyy-mm-dd" : u"";
   const std::u16string_view timeFormat = explicitFormats ? u"hh:mm:ss AMPM" : u"";
-  const xls::TTypedText typed = xls::ConvertTypedText(text, locale, dateFormat, timeFormat);
-  using TKind = xls::TTypedText::TKind;
+  const cells::TTypedText typed = cells::ConvertTypedText(text, locale, dateFormat, timeFormat);
+  using TKind = cells::TTypedText::TKind;
   switch (typed.Kind) {
     case TKind::String:
     case TKind::Boolean:
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
 
-  const xls::TTypedText padded =
-      xls::ConvertTypedText(u" \t" + text + u"\r\n ", locale, dateFormat, timeFormat);
+  const cells::TTypedText padded =
+      cells::ConvertTypedText(u" \t" + text + u"\r\n ", locale, dateFormat, timeFormat);
   if (padded.Kind != typed.Kind || padded.Format != typed.Format ||
       (padded.Number != typed.Number && !std::isnan(typed.Number)) ||
       padded.Boolean != typed.Boolean)

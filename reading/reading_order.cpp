@@ -15,6 +15,33 @@ constexpr size_t ParallelTexts = 2'000;
 
 }  // namespace
 
+size_t TReadingOrder::AnalyseOnTwoCores(const core::Grid& grid, int col,
+                                        std::span<const uint32_t> rows,
+                                        std::span<const uint32_t> which, const TTake& take,
+                                        const TProgress& progress) {
+  const TAnalyser& analyser = Analyser();
+  // Each half with a session of its own; the first half, on this thread,
+  // reports the progress.
+  auto analyse = [&](int half, size_t from, size_t to) {
+    TAnalyser::TSession session(analyser);
+    std::u16string reading;
+    for (size_t i = from; i < to; ++i) {
+      const std::u16string_view text = grid.Cell(col, static_cast<int>(rows[which[i]]));
+      reading.clear();
+      session.AppendReading(text, reading);
+      take(half, text, reading);
+      if (half == 0 && progress && (i - from) % 1024 == 0)
+        progress(int((i - from) * 100 / (to - from)));
+    }
+  };
+  const size_t middle = which.size() / 2;
+  core::RunBoth(
+      which.size() >= ParallelTexts, [&] { analyse(0, 0, middle); },
+      [&] { analyse(1, middle, which.size()); });
+  if (progress) progress(100);
+  return middle;
+}
+
 const TAnalyser& TReadingOrder::Analyser() {
   if (!analyser_) analyser_ = std::make_unique<TAnalyser>(dictionary_);
   return *analyser_;
@@ -22,14 +49,13 @@ const TAnalyser& TReadingOrder::Analyser() {
 
 void TReadingOrder::Keys(const core::Grid& grid, int col, std::span<const uint32_t> rows,
                          core::TCollationKeys& keys, const TProgress& progress) {
-  const TAnalyser& analyser = Analyser();
   const size_t n = rows.size();
   // Per text: its entry in the cache (analysed now or before), or for a
   // stored reading ~k where k is its key in `stored`.
   std::vector<int64_t> where(n);
   core::TCollationKeys stored;
   std::vector<uint32_t> toAnalyse;  // indexes into rows
-  std::string key;
+  std::string key, halfKeys[2];
   for (size_t k = 0; k < n; ++k) {
     const int row = static_cast<int>(rows[k]);
     const std::u16string reading = grid.StoredReading(col, row);
@@ -45,29 +71,16 @@ void TReadingOrder::Keys(const core::Grid& grid, int col, std::span<const uint32
     }
   }
 
-  // Each half with a session of its own, its keys in a block of its own;
-  // the first half, on this thread, reports the progress.
   core::TCollationKeys analysed[2];
-  auto analyse = [&](int half, size_t from, size_t to) {
-    TAnalyser::TSession session(analyser);
-    std::u16string reading;
-    std::string key;
-    for (size_t i = from; i < to; ++i) {
-      const std::u16string_view text = grid.Cell(col, static_cast<int>(rows[toAnalyse[i]]));
-      reading.clear();
-      session.AppendReading(text, reading);
-      key.clear();
-      AppendCollationKey(reading, text, key);
-      analysed[half].Add(key);
-      if (half == 0 && progress && (i - from) % 1024 == 0)
-        progress(int((i - from) * 100 / (to - from)));
-    }
-  };
-  const size_t middle = toAnalyse.size() / 2;
-  core::RunBoth(
-      toAnalyse.size() >= ParallelTexts, [&] { analyse(0, 0, middle); },
-      [&] { analyse(1, middle, toAnalyse.size()); });
-  if (progress) progress(100);
+  const size_t middle = AnalyseOnTwoCores(
+      grid, col, rows, toAnalyse,
+      [&](int half, std::u16string_view text, std::u16string_view reading) {
+        std::string& key = halfKeys[half];
+        key.clear();
+        AppendCollationKey(reading, text, key);
+        analysed[half].Add(key);
+      },
+      progress);
   // The analyser goes, and with it the pages of its dictionary (a few
   // megabytes of a large list): the keys are cached, and loading it again
   // when a later text needs it takes a few milliseconds.
@@ -91,6 +104,31 @@ void TReadingOrder::Keys(const core::Grid& grid, int col, std::span<const uint32
   for (size_t k = 0; k < n; ++k)
     keys.AddView(where[k] >= 0 ? cache_.Key(static_cast<uint32_t>(where[k])) : stored.Key(~where[k]));
   keys.TakeBytes(std::move(stored));
+}
+
+std::vector<std::u16string> TReadingOrder::Readings(const core::Grid& grid, int col,
+                                                    std::span<const uint32_t> rows,
+                                                    const TProgress& progress) {
+  std::vector<std::u16string> readings(rows.size());
+  std::vector<uint32_t> toAnalyse, found[2];
+  for (size_t k = 0; k < rows.size(); ++k) {
+    readings[k] = grid.StoredReading(col, static_cast<int>(rows[k]));
+    if (readings[k].empty()) toAnalyse.push_back(static_cast<uint32_t>(k));
+  }
+  if (toAnalyse.empty()) return readings;
+  // Each half's readings in the order it reads them, moved to their texts after.
+  std::vector<std::u16string> analysed[2];
+  const size_t middle = AnalyseOnTwoCores(
+      grid, col, rows, toAnalyse,
+      [&](int half, std::u16string_view, std::u16string_view reading) {
+        analysed[half].emplace_back(reading);
+      },
+      progress);
+  analyser_.reset();  // as after Keys: the dictionary's pages go
+  for (size_t i = 0; i < toAnalyse.size(); ++i)
+    readings[toAnalyse[i]] =
+        std::move(i < middle ? analysed[0][i] : analysed[1][i - middle]);
+  return readings;
 }
 
 std::u16string TReadingOrder::CellReading(const core::Grid& grid, int col, int row) {

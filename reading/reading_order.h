@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/grid.h"
 #include "core/sort_settings.h"
@@ -37,11 +38,27 @@ class TReadingOrder {
   void Keys(const core::Grid& grid, int col, std::span<const uint32_t> rows,
             core::TCollationKeys& keys, const TProgress& progress = nullptr);
 
+  // The reading the order uses for the text of each (col, rows[k]): its
+  // stored reading, else the analyser's, worked out on two cores (for the
+  // same-reading test of duplicates and counts).
+  std::vector<std::u16string> Readings(const core::Grid& grid, int col,
+                                       std::span<const uint32_t> rows,
+                                       const TProgress& progress = nullptr);
+
   // The reading the order uses for a cell: its stored reading, else the
   // analyser's.
   std::u16string CellReading(const core::Grid& grid, int col, int row);
 
  private:
+  // take(half, text, reading) for the text of each (col, rows[which[i]]):
+  // the first half of `which` on this thread, the second on another, each
+  // half in order. Returns where the second half begins.
+  using TTake =
+      std::function<void(int half, std::u16string_view text, std::u16string_view reading)>;
+  size_t AnalyseOnTwoCores(const core::Grid& grid, int col, std::span<const uint32_t> rows,
+                           std::span<const uint32_t> which, const TTake& take,
+                           const TProgress& progress);
+
   std::string dictionary_;
   std::unique_ptr<TAnalyser> analyser_;
   TKeyCache cache_;  // the keys of analysed texts

@@ -1,11 +1,12 @@
 #include "sheet/grid_sheet_export.h"
 
+#include "cells/workbook_facts.h"
 #include "sheet/line_breaks.h"
-#include "sheet/sheet_units.h"
 
 namespace sheet {
 
-void ForEachExportCell(const core::Grid& grid, const std::function<void(const TExportCell&)>& write) {
+void ForEachExportCell(const core::Grid& grid,
+                       const std::function<void(const TExportCell&)>& write) {
   const bool merged = grid.MergeBaseCount() > 0;
   std::u16string text;
   TExportCell cell;
@@ -23,7 +24,8 @@ void ForEachExportCell(const core::Grid& grid, const std::function<void(const TE
       cell.Text = text;
       cell.Wrap = text.find(u'\n') != std::u16string::npos;
       cell.Formula = text.starts_with(u'=');
-      cell.Typed = cell.Formula || text.empty() ? xls::TTypedText{} : xls::ConvertTypedText(text);
+      cell.Typed =
+          cell.Formula || text.empty() ? cells::TTypedText{} : cells::ConvertTypedText(text);
       cell.Object = grid.CellObject(c, r);
       write(cell);
     }
@@ -33,7 +35,7 @@ void ForEachExportCell(const core::Grid& grid, const std::function<void(const TE
 namespace {
 
 int Twips(int pixels) {
-  const int twips = Nearest((pixels - core::Grid::XYOffsetY) * RowUnit);
+  const int twips = cells::Nearest((pixels - core::Grid::XYOffsetY) * cells::TwipsPerPixel);
   return twips < 1 ? 0 : twips;
 }
 
@@ -48,7 +50,8 @@ int ExportDefaultRowHeight(const core::Grid& grid) {
 }
 
 int ExportColWidth(const core::Grid& grid, int col) {
-  const int width = Nearest((grid.ColWidth(col) - core::Grid::XYOffsetX) * ColUnit);
+  const int width =
+      cells::Nearest((grid.ColWidth(col) - core::Grid::XYOffsetX) * cells::WidthUnitsPerPixel);
   return width < 1 ? 0 : width;
 }
 

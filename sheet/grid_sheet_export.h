@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "cells/typed_text/typed_text.h"
 #include "core/grid.h"
-#include "xls/typed_text/typed_text.h"
 
 namespace sheet {
 
@@ -24,7 +24,7 @@ struct TExportCell {
   bool Wrap = false;
   // A text starting with "=" is a formula (Typed is then unused).
   bool Formula = false;
-  xls::TTypedText Typed;
+  cells::TTypedText Typed;
   // The cell's look and picture, if it has either.
   std::shared_ptr<core::TCellObject> Object;
 
@@ -34,7 +34,8 @@ struct TExportCell {
 // Calls `write` for the grid's data cells row by row, left to right, leaving
 // out the cells a merged area covers without being its base. The cell and
 // its views are valid during the call only.
-void ForEachExportCell(const core::Grid& grid, const std::function<void(const TExportCell&)>& write);
+void ForEachExportCell(const core::Grid& grid,
+                       const std::function<void(const TExportCell&)>& write);
 
 // A grid row's height in twips and a grid column's width in 1/256 of a
 // character, without the grid's cell margin (0 for a row or column the grid

@@ -5,23 +5,22 @@
 #include <numeric>
 #include <queue>
 
+#include "cells/numfmt/number_format_cache.h"
+#include "cells/workbook_facts.h"
 #include "core/grid_growth.h"
 #include "core/picture_format.h"
-#include "core/picture_limits.h"
 #include "sheet/line_breaks.h"
 #include "sheet/picture_dimensions.h"
-#include "sheet/sheet_units.h"
-#include "xls/numfmt/number_format_cache.h"
 
 namespace sheet {
 
 namespace {
 
 int RowPixels(int twips, double scale) {
-  return Nearest(twips / RowUnit * scale) + core::Grid::XYOffsetY;
+  return cells::Nearest(twips / cells::TwipsPerPixel * scale) + core::Grid::XYOffsetY;
 }
 int ColPixels(int width, double scale) {
-  return Nearest(width / ColUnit * scale) + core::Grid::XYOffsetX;
+  return cells::Nearest(width / cells::WidthUnitsPerPixel * scale) + core::Grid::XYOffsetX;
 }
 
 // Which merged range holds each cell of the current row: the first one in
@@ -34,7 +33,9 @@ int ColPixels(int width, double scale) {
 class TMergeIndex {
  public:
   TMergeIndex(std::vector<TSheetRange> ranges, int lastCol)
-      : ranges_(std::move(ranges)), byTop_(ranges_.size()), lastCol_(lastCol),
+      : ranges_(std::move(ranges)),
+        byTop_(ranges_.size()),
+        lastCol_(lastCol),
         columns_(lastCol + 1, -1) {
     while (leaves_ < static_cast<size_t>(lastCol)) leaves_ *= 2;
     nodes_.resize(2 * leaves_);
@@ -96,12 +97,12 @@ class TMergeIndex {
 // Whether the grid keeps the picture: a metafile as it is, a bitmap of a
 // format the view decodes when it declares dimensions a decoder can take.
 bool Decodable(const TSheetPicture& picture) {
-  if (picture.Data.size() > core::MaxPictureBytes) return false;
+  if (picture.Data.size() > cells::MaxPictureBytes) return false;
   if (core::IsMetafile(picture.Format)) return true;
   const std::optional<TPictureDimensions> size =
       ReadPictureDimensions(picture.Format, picture.Data);
-  return size && size->Width >= 1 && size->Height >= 1 && size->Width <= core::MaxPictureSide &&
-         size->Height <= core::MaxPictureSide;
+  return size && size->Width >= 1 && size->Height >= 1 && size->Width <= cells::MaxPictureSide &&
+         size->Height <= cells::MaxPictureSide;
 }
 
 // Places each picture into the cell its anchor starts in, merged over the
@@ -120,8 +121,8 @@ void ImportPictures(std::vector<TSheetPicture>& pictures, core::Grid& grid, doub
                          : std::make_shared<core::TCellObject>();
     object->PictureFormat = picture.Format;
     object->PictureData = std::move(picture.Data);
-    object->PictureWidth = Nearest(scale * picture.Width);
-    object->PictureHeight = Nearest(scale * picture.Height);
+    object->PictureWidth = cells::Nearest(scale * picture.Width);
+    object->PictureHeight = cells::Nearest(scale * picture.Height);
     grid.SetCellObject(picture.Col, picture.Row, std::move(object));
   }
 }
@@ -172,7 +173,7 @@ void ImportSheet(TSheetSource& source, core::Grid& grid) {
   if (lastRow < 1 || lastCol < 1) return;
 
   const bool is1904 = source.Is1904();
-  xls::TNumberFormatCache formats;
+  cells::TNumberFormatCache formats;
   TMergeIndex merges(std::move(ranges), lastCol);
   // Merged at once after the sweep: a file may list tens of thousands.
   std::vector<core::TGridRect> areas;
@@ -181,7 +182,7 @@ void ImportSheet(TSheetSource& source, core::Grid& grid) {
   std::vector<std::u16string_view> views(lastCol);
   // The row's stored readings by column, set once its texts are in.
   std::vector<std::pair<int, std::u16string_view>> readings;
-  xls::TRenderInfo info;
+  cells::TRenderInfo info;
   grid.ReserveCells(lastRow, lastCol);
   for (int r = 1; r <= lastRow; ++r) {
     merges.StartRow(r);
@@ -200,7 +201,7 @@ void ImportSheet(TSheetSource& source, core::Grid& grid) {
       while (next < cells.size() && cells[next].Col < c) ++next;
       if (next == cells.size() || cells[next].Col != c) continue;  // empty
       const TSheetCell& cell = cells[next];
-      if (cell.Value.Kind == xls::TFormatValue::TKind::Empty) continue;
+      if (cell.Value.Kind == cells::TFormatValue::TKind::Empty) continue;
       formats.Get(cell.FormatCode).Render(cell.Value, is1904, text, info);
       MakeCrLf(text);
       if (!cell.Reading.empty()) readings.emplace_back(c, cell.Reading);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cells/coding.h"
+
 namespace sheet {
 
 namespace {
@@ -12,12 +14,6 @@ uint32_t BigEndian32(const uint8_t* p) {
 }
 uint16_t BigEndian16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t LittleEndian32(const uint8_t* p) {
-  return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-uint16_t LittleEndian16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[1] << 8 | p[0]);
 }
 
 std::optional<TPictureDimensions> Png(std::span<const uint8_t> d) {
@@ -60,11 +56,11 @@ std::optional<TPictureDimensions> Jpeg(std::span<const uint8_t> d) {
 // a top-down bitmap).
 std::optional<TPictureDimensions> Bmp(std::span<const uint8_t> d) {
   if (d.size() < 26 || d[0] != 'B' || d[1] != 'M') return std::nullopt;
-  const uint32_t headerSize = LittleEndian32(&d[14]);
-  if (headerSize == 12) return TPictureDimensions{LittleEndian16(&d[18]), LittleEndian16(&d[20])};
+  const uint32_t headerSize = cells::GetU32(&d[14]);
+  if (headerSize == 12) return TPictureDimensions{cells::GetU16(&d[18]), cells::GetU16(&d[20])};
   if (headerSize < 40 || d.size() < 26) return std::nullopt;
-  const int32_t width = static_cast<int32_t>(LittleEndian32(&d[18]));
-  const int32_t height = static_cast<int32_t>(LittleEndian32(&d[22]));
+  const int32_t width = static_cast<int32_t>(cells::GetU32(&d[18]));
+  const int32_t height = static_cast<int32_t>(cells::GetU32(&d[22]));
   return TPictureDimensions{width, std::llabs(int64_t{height})};
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cells/numfmt/number_format.h"
 #include "core/grid.h"
-#include "xls/numfmt/number_format.h"
 
 namespace sheet {
 
@@ -25,7 +25,7 @@ struct TSheetRange {
 // valid until the next ReadRow.
 struct TSheetCell {
   int Col = 0;
-  xls::TFormatValue Value;
+  cells::TFormatValue Value;
   std::u16string_view FormatCode;
   // The reading stored with a text (its phonetic runs joined), else empty.
   std::u16string_view Reading;

@@ -173,45 +173,8 @@ void DecodeCp932Into(std::string_view bytes, std::u16string& out) {
 }
 
 bool DecodeUtf8Into(std::string_view bytes, std::u16string& out) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  out.resize(n);  // never more code units than bytes
-  char16_t* o = out.data();
-  for (size_t i = 0; i < n;) {
-    if (i + 8 <= n && AllAscii(s + i)) {
-      for (int k = 0; k < 8; ++k) *o++ = s[i + k];
-      i += 8;
-      continue;
-    }
-    const unsigned char b = s[i];
-    switch (core::Utf8SequenceLength(s + i, n - i)) {
-      case 1:
-        *o++ = b;
-        i += 1;
-        break;
-      case 2:
-        *o++ = static_cast<char16_t>((b & 0x1F) << 6 | (s[i + 1] & 0x3F));
-        i += 2;
-        break;
-      case 3:
-        *o++ = static_cast<char16_t>((b & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-        i += 3;
-        break;
-      case 4: {
-        const char32_t c =
-            (b & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 | (s[i + 3] & 0x3F);
-        *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        *o++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        i += 4;
-        break;
-      }
-      default:
-        out.clear();
-        return false;
-    }
-  }
-  out.resize(o - out.data());
-  return true;
+  out.clear();
+  return core::AppendUtf16(bytes, out);
 }
 
 void DecodeUtf16Into(std::string_view bytes, bool bigEndian, std::u16string& out) {

@@ -10,12 +10,13 @@
 #include <optional>
 #include <vector>
 
+#include "cells/cell_name.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/safe_file.h"
 #include "sheet/grid_sheet_export.h"
 #include "xls/drawing/sheet_pictures.h"
 #include "xls/grid_excel_io.h"
-#include "xls/sheet_limits.h"
 #include "xls/xls_file.h"
 
 namespace xls {
@@ -43,14 +44,6 @@ std::u16string UpperCase(std::u16string_view text) {
   std::u16string upper(text);
   for (char16_t& c : upper) c = static_cast<char16_t>(u_toupper(c));
   return upper;
-}
-
-// "B3" for row 3, column 2.
-std::string CellName(int row, int col) {
-  std::string letters;
-  for (int c = col; c > 0; c = (c - 1) / 26)
-    letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-  return letters + std::to_string(row);
 }
 
 // The palette entry 1-55 nearest to a colour (entry 56 is never chosen): an
@@ -184,8 +177,8 @@ class TCellFormats {
 // they are; a BMP goes into the file as a device-independent bitmap.
 void WritePicture(TXLSFile& xls, const core::TCellObject& object, const core::TGridRect& area) {
   static const std::map<std::string, TBlipType> types = {
-      {"png", TBlipType::Png}, {"jpeg", TBlipType::Jpeg}, {"jpg", TBlipType::Jpeg},
-      {"bmp", TBlipType::Dib}, {"emf", TBlipType::Emf},   {"wmf", TBlipType::Wmf},
+      {"png", TBlipType::Png},  {"jpeg", TBlipType::Jpeg}, {"jpg", TBlipType::Jpeg},
+      {"bmp", TBlipType::Dib},  {"emf", TBlipType::Emf},   {"wmf", TBlipType::Wmf},
       {"pict", TBlipType::Pict}};
   const auto type = types.find(object.PictureFormat);
   if (type == types.end() || object.PictureData.empty()) return;
@@ -241,17 +234,17 @@ void WriteCells(TXLSFile& xls, const core::Grid& grid) {
     // An empty cell that looks as the grid does needs no record; its merged
     // area stays merged without one.
     if (cell.Text.empty() && !HasOwnLook(object)) return;
-    if (cell.Text.size() > MaxTextLength)
-      throw core::EVarnelError("The text of cell " + CellName(r, c) + " (row " +
-                               std::to_string(r) + ", column " + std::to_string(c) + ") has " +
-                               std::to_string(cell.Text.size()) + " characters; an Excel 97-2003 cell holds at most " +
-                               std::to_string(MaxTextLength));
+    if (cell.Text.size() > cells::MaxCellText)
+      throw core::EVarnelError(
+          "The text of cell " + cells::CellName(c, r) + " (row " + std::to_string(r) + ", column " +
+          std::to_string(c) + ") has " + std::to_string(cell.Text.size()) +
+          " characters; an Excel 97-2003 cell holds at most " + std::to_string(cells::MaxCellText));
     const TTabulonFormat& format = formats.Format(r, c, object, cell.Wrap);
     if (cell.Formula) {
       try {
         xls.SetCellFormula(r, c, cell.Text);
       } catch (const core::EVarnelError& e) {
-        throw core::EVarnelError("The formula in cell " + CellName(r, c) + " (row " +
+        throw core::EVarnelError("The formula in cell " + cells::CellName(c, r) + " (row " +
                                  std::to_string(r) + ", column " + std::to_string(c) +
                                  ") cannot be saved: " + e.what());
       }
@@ -295,14 +288,14 @@ void TGridExcelIO::XLSExport(const std::string& fileName, std::u16string_view sh
   const core::Grid& grid = *TargetGrid;
   const int dataCols = grid.ColCount() - core::Grid::FixedCols;
   const int dataRows = grid.RowCount() - core::Grid::FixedRows;
-  if (dataCols > SheetColumns)
+  if (dataCols > cells::XlsColumns)
     throw core::EVarnelError("The grid has " + std::to_string(dataCols) +
                              " columns; an Excel 97-2003 sheet holds at most " +
-                             std::to_string(SheetColumns) + " columns");
-  if (dataRows > SheetRows)
+                             std::to_string(cells::XlsColumns) + " columns");
+  if (dataRows > cells::XlsRows)
     throw core::EVarnelError("The grid has " + std::to_string(dataRows) +
                              " rows; an Excel 97-2003 sheet holds at most " +
-                             std::to_string(SheetRows) + " rows");
+                             std::to_string(cells::XlsRows) + " rows");
 
   TXLSFile xls;
   xls.Connect();

@@ -16,13 +16,13 @@
 #include <sstream>
 #include <thread>
 
+#include "cells/typed_text/typed_text.h"
 #include "core/error.h"
 #include "core/testing/grid_cells.h"
 #include "core/testing/run_command.h"
 #include "core/testing/temp_dir.h"
 #include "core/utf8.h"
 #include "xls/grid_excel_io.h"
-#include "xls/typed_text/typed_text.h"
 
 namespace xls {
 namespace {
@@ -346,12 +346,13 @@ TEST_F(GridExcelExport, SparseAndMergedSamplesKeepTheirShape) {
   if (!fs::is_directory(SampleFolder)) GTEST_SKIP() << "no sample files in " << SampleFolder;
   if (!HavePythonModules("xlrd")) GTEST_SKIP() << "python3-xlrd is not installed";
   auto shape = [](const std::string& file) {
-    return RunCommand("/usr/bin/python3 -c \"import sys, xlrd\n"
-                      "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
-                      "cells = [(r, c, v) for r in range(s.nrows) for c, v in "
-                      "enumerate(s.row_values(r)) if v != '']\n"
-                      "print(len(s.merged_cells), cells[:4], len(cells))\" '" +
-                      file + "'");
+    return RunCommand(
+        "/usr/bin/python3 -c \"import sys, xlrd\n"
+        "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+        "cells = [(r, c, v) for r in range(s.nrows) for c, v in "
+        "enumerate(s.row_values(r)) if v != '']\n"
+        "print(len(s.merged_cells), cells[:4], len(cells))\" '" +
+        file + "'");
   };
   for (const std::string name : {"51535.xls", "issue_271.xls"}) {
     SCOPED_TRACE(name);
@@ -386,7 +387,8 @@ TEST_F(GridExcelExport, MetafilePicturesKeepTheirBytes) {
     const std::string before = pictures(sample.string());
     std::string kindsBefore;
     for (size_t line = 0; line < before.size(); line = before.find('\n', line) + 1)
-      kindsBefore += (kindsBefore.empty() ? "" : " ") + before.substr(line, before.find(' ', line) - line);
+      kindsBefore +=
+          (kindsBefore.empty() ? "" : " ") + before.substr(line, before.find(' ', line) - line);
     ASSERT_EQ(kindsBefore, kinds) << before;
     fs::copy_file(sample, temp_.Path("over-" + name));
     for (const std::string& saved : {"new-" + name, "over-" + name}) {
@@ -414,13 +416,13 @@ void ExpectSameTexts(const core::Grid& saved, const core::Grid& reopened, const 
       // A cell a merged area covers is not shown and not saved.
       const core::TGridRect area = saved.MergedArea(c, r);
       if (area.Left != c || area.Top != r) continue;
-      const TTypedText typed = ConvertTypedText(before);
-      if (typed.Kind == TTypedText::TKind::String) {
+      const cells::TTypedText typed = cells::ConvertTypedText(before);
+      if (typed.Kind == cells::TTypedText::TKind::String) {
         ADD_FAILURE() << name << " row " << r << " column " << c << ": " << core::ToUtf8(before)
                       << " -> " << core::ToUtf8(after);
         continue;
       }
-      ++differences[typed.Kind == TTypedText::TKind::DateTime
+      ++differences[typed.Kind == cells::TTypedText::TKind::DateTime
                         ? "a date or time shown again in the locale's short format"
                         : "a number shown again in the format its text gives it (General "
                           "without its separators, padding and leading zeros, 0%, "

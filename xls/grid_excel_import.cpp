@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "sheet/grid_sheet_import.h"
 #include "xls/grid_excel_io.h"
 #include "xls/model/sheet_errors.h"
-#include "xls/sheet_limits.h"
 #include "xls/xls_file.h"
 
 namespace xls {
@@ -36,6 +36,12 @@ std::string FormatName(TBlipType type) {
   }
 }
 
+// The SETUP record's option bits: fPortrait, and fNoPls (no printer settings).
+constexpr int PrintPortrait = 0x2, PrintNoSettings = 0x4;
+// A client anchor's offsets within its cell: 1/1024 of the column's width,
+// 1/256 of the row's height.
+constexpr int AnchorColUnits = 1024, AnchorRowUnits = 256;
+
 // Sheet 1 of an opened workbook as the grid import reads it.
 class TXlsSheetSource final : public sheet::TSheetSource {
  public:
@@ -44,11 +50,11 @@ class TXlsSheetSource final : public sheet::TSheetSource {
   int LastRow() const override { return xls_.MaxRow(); }
   int LastCol() const override { return xls_.MaxCol(); }
   int Zoom() const override { return xls_.GetSheetZoom(); }
-  // Printer settings present (bit 4 clear): bit 2 says portrait.
   std::optional<core::TPrintOrientation> PrintOrientation() const override {
     const int options = xls_.GetPrintOptions();
-    if (options & 4) return std::nullopt;
-    return options & 2 ? core::TPrintOrientation::Portrait : core::TPrintOrientation::Landscape;
+    if (options & PrintNoSettings) return std::nullopt;
+    return options & PrintPortrait ? core::TPrintOrientation::Portrait
+                                   : core::TPrintOrientation::Landscape;
   }
   bool Is1904() const override { return xls_.GetOptions1904Dates(); }
   int DefaultRowHeight() const override { return xls_.GetDefaultRowHeight(); }
@@ -60,7 +66,8 @@ class TXlsSheetSource final : public sheet::TSheetSource {
     // Within the sheet: the grid holds every merged area, also those over
     // cells without a record.
     for (const TXlsCellRange& r : xls_.MergedRanges())
-      ranges.push_back({r.Left, r.Top, std::min(r.Right, MaxColumn + 1), std::min(r.Bottom, MaxRow + 1)});
+      ranges.push_back({r.Left, r.Top, std::min(r.Right, cells::XlsColumns),
+                        std::min(r.Bottom, cells::XlsRows)});
     return ranges;
   }
 
@@ -78,12 +85,12 @@ class TXlsSheetSource final : public sheet::TSheetSource {
       xls_.GetPicture(-1, k, data, type, anchor);
       picture.Data = std::move(data);
       // (A 16-bit row cannot lie below the sheet.)
-      if (anchor.Col1 < 1 || anchor.Row1 < 1 || anchor.Col2 > MaxColumn + 1 ||
+      if (anchor.Col1 < 1 || anchor.Row1 < 1 || anchor.Col2 > cells::XlsColumns ||
           anchor.Col2 < anchor.Col1 || anchor.Row2 < anchor.Row1)
         continue;
       picture.Format = FormatName(type);
-      picture.Col = anchor.Dx1 > 512 ? anchor.Col1 + 1 : anchor.Col1;
-      picture.Row = anchor.Dy1 > 127 ? anchor.Row1 + 1 : anchor.Row1;
+      picture.Col = anchor.Dx1 > AnchorColUnits / 2 ? anchor.Col1 + 1 : anchor.Col1;
+      picture.Row = anchor.Dy1 >= AnchorRowUnits / 2 ? anchor.Row1 + 1 : anchor.Row1;
       picture.Col2 = anchor.Col2;
       picture.Row2 = anchor.Row2;
       const TPictureSize size = xls_.GetPictureSize(anchor);
@@ -104,13 +111,13 @@ class TXlsSheetSource final : public sheet::TSheetSource {
       out.FormatCode = Code(in.XF);
       switch (in.Kind) {
         case TXlsRowCell::TKind::Number:
-          out.Value = TFormatValue::FromNumber(in.Number);
+          out.Value = cells::TFormatValue::FromNumber(in.Number);
           break;
         case TXlsRowCell::TKind::Boolean:
-          out.Value = TFormatValue::FromBoolean(in.Boolean);
+          out.Value = cells::TFormatValue::FromBoolean(in.Boolean);
           break;
         case TXlsRowCell::TKind::Text:
-          out.Value = TFormatValue::FromString(in.Text);
+          out.Value = cells::TFormatValue::FromString(in.Text);
           break;
       }
       out.Reading = in.Reading;

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "cells/coding.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
-#include "xls/coding.h"
 #include "xls/formula/formula_text.h"
 #include "xls/model/formula_value.h"
 #include "xls/model/palette.h"
 #include "xls/model/sheet_errors.h"
 #include "xls/model/workbook.h"
 #include "xls/ole2/ole2_file.h"
-#include "xls/sheet_units.h"
 
 namespace xls {
 
@@ -181,7 +181,8 @@ std::span<const TXlsRowCell> TXlsRowReader::Read(int row) {
   size_t k = 0;
   for (TXlsRowCell& cell : row_) {
     if (cell.Kind != TXlsRowCell::TKind::Text) continue;
-    cell.Text = std::u16string_view(texts_).substr(textOffsets_[k], textOffsets_[k + 1] - textOffsets_[k]);
+    cell.Text =
+        std::u16string_view(texts_).substr(textOffsets_[k], textOffsets_[k + 1] - textOffsets_[k]);
     ++k;
   }
   for (const auto& [index, reading] : readings_) row_[index].Reading = reading;
@@ -222,7 +223,8 @@ std::optional<std::u16string> TXLSFile::FormulaText(const TCellRecord& record) c
   TWorkbookGlobals& globals = FWorkbook->Globals();
   const TExternSheetNames sheets = [&](uint16_t index) -> std::optional<TSheetSpan> {
     const std::vector<TExternSheetEntry>& entries = globals.References().ExternSheets();
-    if (index >= entries.size() || static_cast<int>(entries[index].SupBook) != globals.References().LocalSupBook())
+    if (index >= entries.size() ||
+        static_cast<int>(entries[index].SupBook) != globals.References().LocalSupBook())
       return std::nullopt;
     const TExternSheetEntry& entry = entries[index];
     if (entry.FirstSheet >= globals.SheetCount() || entry.LastSheet >= globals.SheetCount())
@@ -256,7 +258,8 @@ uint32_t TXLSFile::GetColorPalette(int index) const {
   const size_t i = static_cast<size_t>(index - 1);
   if (FWorkbook) {
     const TBaseRecord* palette = FWorkbook->Globals().Palette();
-    if (palette && palette->DataSize() >= 2 + (i + 1) * 4 && GetU16(palette->Data.data()) > i) {
+    if (palette && palette->DataSize() >= 2 + (i + 1) * 4 &&
+        cells::GetU16(palette->Data.data()) > i) {
       const uint8_t* rgb = palette->Data.data() + 2 + i * 4;
       return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
     }
@@ -339,14 +342,16 @@ void TXLSFile::GetPicture(int row, int k, std::vector<uint8_t>& data, TBlipType&
 }
 
 TPictureSize TXLSFile::GetPictureSize(const TClientAnchor& anchor) const {
-  auto colPixels = [&](int col) { return GetColumnWidthHiddenIsZero(col) / ColUnit; };
-  auto rowPixels = [&](int row) { return GetRowHeight(row) / RowUnit; };
+  auto colPixels = [&](int col) {
+    return GetColumnWidthHiddenIsZero(col) / cells::WidthUnitsPerPixel;
+  };
+  auto rowPixels = [&](int row) { return GetRowHeight(row) / cells::TwipsPerPixel; };
   double width = 0, height = 0;
   for (int c = anchor.Col1; c < anchor.Col2; ++c) width += colPixels(c);
   width += -colPixels(anchor.Col1) * anchor.Dx1 / 1024 + colPixels(anchor.Col2) * anchor.Dx2 / 1024;
   for (int r = anchor.Row1; r < anchor.Row2; ++r) height += rowPixels(r);
   height += -rowPixels(anchor.Row1) * anchor.Dy1 / 255 + rowPixels(anchor.Row2) * anchor.Dy2 / 255;
-  return {Nearest(width), Nearest(height)};
+  return {cells::Nearest(width), cells::Nearest(height)};
 }
 
 }  // namespace xls

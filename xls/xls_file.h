@@ -24,10 +24,13 @@
 #include "xls/model/worksheet.h"
 #include "xls/ole2/stream.h"
 
+namespace cells {
+struct TTypedText;
+}  // namespace cells
+
 namespace xls {
 
 class TWorkbook;
-struct TTypedText;
 
 // One cell with a value, as the row reader gives it.
 struct TXlsRowCell {
@@ -187,7 +190,7 @@ class TXLSFile {
   void SetCellString(int row, int col, std::u16string_view text, const TTabulonFormat& format,
                      std::u16string_view dateFormat = {}, std::u16string_view timeFormat = {});
   // The same for a text already converted (ConvertTypedText).
-  void SetCellTyped(int row, int col, std::u16string_view text, const TTypedText& typed,
+  void SetCellTyped(int row, int col, std::u16string_view text, const cells::TTypedText& typed,
                     const TTabulonFormat& format);
   // Changes an existing cell's XF, or makes an empty cell carrying it.
   void SetCellFormat(int row, int col, int xf);

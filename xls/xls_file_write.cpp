@@ -6,19 +6,20 @@
 #include <algorithm>
 #include <string_view>
 
+#include "cells/coding.h"
+#include "cells/numfmt/number_format.h"
+#include "cells/typed_text/typed_text.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/safe_file.h"
 #include "xls/biff/biff_errors.h"
-#include "xls/coding.h"
 #include "xls/empty_workbook.h"
 #include "xls/formula/parse_string.h"
 #include "xls/model/sheet_drawing.h"
 #include "xls/model/sheet_errors.h"
 #include "xls/model/workbook.h"
-#include "xls/numfmt/number_format.h"
 #include "xls/ole2/ole2_file.h"
 #include "xls/ole2/safe_file_stream.h"
-#include "xls/typed_text/typed_text.h"
 #include "xls/xls_file.h"
 
 namespace xls {
@@ -56,8 +57,8 @@ std::span<const uint8_t> EmptySheetSection() {
     container.Read(stream);
     // The sheet is the second section: from the second BOF to the EOF after it.
     size_t begin = 0, bofs = 0;
-    for (size_t at = 0; at + 4 <= stream.size(); at += 4 + GetU16(&stream[at + 2])) {
-      const uint16_t id = GetU16(&stream[at]);
+    for (size_t at = 0; at + 4 <= stream.size(); at += 4 + cells::GetU16(&stream[at + 2])) {
+      const uint16_t id = cells::GetU16(&stream[at]);
       if (id == 0x0809 && ++bofs == 2) begin = at;
       if (id == 0x000A && bofs == 2)
         return std::vector<uint8_t>(stream.begin() + begin, stream.begin() + at + 4);
@@ -144,32 +145,33 @@ void TXLSFile::SetCellFormula(int row, int col, std::u16string_view text) {
 void TXLSFile::SetCellString(int row, int col, std::u16string_view text,
                              const TTabulonFormat& format, std::u16string_view dateFormat,
                              std::u16string_view timeFormat) {
-  SetCellTyped(row, col, text, ConvertTypedText(text, DefaultLocale(), dateFormat, timeFormat),
+  SetCellTyped(row, col, text,
+               cells::ConvertTypedText(text, cells::DefaultLocale(), dateFormat, timeFormat),
                format);
 }
 
-void TXLSFile::SetCellTyped(int row, int col, std::u16string_view text, const TTypedText& typed,
-                            const TTabulonFormat& format) {
+void TXLSFile::SetCellTyped(int row, int col, std::u16string_view text,
+                            const cells::TTypedText& typed, const TTabulonFormat& format) {
   TWorkSheet* sheet = ChangedSheet();
   if (!sheet) return;
   CheckRowCol(row - 1, col - 1);
   TXlsCellValue value;
   switch (typed.Kind) {
-    case TTypedText::TKind::String:
+    case cells::TTypedText::TKind::String:
       value.Value = std::u16string(text);
       break;
-    case TTypedText::TKind::Boolean:
+    case cells::TTypedText::TKind::Boolean:
       value.Value = typed.Boolean;
       break;
-    case TTypedText::TKind::Number:
+    case cells::TTypedText::TKind::Number:
       value.Value = typed.Number;
       break;
-    case TTypedText::TKind::DateTime:
+    case cells::TTypedText::TKind::DateTime:
       // A 1904 workbook counts its days from 1 January 1904, day 1462 of the
       // 1900 count. A time of day alone has no date to move: it keeps its
       // fraction, which a 1904 workbook shows as the same time.
       value.Value = FWorkbook->Globals().Is1904() && typed.Number >= 1
-                        ? typed.Number - Days1900To1904
+                        ? typed.Number - cells::Days1900To1904
                         : typed.Number;
       break;
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/safe_file.h"
 #include "xlsx/sheet_into_package.h"
@@ -33,12 +34,14 @@ bool ExistingPackage(const std::string& fileName) {
 void XlsxExport(const core::Grid& grid, const std::string& fileName) {
   const int dataCols = grid.ColCount() - core::Grid::FixedCols;
   const int dataRows = grid.RowCount() - core::Grid::FixedRows;
-  if (dataCols > MaxCols)
+  if (dataCols > cells::XlsxColumns)
     throw core::EVarnelError("The grid has " + std::to_string(dataCols) +
-                             " columns; an .xlsx sheet holds at most 16384 columns");
-  if (dataRows > MaxRows)
+                             " columns; an .xlsx sheet holds at most " +
+                             std::to_string(cells::XlsxColumns) + " columns");
+  if (dataRows > cells::XlsxRows)
     throw core::EVarnelError("The grid has " + std::to_string(dataRows) +
-                             " rows; an .xlsx sheet holds at most 1048576 rows");
+                             " rows; an .xlsx sheet holds at most " +
+                             std::to_string(cells::XlsxRows) + " rows");
   if (ExistingPackage(fileName))
     SaveIntoPackage(grid, fileName, fileName);
   else

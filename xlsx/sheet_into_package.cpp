@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <functional>
-#include <span>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/safe_file.h"
 #include "xlsx/new_workbook_parts.h"
@@ -24,7 +25,8 @@ namespace {
 
 constexpr std::string_view RelationshipTypes =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-constexpr std::string_view DrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
+constexpr std::string_view DrawingType =
+    "application/vnd.openxmlformats-officedocument.drawing+xml";
 constexpr std::string_view StylesType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 // The old sheet's properties lie at its start.
@@ -49,7 +51,8 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-std::string RelationshipElement(std::string_view id, std::string_view type, std::string_view target) {
+std::string RelationshipElement(std::string_view id, std::string_view type,
+                                std::string_view target) {
   std::string out = "<Relationship Id=\"" + std::string(id) + "\" Type=\"" +
                     std::string(RelationshipTypes) + std::string(type) + "\" Target=\"";
   AppendXmlEscaped(target, out);
@@ -105,7 +108,8 @@ class TSourcePackage {
   }
 
  private:
-  void ListEntries() {    const zip_int64_t count = zip_get_num_entries(raw_.get(), 0);
+  void ListEntries() {
+    const zip_int64_t count = zip_get_num_entries(raw_.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       const char* name = zip_get_name(raw_.get(), static_cast<zip_uint64_t>(i), 0);
       entries_.push_back(name ? name : "");
@@ -114,7 +118,6 @@ class TSourcePackage {
   }
 
  public:
-
   const TZipPackage& Parsed() const { return parsed_; }
   zip_t* Raw() const { return raw_.get(); }
   const std::vector<std::string>& Entries() const { return entries_; }
@@ -124,7 +127,7 @@ class TSourcePackage {
   // ASCII) text; a part in UTF-16, which the import reads but no common
   // writer makes, is refused rather than edited wrongly.
   std::string Text(const std::string& part) const {
-    const std::vector<uint8_t> bytes = parsed_.ReadAll(part, MaxSmallPartBytes);
+    const std::vector<uint8_t> bytes = parsed_.ReadAll(part, cells::MaxSmallPartBytes);
     if (std::find(bytes.begin(), bytes.end(), 0) != bytes.end())
       throw core::EVarnelError("The part " + part + " of " + fileName_ +
                                " is not in UTF-8, so the grid cannot be saved into the workbook; "
@@ -228,8 +231,8 @@ std::string EditContentTypes(const std::string& types, const std::set<std::strin
       added += "<" + root->Prefix + "Default Extension=\"" + extension + "\" ContentType=\"" +
                type + "\"/>";
   for (const auto& [part, type] : overrides)
-    added += "<" + root->Prefix + "Override PartName=\"/" + part + "\" ContentType=\"" + type +
-             "\"/>";
+    added +=
+        "<" + root->Prefix + "Override PartName=\"/" + part + "\" ContentType=\"" + type + "\"/>";
   return *AppendToXmlElement(edited, "Types", added);
 }
 
@@ -255,7 +258,8 @@ TEdits MakeEdits(const core::Grid& grid, TSourcePackage& package) {
   std::string properties;
   const std::string head = package.Head(sheet, SheetHeadBytes);
   if (const std::optional<TXmlElement> sheetPr = FindXmlElement(head, "sheetPr"))
-    if (sheetPr->Prefix.empty()) properties = head.substr(sheetPr->Begin, sheetPr->End - sheetPr->Begin);
+    if (sheetPr->Prefix.empty())
+      properties = head.substr(sheetPr->Begin, sheetPr->End - sheetPr->Begin);
   TStylesEditor styles(parts.Styles.empty() ? std::string() : package.Text(parts.Styles));
   TSheetPart written = WriteSheetPart(grid, parts.Is1904, properties, styles);
   edits.Replaced[sheet] = std::move(written.Xml);
@@ -270,8 +274,7 @@ TEdits MakeEdits(const core::Grid& grid, TSourcePackage& package) {
     std::string drawingRels;
     for (size_t i = 0; i < written.Pictures.size(); ++i) {
       const TPlacedPicture& picture = written.Pictures[i];
-      const std::string media =
-          FreeName(package, taken, "xl/media/image", "." + picture.Extension);
+      const std::string media = FreeName(package, taken, "xl/media/image", "." + picture.Extension);
       taken.insert(media);
       drawingRels += RelationshipElement("rId" + std::to_string(i + 1), "image",
                                          RelativeTarget(drawing, media));
@@ -281,7 +284,8 @@ TEdits MakeEdits(const core::Grid& grid, TSourcePackage& package) {
     edits.Added.emplace_back(drawing, WriteDrawingPart(written.Pictures));
     edits.Added.emplace_back(RelationshipsPart(drawing), RelationshipsXml(drawingRels));
     overrides.emplace_back(drawing, DrawingType);
-    sheetRels = RelationshipsXml(RelationshipElement("rId1", "drawing", RelativeTarget(sheet, drawing)));
+    sheetRels =
+        RelationshipsXml(RelationshipElement("rId1", "drawing", RelativeTarget(sheet, drawing)));
   }
   const std::string sheetRelsPart = RelationshipsPart(sheet);
   if (package.Has(sheetRelsPart) && sheetRels.empty())
@@ -298,11 +302,11 @@ TEdits MakeEdits(const core::Grid& grid, TSourcePackage& package) {
   const bool hasChain = std::any_of(workbookRels.begin(), workbookRels.end(),
                                     [](const TRelationship& r) { return r.Type == "calcChain"; });
   if (hasChain || styles.Changed()) {
-    std::string rels = RemoveXmlElements(package.Text(workbookRelsPart), "Relationship",
-                                         [](std::string_view tag) {
-                                           const auto type = XmlAttribute(tag, "Type");
-                                           return type && type->ends_with("/calcChain");
-                                         });
+    std::string rels =
+        RemoveXmlElements(package.Text(workbookRelsPart), "Relationship", [](std::string_view tag) {
+          const auto type = XmlAttribute(tag, "Type");
+          return type && type->ends_with("/calcChain");
+        });
     if (stylesPart.empty()) {
       stylesPart = package.Has("xl/styles.xml") ? FreeName(package, taken, "xl/styles", ".xml")
                                                 : "xl/styles.xml";
@@ -350,18 +354,20 @@ TEdits MakeEdits(const core::Grid& grid, TSourcePackage& package) {
   // it; it is saved as it came.)
   const std::string types = "[Content_Types].xml";
   if (package.Has(types))
-    edits.Replaced[types] = EditContentTypes(package.Text(types), edits.Dropped, extensions, overrides);
+    edits.Replaced[types] =
+        EditContentTypes(package.Text(types), edits.Dropped, extensions, overrides);
   return edits;
 }
 
 // Writes the package into memory: the old entries in their order, copied
 // compressed as they are unless replaced or dropped, then the new ones.
 std::unique_ptr<zip_source_t, TSourceFreer> WritePackage(TSourcePackage& package,
-                                                        const TEdits& edits,
-                                                        const std::string& target) {
+                                                         const TEdits& edits,
+                                                         const std::string& target) {
   zip_error_t error;
   zip_error_init(&error);
-  std::unique_ptr<zip_source_t, TSourceFreer> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+  std::unique_ptr<zip_source_t, TSourceFreer> buffer(
+      zip_source_buffer_create(nullptr, 0, 0, &error));
   if (!buffer) FailZip(target, &error);
   zip_source_keep(buffer.get());
   std::unique_ptr<zip_t, TZipCloser> out(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
@@ -401,7 +407,8 @@ std::unique_ptr<zip_source_t, TSourceFreer> WritePackage(TSourcePackage& package
   // Compressed pictures are stored; bitmaps and metafiles deflated.
   for (const auto& [name, object] : edits.Media) {
     const std::vector<uint8_t>& data = object->PictureData;
-    const bool compressed = name.ends_with(".png") || name.ends_with(".jpeg") || name.ends_with(".gif");
+    const bool compressed =
+        name.ends_with(".png") || name.ends_with(".jpeg") || name.ends_with(".gif");
     add(name, zip_source_buffer(out.get(), data.data(), data.size(), 0),
         compressed ? TStore::Stored : TStore::Deflated);
   }
@@ -444,14 +451,16 @@ const std::string& NewWorkbookPackage() {
     const std::string name = "(new workbook)";
     zip_error_t error;
     zip_error_init(&error);
-    std::unique_ptr<zip_source_t, TSourceFreer> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    std::unique_ptr<zip_source_t, TSourceFreer> buffer(
+        zip_source_buffer_create(nullptr, 0, 0, &error));
     if (!buffer) FailZip(name, &error);
     zip_source_keep(buffer.get());
     zip_t* archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
     if (!archive) FailZip(name, &error);
     for (const TNewWorkbookPart& part : NewWorkbookParts) {
       zip_source_t* source = zip_source_buffer(archive, part.Text.data(), part.Text.size(), 0);
-      if (!source || zip_file_add(archive, std::string(part.Name).c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      if (!source ||
+          zip_file_add(archive, std::string(part.Name).c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
         if (source) zip_source_free(source);
         zip_discard(archive);
         throw core::EVarnelError("The empty workbook cannot be made");
@@ -477,8 +486,7 @@ void SaveIntoPackage(const core::Grid& grid, const std::string& source, const st
 
 void SaveNewWorkbook(const core::Grid& grid, const std::string& target) {
   const std::string& bytes = NewWorkbookPackage();
-  TSourcePackage package(
-      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  TSourcePackage package(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   // Excel opens an .xlsm only when its workbook is of the macro-enabled
   // type, which a workbook without macros may be too.
   std::string extension = Lower(target.substr(std::min(target.size(), target.rfind('.'))));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "cells/cell_name.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/utf8.h"
 #include "sheet/grid_sheet_export.h"
@@ -12,12 +14,6 @@
 namespace xlsx {
 
 namespace {
-
-// An Excel cell holds at most this many characters.
-constexpr size_t MaxCellText = 32767;
-// Serial day 1 of the 1904 date system is day 1463 of the 1900 one.
-constexpr double Days1900To1904 = 1462;
-constexpr int64_t EmuPerPixel = 9525;
 
 constexpr std::string_view MainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -34,19 +30,6 @@ void AppendInt(int64_t value, std::string& out) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
-}
-
-// "AB" for column 28.
-void AppendColumnName(int col, std::string& out) {
-  char letters[4];
-  int n = 0;
-  for (int c = col; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-  while (n > 0) out += letters[--n];
-}
-
-void AppendCellName(int row, int col, std::string& out) {
-  AppendColumnName(col, out);
-  AppendInt(row, out);
 }
 
 // Cell text as XML character data. Characters XML cannot hold are written
@@ -95,10 +78,10 @@ struct TPictureKind {
 // The media kinds a drawing can hold, by the grid's picture format.
 const TPictureKind* PictureKind(const std::string& format) {
   static const std::map<std::string, TPictureKind> kinds = {
-      {"png", {"png", "image/png"}},    {"jpeg", {"jpeg", "image/jpeg"}},
-      {"jpg", {"jpeg", "image/jpeg"}},  {"gif", {"gif", "image/gif"}},
-      {"bmp", {"bmp", "image/bmp"}},    {"tiff", {"tiff", "image/tiff"}},
-      {"emf", {"emf", "image/x-emf"}},  {"wmf", {"wmf", "image/x-wmf"}},
+      {"png", {"png", "image/png"}},   {"jpeg", {"jpeg", "image/jpeg"}},
+      {"jpg", {"jpeg", "image/jpeg"}}, {"gif", {"gif", "image/gif"}},
+      {"bmp", {"bmp", "image/bmp"}},   {"tiff", {"tiff", "image/tiff"}},
+      {"emf", {"emf", "image/x-emf"}}, {"wmf", {"wmf", "image/x-wmf"}},
       {"pict", {"pict", "image/pict"}}};
   const auto it = kinds.find(format);
   return it == kinds.end() ? nullptr : &it->second;
@@ -130,9 +113,9 @@ void AppendMergeCells(const std::vector<core::TGridRect>& areas, std::string& ou
   out += "\">";
   for (const core::TGridRect& area : areas) {
     out += "<mergeCell ref=\"";
-    AppendCellName(area.Top, area.Left, out);
+    cells::AppendCellName(area.Left, area.Top, out);
     out += ':';
-    AppendCellName(area.Bottom, area.Right, out);
+    cells::AppendCellName(area.Right, area.Bottom, out);
     out += "\"/>";
   }
   out += "</mergeCells>";
@@ -158,18 +141,18 @@ class TSheetDataWriter {
     if (cell.Merged()) merged_.push_back(cell.Area);
     if (cell.Object && !cell.Object->PictureData.empty()) Place(cell);
     if (cell.Text.empty()) return;
-    if (cell.Text.size() > MaxCellText)
-      throw core::EVarnelError("The text of the cell at row " + std::to_string(cell.Row) +
-                               ", column " + std::to_string(cell.Col) + " has " +
-                               std::to_string(cell.Text.size()) +
-                               " characters; an .xlsx cell holds at most 32767");
+    if (cell.Text.size() > cells::MaxCellText)
+      throw core::EVarnelError(
+          "The text of the cell at row " + std::to_string(cell.Row) + ", column " +
+          std::to_string(cell.Col) + " has " + std::to_string(cell.Text.size()) +
+          " characters; an .xlsx cell holds at most " + std::to_string(cells::MaxCellText));
     OpenRow(cell.Row);
-    const bool number = !cell.Formula && (cell.Typed.Kind == xls::TTypedText::TKind::Number ||
-                                          cell.Typed.Kind == xls::TTypedText::TKind::DateTime);
+    const bool number = !cell.Formula && (cell.Typed.Kind == cells::TTypedText::TKind::Number ||
+                                          cell.Typed.Kind == cells::TTypedText::TKind::DateTime);
     const std::u16string_view code =
         cell.Formula || !cell.Typed.Format ? std::u16string_view() : *cell.Typed.Format;
     out_ += "<c r=\"";
-    AppendCellName(cell.Row, cell.Col, out_);
+    cells::AppendCellName(cell.Col, cell.Row, out_);
     out_ += "\" s=\"";
     AppendInt(styles_.Style(code, cell.Wrap), out_);
     if (cell.Formula) {
@@ -182,12 +165,12 @@ class TSheetDataWriter {
     } else if (number && std::isfinite(cell.Typed.Number)) {
       double value = cell.Typed.Number;
       // A time of day alone has no date to move.
-      if (is1904_ && cell.Typed.Kind == xls::TTypedText::TKind::DateTime && value >= 1)
-        value -= Days1900To1904;
+      if (is1904_ && cell.Typed.Kind == cells::TTypedText::TKind::DateTime && value >= 1)
+        value -= cells::Days1900To1904;
       out_ += "\"><v>";
       AppendNumber(value, out_);
       out_ += "</v></c>";
-    } else if (cell.Typed.Kind == xls::TTypedText::TKind::Boolean) {
+    } else if (cell.Typed.Kind == cells::TTypedText::TKind::Boolean) {
       out_ += cell.Typed.Boolean ? "\" t=\"b\"><v>1</v></c>" : "\" t=\"b\"><v>0</v></c>";
     } else {
       out_ += NeedsSpacePreserved(cell.Text) ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
@@ -211,9 +194,11 @@ class TSheetDataWriter {
     // The import counts a column as width / 256 characters of 7 pixels and
     // a row as its height in points at 0.75 points to a pixel.
     picture.ToColOffset = static_cast<int64_t>(
-        std::llround(sheet::ExportColWidth(grid_, cell.Area.Right) * 7.0 / 256 * EmuPerPixel));
-    picture.ToRowOffset = static_cast<int64_t>(
-        std::llround(sheet::ExportRowHeight(grid_, cell.Area.Bottom) / 15.0 * EmuPerPixel));
+        std::llround(sheet::ExportColWidth(grid_, cell.Area.Right) * cells::PixelsPerCharacter /
+                     cells::WidthUnitsPerCharacter * cells::EmuPerPixel));
+    picture.ToRowOffset =
+        static_cast<int64_t>(std::llround(sheet::ExportRowHeight(grid_, cell.Area.Bottom) /
+                                          cells::TwipsPerPixel * cells::EmuPerPixel));
     part_.Pictures.push_back(std::move(picture));
   }
 
@@ -274,7 +259,7 @@ TSheetPart WriteSheetPart(const core::Grid& grid, bool is1904, std::string_view 
   out += sheetProperties;
   const int lastRow = std::max(grid.RowCount() - 1, 1), lastCol = std::max(grid.ColCount() - 1, 1);
   out += "<dimension ref=\"A1:";
-  AppendCellName(lastRow, lastCol, out);
+  cells::AppendCellName(lastCol, lastRow, out);
   out += "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
   out += "<sheetFormatPr defaultRowHeight=\"";
   AppendNumber(sheet::ExportDefaultRowHeight(grid) / 20.0, out);
@@ -283,8 +268,9 @@ TSheetPart WriteSheetPart(const core::Grid& grid, bool is1904, std::string_view 
   TSheetDataWriter cells(grid, is1904, styles, part);
   cells.Write();
   AppendMergeCells(cells.MergedAreas(), out);
-  out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-         "footer=\"0.3\"/><pageSetup orientation=\"";
+  out +=
+      "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+      "footer=\"0.3\"/><pageSetup orientation=\"";
   out += grid.PrintOrientation == core::TPrintOrientation::Landscape ? "landscape" : "portrait";
   out += "\"/>";
   if (!part.Pictures.empty()) out += "<drawing r:id=\"rId1\"/>";

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cells/numfmt/builtin_formats.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
-#include "xls/numfmt/builtin_formats.h"
+#include "core/utf8.h"
 #include "xlsx/xml_stream.h"
 
 namespace xlsx {
@@ -138,7 +140,7 @@ class TStylesHandler : public TXmlHandler {
     if (name == "numFmt") {
       const char* code = Attribute(attrs, "formatCode");
       std::u16string text;
-      if (code) AppendUtf16(code, text);
+      if (code) core::AppendUtf16(code, text);
       Custom.push_back({ToInt(Attribute(attrs, "numFmtId"), -1), std::move(text)});
     } else if (name == "cellXfs") {
       inCellXfs_ = true;
@@ -167,14 +169,14 @@ void AppendCellText(std::string_view utf8, std::u16string& out) {
     if (at + 7 > utf8.size() || utf8[at + 6] != '_' || !hex(utf8[at + 2]) || !hex(utf8[at + 3]) ||
         !hex(utf8[at + 4]) || !hex(utf8[at + 5]))
       continue;
-    AppendUtf16(utf8.substr(from, at - from), out);
+    core::AppendUtf16(utf8.substr(from, at - from), out);
     unsigned value = 0;
     std::from_chars(utf8.data() + at + 2, utf8.data() + at + 6, value, 16);
     out += static_cast<char16_t>(value);
     from = at + 7;
     at += 6;
   }
-  AppendUtf16(utf8.substr(from), out);
+  core::AppendUtf16(utf8.substr(from), out);
 }
 
 std::string RelationshipsPart(std::string_view part) {
@@ -187,7 +189,7 @@ std::vector<TRelationship> ReadRelationships(const TZipPackage& package, std::st
   std::vector<TRelationship> list;
   if (!package.Has(rels)) return list;
   TRelationshipsHandler handler(part, list);
-  ParseXmlPart(package, rels, MaxSmallPartBytes, handler);
+  ParseXmlPart(package, rels, cells::MaxSmallPartBytes, handler);
   return list;
 }
 
@@ -218,7 +220,7 @@ TWorkbookParts ReadWorkbookParts(const TZipPackage& package) {
     throw core::EVarnelError("The package holds no workbook (" + workbook +
                              " is missing): it is no Excel workbook");
   TWorkbookHandler handler;
-  ParseXmlPart(package, workbook, MaxSmallPartBytes, handler);
+  ParseXmlPart(package, workbook, cells::MaxSmallPartBytes, handler);
   if (!handler.HasSheet) throw core::EVarnelError("The workbook has no sheet");
 
   TWorkbookParts parts;
@@ -256,8 +258,8 @@ bool AppendBounded(std::string& raw, std::string_view text) {
 }
 
 bool CapCellText(std::u16string& text, size_t start) {
-  if (text.size() - start <= xls::MaxTextLength) return false;
-  size_t end = start + xls::MaxTextLength;
+  if (text.size() - start <= cells::MaxCellText) return false;
+  size_t end = start + cells::MaxCellText;
   if ((text[end - 1] & 0xFC00) == 0xD800) --end;  // a high surrogate whose pair is cut off
   text.resize(end);
   return true;
@@ -267,7 +269,7 @@ TSharedStrings ReadSharedStrings(const TZipPackage& package, std::string_view pa
   TSharedStrings strings;
   if (part.empty()) return strings;
   TSharedStringsHandler handler(strings);
-  ParseXmlPart(package, part, MaxSheetPartBytes, handler);
+  ParseXmlPart(package, part, cells::MaxSheetPartBytes, handler);
   return strings;
 }
 
@@ -275,7 +277,7 @@ std::vector<std::u16string> ReadCellFormatCodes(const TZipPackage& package, std:
   std::vector<std::u16string> codes;
   if (part.empty()) return codes;
   TStylesHandler handler;
-  ParseXmlPart(package, part, MaxSmallPartBytes, handler);
+  ParseXmlPart(package, part, cells::MaxSmallPartBytes, handler);
   // The custom codes by id, the last of one id winning.
   std::unordered_map<int, std::u16string> custom;
   for (auto& [id, code] : handler.Custom) custom[id] = std::move(code);
@@ -283,7 +285,7 @@ std::vector<std::u16string> ReadCellFormatCodes(const TZipPackage& package, std:
   for (int id : handler.Ids) {
     const auto it = custom.find(id);
     std::u16string code = it != custom.end() ? it->second : std::u16string();
-    if (code.empty() && id > 0) code = xls::BuiltinFormat(id);
+    if (code.empty() && id > 0) code = cells::BuiltinFormat(id);
     codes.push_back(std::move(code));
   }
   return codes;

@@ -9,17 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "xls/sheet_limits.h"
+#include "cells/workbook_facts.h"
 #include "xlsx/zip_package.h"
 
 namespace xlsx {
-
-// Limits on what a part may inflate to: the sheet and its strings may be as
-// large as a sheet of the grid's largest extent needs, the other parts are
-// small.
-inline constexpr uint64_t MaxSheetPartBytes = uint64_t{1} << 30;
-inline constexpr uint64_t MaxSmallPartBytes = uint64_t{64} << 20;
-inline constexpr uint64_t MaxPictureBytes = uint64_t{256} << 20;
 
 struct TRelationship {
   std::string Id;
@@ -91,16 +84,16 @@ std::vector<std::u16string> ReadCellFormatCodes(const TZipPackage& package, std:
 // hold ("_x000D_" for CR).
 void AppendCellText(std::string_view utf8, std::u16string& out);
 
-// A cell's text is imported up to the xls::MaxTextLength (32,767) UTF-16
+// A cell's text is imported up to the cells::MaxCellText (32,767) UTF-16
 // units a workbook cell holds; the rest is left out, and the import says so.
 // The bound also holds memory: a text element of any length keeps at most
 // MaxRawCellText bytes of its XML text (enough for the units written as
 // "_x0041_" escapes).
-inline constexpr size_t MaxRawCellText = 7 * (xls::MaxTextLength + 1);
+inline constexpr size_t MaxRawCellText = 7 * (cells::MaxCellText + 1);
 // Appends text to raw up to MaxRawCellText bytes in all; false when some of
 // it was left out.
 bool AppendBounded(std::string& raw, std::string_view text);
-// Cuts what text holds from `start` on to xls::MaxTextLength units (never
+// Cuts what text holds from `start` on to cells::MaxCellText units (never
 // between the halves of a surrogate pair); true when it cut.
 bool CapCellText(std::u16string& text, size_t start);
 

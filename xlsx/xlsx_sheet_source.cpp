@@ -8,17 +8,27 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "cells/cell_name.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/grid_growth.h"
 #include "core/run_both.h"
-#include "sheet/sheet_units.h"
+#include "core/utf8.h"
 #include "xlsx/xml_stream.h"
 
 namespace xlsx {
 
 namespace {
 
-constexpr double EmuPerPixel = 9525;
+// Sizes as a sheet stores them are clamped to what a sheet can show: a row
+// at most 409.5 points (8192 twips, rounded up), a column at most 255
+// characters of 256 width units. A baseColWidth character counts 293 width
+// units, its share of the column's margins included.
+constexpr double MaxRowHeightTwips = 8192, MaxColWidthCharacters = 255;
+constexpr double BaseColWidthUnits = 293;
+// A one-cell anchor's extent is walked across at most this many columns and
+// rows, which bounds the walk whatever the extent says.
+constexpr int MaxPictureSpanCols = 1024, MaxPictureSpanRows = 65536;
 
 // A part of this many bytes takes milliseconds to read: enough for a second
 // thread to pay.
@@ -57,12 +67,12 @@ std::optional<TCellRef> ParseCellRef(std::string_view ref) {
     const char upper = static_cast<char>(ref[i] & ~0x20);  // ASCII letters only
     if (upper < 'A' || upper > 'Z') break;
     col = col * 26 + (upper - 'A' + 1);
-    if (col > MaxCols) return std::nullopt;
+    if (col > cells::XlsxColumns) return std::nullopt;
   }
   if (i < ref.size() && ref[i] == '$') ++i;
   for (; i < ref.size() && ref[i] >= '0' && ref[i] <= '9'; ++i) {
     row = row * 10 + (ref[i] - '0');
-    if (row > MaxRows) return std::nullopt;
+    if (row > cells::XlsxRows) return std::nullopt;
   }
   if (i != ref.size()) return std::nullopt;
   out.Col = static_cast<int>(col);
@@ -80,13 +90,6 @@ std::optional<TRangeRef> ParseRangeRef(std::string_view ref) {
   const auto last = colon == std::string_view::npos ? first : ParseCellRef(ref.substr(colon + 1));
   if (!first || !last) return std::nullopt;
   return TRangeRef{*first, *last};
-}
-
-std::string CellName(int col, int row) {
-  std::string letters;
-  for (int c = col; c > 0; c = (c - 1) / 26)
-    letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-  return letters + std::to_string(row);
 }
 
 [[noreturn]] void BeyondTheSheet(std::string_view ref) {
@@ -121,12 +124,13 @@ class TSheetHandler : public TXmlHandler {
       StartRow(attrs);
     } else if (name == "col") {
       TColumnSize size;
-      size.First =
-          static_cast<int>(std::clamp<double>(ToDouble(Attribute(attrs, "min"), 1), 1, MaxCols));
-      size.Last = static_cast<int>(
-          std::clamp<double>(ToDouble(Attribute(attrs, "max"), size.First), size.First, MaxCols));
-      size.Width =
-          static_cast<int>(std::clamp(ToDouble(Attribute(attrs, "width"), -1), -1.0, 255.0) * 256);
+      size.First = static_cast<int>(
+          std::clamp<double>(ToDouble(Attribute(attrs, "min"), 1), 1, cells::XlsxColumns));
+      size.Last = static_cast<int>(std::clamp<double>(ToDouble(Attribute(attrs, "max"), size.First),
+                                                      size.First, cells::XlsxColumns));
+      size.Width = static_cast<int>(
+          std::clamp(ToDouble(Attribute(attrs, "width"), -1), -1.0, MaxColWidthCharacters) *
+          cells::WidthUnitsPerCharacter);
       if (size.Width < 0) size.Width = out_.defaultColWidth_;
       size.Hidden = IsTrue(Attribute(attrs, "hidden"));
       out_.columns_.push_back(size);
@@ -141,11 +145,15 @@ class TSheetHandler : public TXmlHandler {
       ReserveCells(attrs);
     } else if (name == "sheetFormatPr") {
       if (const char* height = Attribute(attrs, "defaultRowHeight"))
-        out_.defaultRowHeight_ = static_cast<int>(std::clamp(ToDouble(height) * 20, 0.0, 8192.0));
+        out_.defaultRowHeight_ = static_cast<int>(
+            std::clamp(ToDouble(height) * cells::TwipsPerPoint, 0.0, MaxRowHeightTwips));
       if (const char* width = Attribute(attrs, "defaultColWidth"))
-        out_.defaultColWidth_ = static_cast<int>(std::clamp(ToDouble(width), 0.0, 255.0) * 256);
+        out_.defaultColWidth_ =
+            static_cast<int>(std::clamp(ToDouble(width), 0.0, MaxColWidthCharacters) *
+                             cells::WidthUnitsPerCharacter);
       else if (const char* base = Attribute(attrs, "baseColWidth"))
-        out_.defaultColWidth_ = static_cast<int>(std::clamp(ToDouble(base), 0.0, 255.0) * 293);
+        out_.defaultColWidth_ = static_cast<int>(
+            std::clamp(ToDouble(base), 0.0, MaxColWidthCharacters) * BaseColWidthUnits);
     } else if (name == "sheetView") {
       if (!sawView_)
         if (const char* zoom = Attribute(attrs, "zoomScale"))
@@ -205,17 +213,18 @@ class TSheetHandler : public TXmlHandler {
     const TCellRef &first = range->First, &last = range->Last;
     if (last.Row < first.Row || last.Col < first.Col) return;
     const uint64_t cells = uint64_t(last.Row - first.Row + 1) * uint64_t(last.Col - first.Col + 1);
-    out_.cells_.reserve(std::min({cells, partBytes_ / MinCellBytes, uint64_t(core::MaxGridCells)}));
+    out_.cells_.reserve(
+        std::min({cells, partBytes_ / MinCellBytes, uint64_t(cells::MaxImportedCells)}));
   }
 
   void StartRow(const char** attrs) {
     if (const char* r = Attribute(attrs, "r")) {
       const int64_t row = ToInt(r, -1);
-      if (row < 1 || row > MaxRows) BeyondTheSheet(r);
+      if (row < 1 || row > cells::XlsxRows) BeyondTheSheet(r);
       row_ = static_cast<int>(row);
     } else {
       ++row_;
-      if (row_ > MaxRows) BeyondTheSheet(std::to_string(row_));
+      if (row_ > cells::XlsxRows) BeyondTheSheet(std::to_string(row_));
     }
     col_ = 0;
     out_.lastRow_ = std::max(out_.lastRow_, row_);
@@ -223,7 +232,8 @@ class TSheetHandler : public TXmlHandler {
     const bool hidden = IsTrue(Attribute(attrs, "hidden"));
     if (height || hidden) {
       TRowSize size{row_,
-                    height ? static_cast<int>(std::clamp(ToDouble(height) * 20, 0.0, 8192.0))
+                    height ? static_cast<int>(std::clamp(ToDouble(height) * cells::TwipsPerPoint,
+                                                         0.0, MaxRowHeightTwips))
                            : out_.defaultRowHeight_,
                     hidden};
       if (!out_.rows_.empty() && out_.rows_.back().Row >= row_) rowsSorted_ = false;
@@ -245,7 +255,7 @@ class TSheetHandler : public TXmlHandler {
       if (ref->Row >= 1) row_ = ref->Row;
     } else {
       ++col_;
-      if (col_ > MaxCols) BeyondTheSheet(std::to_string(col_));
+      if (col_ > cells::XlsxColumns) BeyondTheSheet(std::to_string(col_));
     }
     if (row_ < 1) row_ = 1;
     // Every cell counts for the used area, one without a value too, as in
@@ -267,7 +277,7 @@ class TSheetHandler : public TXmlHandler {
     if (decodeEscapes)
       AppendCellText(utf8, out_.texts_);
     else
-      AppendUtf16(utf8, out_.texts_);
+      core::AppendUtf16(utf8, out_.texts_);
     cell_.Kind = TStoredCell::TKind::Text;
     cell_.Payload = start;
     cell_.Length = static_cast<uint32_t>(out_.texts_.size() - start);
@@ -289,8 +299,9 @@ class TSheetHandler : public TXmlHandler {
       // Checked against the table once both are read (CheckSharedStrings).
       const int64_t index = ToInt(value_, -1);
       if (index < 0)
-        throw core::EVarnelError("The cell " + CellName(col_, row_) + " refers to shared string " +
-                                 value_ + ", which is no string number");
+        throw core::EVarnelError("The cell " + cells::CellName(col_, row_) +
+                                 " refers to shared string " + value_ +
+                                 ", which is no string number");
       cell_.Kind = TStoredCell::TKind::Shared;
       cell_.Payload = static_cast<uint64_t>(index);
     } else if (t == "b") {
@@ -421,9 +432,9 @@ class TDrawingHandler : public TXmlHandler {
     } else if (point_ && name == field_) {
       const int64_t value = ToInt(raw_, 0);
       if (name == "col")
-        point_->Col = static_cast<int>(std::clamp<int64_t>(value, -1, MaxCols));
+        point_->Col = static_cast<int>(std::clamp<int64_t>(value, -1, cells::XlsxColumns));
       else if (name == "row")
-        point_->Row = static_cast<int>(std::clamp<int64_t>(value, -1, MaxRows));
+        point_->Row = static_cast<int>(std::clamp<int64_t>(value, -1, cells::XlsxRows));
       else if (name == "colOff")
         point_->ColOffset = value;
       else
@@ -465,9 +476,9 @@ std::string PictureFormat(const std::vector<uint8_t>& data) {
     return "wmf";
   // A Macintosh PICT as Office keeps it, without the 512-byte file header:
   // its size and frame, then the version: 0x0011 0x02FF (2) or 0x1101 (1).
-  if (data.size() >= 14 && ((data[10] == 0x00 && data[11] == 0x11 && data[12] == 0x02 &&
-                             data[13] == 0xFF) ||
-                            (data[10] == 0x11 && data[11] == 0x01)))
+  if (data.size() >= 14 &&
+      ((data[10] == 0x00 && data[11] == 0x11 && data[12] == 0x02 && data[13] == 0xFF) ||
+       (data[10] == 0x11 && data[11] == 0x01)))
     return "pict";
   return {};
 }
@@ -493,7 +504,7 @@ void TXlsxSheetSource::CheckSharedStrings() {
   for (const TStoredCell& cell : cells_) {
     if (cell.Kind != TStoredCell::TKind::Shared) continue;
     if (cell.Payload >= strings_.Count())
-      throw core::EVarnelError("The cell " + CellName(cell.Col, static_cast<int>(cell.Row)) +
+      throw core::EVarnelError("The cell " + cells::CellName(cell.Col, static_cast<int>(cell.Row)) +
                                " refers to shared string " + std::to_string(cell.Payload) +
                                ", beyond the table's " + std::to_string(strings_.Count()) +
                                " strings");
@@ -509,8 +520,8 @@ void TXlsxSheetSource::NoteCut(const TStoredCell& cell) {
 std::vector<std::string> TXlsxSheetSource::Warnings() const {
   if (cutCells_ == 0) return {};
   std::string text = "The text of cell " +
-                     CellName(firstCut_.second, static_cast<int>(firstCut_.first)) +
-                     " is longer than the " + std::to_string(xls::MaxTextLength) +
+                     cells::CellName(firstCut_.second, static_cast<int>(firstCut_.first)) +
+                     " is longer than the " + std::to_string(cells::MaxCellText) +
                      " characters a cell holds; the rest is left out";
   if (cutCells_ > 1)
     text += " (as it is of " + std::to_string(cutCells_ - 1) + " more cells)";
@@ -519,7 +530,7 @@ std::vector<std::string> TXlsxSheetSource::Warnings() const {
 
 void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
   TSheetHandler handler(*this, package.PartSize(parts_.FirstSheet));
-  ParseXmlPart(package, parts_.FirstSheet, MaxSheetPartBytes, handler);
+  ParseXmlPart(package, parts_.FirstSheet, cells::MaxSheetPartBytes, handler);
   if (!handler.cellsSorted_)
     std::stable_sort(cells_.begin(), cells_.end(), [](const TStoredCell& a, const TStoredCell& b) {
       return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
@@ -542,12 +553,12 @@ void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
 }
 
 void TXlsxSheetSource::MakeColumnTable() {
-  columnWidths_.assign(MaxCols + 1, defaultColWidth_);
-  columnHidden_.assign(MaxCols + 1, false);
+  columnWidths_.assign(cells::XlsxColumns + 1, defaultColWidth_);
+  columnHidden_.assign(cells::XlsxColumns + 1, false);
   // From the last description back, each column taken by the first that
   // holds it; nextFree skips the columns taken, so that every column is
   // visited once however many descriptions overlap.
-  std::vector<int> nextFree(MaxCols + 2);
+  std::vector<int> nextFree(cells::XlsxColumns + 2);
   std::iota(nextFree.begin(), nextFree.end(), 0);
   auto find = [&](int c) {
     while (nextFree[c] != c) c = nextFree[c] = nextFree[nextFree[c]];
@@ -563,30 +574,31 @@ void TXlsxSheetSource::MakeColumnTable() {
 }
 
 double TXlsxSheetSource::ColPixels(int col) const {
-  if (col < 1 || col > MaxCols) return defaultColWidth_ / sheet::ColUnit;
-  return columnHidden_[col] ? 0 : columnWidths_[col] / sheet::ColUnit;
+  if (col < 1 || col > cells::XlsxColumns) return defaultColWidth_ / cells::WidthUnitsPerPixel;
+  return columnHidden_[col] ? 0 : columnWidths_[col] / cells::WidthUnitsPerPixel;
 }
 
 double TXlsxSheetSource::RowPixels(int row) const {
   const auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
                                    [](const TRowSize& r, int row) { return r.Row < row; });
-  if (it != rows_.end() && it->Row == row) return it->Hidden ? 0 : it->Height / sheet::RowUnit;
-  return defaultRowHeight_ / sheet::RowUnit;
+  if (it != rows_.end() && it->Row == row)
+    return it->Hidden ? 0 : it->Height / cells::TwipsPerPixel;
+  return defaultRowHeight_ / cells::TwipsPerPixel;
 }
 
 void TXlsxSheetSource::ReadDrawing(const TZipPackage& package, const std::string& part) {
   TDrawingHandler handler;
-  ParseXmlPart(package, part, MaxSmallPartBytes, handler);
+  ParseXmlPart(package, part, cells::MaxSmallPartBytes, handler);
   const std::vector<TRelationship> rels = ReadRelationships(package, part);
   const TRelationshipIndex relsById(rels);
   // The pixels of columns and rows from the first to each, so that an anchor
   // across the whole sheet costs a few look-ups, not a step per row: per
   // column, and per row that has its own height (the others take the default).
-  std::vector<double> colStart(MaxCols + 2, 0.0);
-  for (int c = 1; c <= MaxCols; ++c) colStart[c + 1] = colStart[c] + ColPixels(c);
+  std::vector<double> colStart(cells::XlsxColumns + 2, 0.0);
+  for (int c = 1; c <= cells::XlsxColumns; ++c) colStart[c + 1] = colStart[c] + ColPixels(c);
   std::vector<int> ownRows;
   std::vector<double> ownExtra{0.0};  // the own rows' pixels past the default, summed
-  const double defaultRow = defaultRowHeight_ / sheet::RowUnit;
+  const double defaultRow = defaultRowHeight_ / cells::TwipsPerPixel;
   for (const TRowSize& row : rows_)
     if (ownRows.empty() || ownRows.back() != row.Row) {
       ownRows.push_back(row.Row);
@@ -619,36 +631,38 @@ void TXlsxSheetSource::ReadDrawing(const TZipPackage& package, const std::string
     const TRelationship* image = relsById.Find(anchor.Embed);
     if (!image || !package.Has(image->Target)) continue;
     const TAnchorPoint& from = anchor.From;
-    if (from.Col < 0 || from.Row < 0 || from.Col >= MaxCols || from.Row >= MaxRows) continue;
+    if (from.Col < 0 || from.Row < 0 || from.Col >= cells::XlsxColumns ||
+        from.Row >= cells::XlsxRows)
+      continue;
     // 1-based cells from here on.
     const int col1 = from.Col + 1, row1 = from.Row + 1;
     int col2 = anchor.To.Col + 1, row2 = anchor.To.Row + 1;
     double width = 0, height = 0;
     if (anchor.TwoCell) {
-      if (col2 < col1 || row2 < row1 || col2 > MaxCols || row2 > MaxRows) continue;
-      width = colsPixels(col1, col2) + (anchor.To.ColOffset - from.ColOffset) / EmuPerPixel;
-      height = rowsPixels(row1, row2) + (anchor.To.RowOffset - from.RowOffset) / EmuPerPixel;
+      if (col2 < col1 || row2 < row1 || col2 > cells::XlsxColumns || row2 > cells::XlsxRows) continue;
+      width = colsPixels(col1, col2) + (anchor.To.ColOffset - from.ColOffset) / cells::EmuPerPixel;
+      height = rowsPixels(row1, row2) + (anchor.To.RowOffset - from.RowOffset) / cells::EmuPerPixel;
     } else {
-      // The cell the extent ends in, from the start: at most 1,024 columns
-      // and 65,536 rows on.
-      width = anchor.Cx / EmuPerPixel;
-      height = anchor.Cy / EmuPerPixel;
-      col2 = reach(col1, std::min(MaxCols, col1 + 1024), from.ColOffset / EmuPerPixel + width,
-                   colsPixels);
-      row2 = reach(row1, std::min(MaxRows, row1 + 65536), from.RowOffset / EmuPerPixel + height,
-                   rowsPixels);
+      // The cell the extent ends in, from the start: at most
+      // MaxPictureSpanCols columns and MaxPictureSpanRows rows on.
+      width = anchor.Cx / cells::EmuPerPixel;
+      height = anchor.Cy / cells::EmuPerPixel;
+      col2 = reach(col1, std::min(cells::XlsxColumns, col1 + MaxPictureSpanCols),
+                   from.ColOffset / cells::EmuPerPixel + width, colsPixels);
+      row2 = reach(row1, std::min(cells::XlsxRows, row1 + MaxPictureSpanRows),
+                   from.RowOffset / cells::EmuPerPixel + height, rowsPixels);
     }
     sheet::TSheetPicture picture;
     // It starts in the next column or row when its anchor starts past the
     // middle of the first one.
-    picture.Col = from.ColOffset / EmuPerPixel > ColPixels(col1) / 2 ? col1 + 1 : col1;
-    picture.Row = from.RowOffset / EmuPerPixel >= RowPixels(row1) / 2 ? row1 + 1 : row1;
+    picture.Col = from.ColOffset / cells::EmuPerPixel > ColPixels(col1) / 2 ? col1 + 1 : col1;
+    picture.Row = from.RowOffset / cells::EmuPerPixel >= RowPixels(row1) / 2 ? row1 + 1 : row1;
     picture.Col2 = col2;
     picture.Row2 = row2;
-    picture.Width = sheet::Nearest(std::max(width, 0.0));
-    picture.Height = sheet::Nearest(std::max(height, 0.0));
+    picture.Width = cells::Nearest(std::max(width, 0.0));
+    picture.Height = cells::Nearest(std::max(height, 0.0));
     auto [bytes, added] = read.try_emplace(image->Target);
-    if (added) bytes->second = package.ReadAll(image->Target, MaxPictureBytes);
+    if (added) bytes->second = package.ReadAll(image->Target, cells::MaxPictureBytes);
     picture.Data = bytes->second;
     picture.Format = PictureFormat(picture.Data);
     pictures_.push_back(std::move(picture));
@@ -662,7 +676,7 @@ int TXlsxSheetSource::RowHeight(int row) const {
 }
 
 int TXlsxSheetSource::ColWidth(int col) const {
-  return col < 1 || col > MaxCols ? defaultColWidth_ : columnWidths_[col];
+  return col < 1 || col > cells::XlsxColumns ? defaultColWidth_ : columnWidths_[col];
 }
 
 std::vector<sheet::TSheetPicture> TXlsxSheetSource::Pictures() {
@@ -680,17 +694,17 @@ std::span<const sheet::TSheetCell> TXlsxSheetSource::ReadRow(int row) {
                                                 : std::u16string_view();
     switch (cell.Kind) {
       case TStoredCell::TKind::Number:
-        out.Value = xls::TFormatValue::FromNumber(std::bit_cast<double>(cell.Payload));
+        out.Value = cells::TFormatValue::FromNumber(std::bit_cast<double>(cell.Payload));
         break;
       case TStoredCell::TKind::Boolean:
-        out.Value = xls::TFormatValue::FromBoolean(cell.Payload != 0);
+        out.Value = cells::TFormatValue::FromBoolean(cell.Payload != 0);
         break;
       case TStoredCell::TKind::Shared:
-        out.Value = xls::TFormatValue::FromString(strings_.Text(cell.Payload));
+        out.Value = cells::TFormatValue::FromString(strings_.Text(cell.Payload));
         out.Reading = strings_.Reading(cell.Payload);
         break;
       case TStoredCell::TKind::Text:
-        out.Value = xls::TFormatValue::FromString(
+        out.Value = cells::TFormatValue::FromString(
             std::u16string_view(texts_).substr(cell.Payload, cell.Length));
         break;
     }

@@ -16,12 +16,6 @@
 
 namespace xlsx {
 
-// The sheet's limits: rows and columns a cell reference may name, and the
-// most cells (rows by columns of the used area) the grid is given.
-inline constexpr int MaxRows = 1048576;
-inline constexpr int MaxCols = 16384;
-using core::MaxGridCells;
-
 // A cell as the sheet holds it until the import reads it.
 struct TStoredCell {
   enum class TKind : uint8_t { Number, Shared, Text, Boolean };
@@ -93,7 +87,7 @@ class TXlsxSheetSource final : public sheet::TSheetSource {
   TSharedStrings strings_;
   std::vector<std::u16string> codes_;  // by style index
   std::vector<TStoredCell> cells_;
-  std::u16string texts_;  // the Text cells' texts
+  std::u16string texts_;              // the Text cells' texts
   std::vector<TColumnSize> columns_;  // as the sheet lists them
   // Per column (1-based, up to the sheet's last): its width and whether it
   // is hidden, made once from columns_, the later description winning.

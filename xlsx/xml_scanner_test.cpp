@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "xlsx/xml_scanner.h"
 #include "xlsx/xml_stream.h"
 #include "xlsx/zip_package.h"
@@ -84,7 +85,7 @@ std::string Utf16(std::string document) {
     for (size_t at; (at = document.find(name)) != std::string::npos;)
       document.replace(at, 5, "UTF-16");
   std::u16string wide;
-  AppendUtf16(document, wide);
+  core::AppendUtf16(document, wide);
   std::string bytes = "\xFF\xFE";
   for (char16_t c : wide) {
     bytes += static_cast<char>(c & 0xFF);

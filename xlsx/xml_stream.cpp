@@ -66,38 +66,6 @@ void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, in
 
 }  // namespace
 
-void AppendUtf16(std::string_view utf8, std::u16string& out) {
-  // Never more UTF-16 units than UTF-8 bytes: written in place, then cut.
-  const size_t start = out.size();
-  out.resize(start + utf8.size());
-  char16_t* o = out.data() + start;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      *o++ = static_cast<char16_t>(c);
-      ++i;
-    } else if (c < 0xE0 && i + 1 < n) {
-      *o++ = static_cast<char16_t>((c & 0x1F) << 6 | (s[i + 1] & 0x3F));
-      i += 2;
-    } else if (c < 0xF0 && i + 2 < n) {
-      *o++ = static_cast<char16_t>((c & 0x0F) << 12 | (s[i + 1] & 0x3F) << 6 | (s[i + 2] & 0x3F));
-      i += 3;
-    } else if (i + 3 < n) {
-      const char32_t v = (c & 0x07) << 18 | (s[i + 1] & 0x3F) << 12 | (s[i + 2] & 0x3F) << 6 |
-                         (s[i + 3] & 0x3F);
-      *o++ = static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
-      i += 4;
-    } else {
-      *o++ = u'\uFFFD';  // cut short: cannot come from the parser
-      break;
-    }
-  }
-  out.resize(static_cast<size_t>(o - out.data()));
-}
-
 const char* Attribute(const char** attrs, std::string_view name) {
   if (name.empty()) return nullptr;
   // The first letters compared first: most names differ there.

@@ -28,9 +28,6 @@ class TXmlHandler {
   virtual void Text(std::string_view text) {}
 };
 
-// Appends UTF-8 text as UTF-16; the parser hands out well-formed UTF-8 only.
-void AppendUtf16(std::string_view utf8, std::u16string& out);
-
 // The value of the attribute with this local name, or nullptr.
 const char* Attribute(const char** attrs, std::string_view name);
 

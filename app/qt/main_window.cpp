@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QScreen>
 #include <QSettings>
@@ -282,6 +283,20 @@ void TMainWindow::OpenEditor() {
 
 void TMainWindow::CommitEditor() {
   grid_->CommitEditor();
+}
+
+// The menu opens above the panel, as the bar sits at the window's bottom;
+// it goes once closed, and a chosen item runs as a click would.
+void TMainWindow::ShowCommandMenu(int panel, const std::vector<std::u16string>& items,
+                                  std::function<void(int item)> chosen) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (size_t k = 0; k < items.size(); ++k)
+    connect(menu->addAction(ToQString(items[k])), &QAction::triggered, this,
+            [this, chosen, k] { Run([&] { chosen(static_cast<int>(k)); }); });
+  const QRect rect = commandBar_->PanelRect(panel);
+  const QPoint top = commandBar_->mapToGlobal(rect.topLeft());
+  menu->popup(QPoint(top.x(), top.y() - menu->sizeHint().height()));
 }
 
 void TMainWindow::ShowAboutBox() {

@@ -69,6 +69,8 @@ class TMainWindow : public QMainWindow, public TPlatform {
   void OpenEditor() override;
   void CommitEditor() override;
   void ShowAboutBox() override;
+  void ShowCommandMenu(int panel, const std::vector<std::u16string>& items,
+                       std::function<void(int item)> chosen) override;
 
  protected:
   bool event(QEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QMimeData>
 #include <QScrollBar>
@@ -220,6 +221,27 @@ TEST_F(MainWindowTest, SortPanelsReorderTheRowsOnScreen) {
   EXPECT_EQ(View()->Model()->data(View()->IndexOf(1, 1), Qt::DisplayRole).toString(), "a b c");
   EXPECT_EQ(View()->Model()->data(View()->IndexOf(1, 3), Qt::DisplayRole).toString(), "ccc");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The 重複 panel opens a menu above itself; its last item sorts the rows by
+// how often their words occur, under the same-word toggle's level.
+TEST_F(MainWindowTest, DuplicatesPanelOpensItsMenuAndRunsTheChosenCommand) {
+  Fill({"いぬ", "ねこ", "ネコ", "ｶﾞｯｺｳ", "ﾈｺ"}, 1);
+  Click(PanelFold);
+  EXPECT_EQ(PanelText(PanelFold), "かな・幅");
+  Click(PanelDuplicates);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 3);
+  EXPECT_EQ(menu->actions()[2]->text(), "出現数順に並べ替え");
+  EXPECT_LT(menu->geometry().top(), window_->CommandBar()->mapToGlobal(QPoint(0, 0)).y());
+  menu->actions()[2]->trigger();
+  menu->close();
+  QStringList column;
+  for (int r = 1; r <= 5; ++r)
+    column << View()->Model()->data(View()->IndexOf(1, r), Qt::DisplayRole).toString();
+  EXPECT_EQ(column, QStringList({"ねこ", "ネコ", "ﾈｺ", "いぬ", "ｶﾞｯｺｳ"}));
+  EXPECT_EQ(PanelText(PanelInfo), "出現数順に並べ替えました");
 }
 
 TEST_F(MainWindowTest, AboutPanelOpensTheBoxWithItsTexts) {
@@ -458,6 +480,7 @@ TEST_F(MainWindowEditTest, TypedTextIsKeptWhicheverPanelIsClicked) {
     Type("zz");
     ASSERT_NE(Editor(), nullptr);
     Click(panel);
+    if (QWidget* menu = QApplication::activePopupWidget()) menu->close();  // the 重複 menu
     EXPECT_EQ(Editor(), nullptr);
     bool kept = false;
     for (int r = 1; r < Grid().RowCount(); ++r) kept |= Grid().CellString(1, r) == u"zz";

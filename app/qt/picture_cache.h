@@ -1,8 +1,8 @@
 // Cell pictures decoded for drawing. Each cell object's picture is decoded
 // once and kept while the object lives (objects are shared and never change
 // once set, so the object is the key). Decoding is bounded: a picture larger
-// than core::MaxPictureSide pixels on a side, or one whose decoding would
-// allocate more than core::MaxPictureBytes, is refused; so are data that do
+// than cells::MaxPictureSide pixels on a side, or one whose decoding would
+// allocate more than cells::MaxPictureBytes, is refused; so are data that do
 // not decode. A refused picture is an empty image, and is not tried again.
 // Metafiles (EMF, WMF), which Qt has no reader for, are drawn by
 // app/qt/metafile_picture.h.

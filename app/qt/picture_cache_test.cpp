@@ -40,10 +40,6 @@ QImage Stripes(QImage::Format format) {
 TEST(PictureCache, DecodesWhatQtReadsAndRefusesTheRest) {
   testing::EnsureQtApplication();
   const QImage stripes = Stripes(QImage::Format_RGB32);
-  auto withoutFileHeader = [](std::vector<uint8_t> bmp) {
-    bmp.erase(bmp.begin(), bmp.begin() + 14);  // as a workbook stores a bitmap
-    return bmp;
-  };
   std::vector<uint8_t> truncated = Encode(stripes, "PNG");
   truncated.resize(truncated.size() / 2);
   struct Case {
@@ -54,10 +50,6 @@ TEST(PictureCache, DecodesWhatQtReadsAndRefusesTheRest) {
   const Case cases[] = {
       {"png", Picture("png", Encode(stripes, "PNG")), true},
       {"bmp file", Picture("bmp", Encode(stripes, "BMP")), true},
-      {"bitmap without its file header", Picture("bmp", withoutFileHeader(Encode(stripes, "BMP"))),
-       true},
-      {"paletted bitmap without its file header",
-       Picture("bmp", withoutFileHeader(Encode(Stripes(QImage::Format_Indexed8), "BMP"))), true},
       {"format named wrongly: the data decide", Picture("jpeg", Encode(stripes, "PNG")), true},
       {"garbage", Picture("png", {0x89, 'P', 'N', 'G', 0, 0, 0, 0, 1, 2, 3}), false},
       {"truncated", Picture("png", truncated), false},
@@ -85,13 +77,13 @@ std::vector<uint8_t> RedSquareWmf() {
   words[10] = checksum;
   const std::vector<uint16_t> records = {
       5, 0, 0x020C, 100, 100,           // SetWindowExt
-      7, 0, 0x02FC, 0, 0x00FF, 0, 0,    // CreateBrushIndirect: solid, red
+      7, 0, 0x02FC, 0,   0x00FF, 0, 0,  // CreateBrushIndirect: solid, red
       4, 0, 0x012D, 0,                  // SelectObject
-      7, 0, 0x041B, 100, 100, 0, 0,     // Rectangle
+      7, 0, 0x041B, 100, 100,    0, 0,  // Rectangle
       3, 0, 0x0000};                    // end
   const uint32_t size = 9 + static_cast<uint32_t>(records.size());
-  const std::vector<uint16_t> header = {1, 9, 0x0300, uint16_t(size), uint16_t(size >> 16), 1, 7, 0,
-                                        0};
+  const std::vector<uint16_t> header = {1, 9, 0x0300, uint16_t(size), uint16_t(size >> 16), 1,
+                                        7, 0, 0};
   words.insert(words.end(), header.begin(), header.end());
   words.insert(words.end(), records.begin(), records.end());
   std::vector<uint8_t> bytes;

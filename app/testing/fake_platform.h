@@ -100,6 +100,17 @@ class TFakePlatform : public TPlatform {
     if (OnCommitEditor) std::exchange(OnCommitEditor, nullptr)();
   }
   void ShowAboutBox() override { ++AboutBoxes; }
+  // The last command menu shown: its panel and items; ChooseMenuItem picks one.
+  int MenuPanel = -1;
+  std::vector<std::u16string> MenuItems;
+  std::function<void(int)> MenuChosen;
+  void ShowCommandMenu(int panel, const std::vector<std::u16string>& items,
+                       std::function<void(int item)> chosen) override {
+    MenuPanel = panel;
+    MenuItems = items;
+    MenuChosen = std::move(chosen);
+  }
+  void ChooseMenuItem(int item) { std::exchange(MenuChosen, nullptr)(item); }
 
  private:
   template <typename T>

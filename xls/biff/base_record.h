@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "cells/coding.h"
 #include "xls/biff/record_writer.h"
-#include "xls/coding.h"
 
 namespace xls {
 
@@ -55,8 +55,8 @@ class TBaseRecord {
 class TBaseRowColRecord : public TBaseRecord {
  public:
   using TBaseRecord::TBaseRecord;
-  uint16_t Row() const { return GetU16(Data.data()); }
-  uint16_t Column() const { return GetU16(Data.data() + 2); }
+  uint16_t Row() const { return cells::GetU16(Data.data()); }
+  uint16_t Column() const { return cells::GetU16(Data.data() + 2); }
 
  protected:
   std::unique_ptr<TBaseRecord> DoCopyTo() const override;

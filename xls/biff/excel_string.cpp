@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cells/coding.h"
 #include "core/error.h"
 #include "xls/biff/biff_errors.h"
-#include "xls/coding.h"
 
 namespace xls {
 
@@ -20,7 +20,7 @@ void PutCount(uint8_t* p, int strLenLength, uint32_t count) {
   if (strLenLength == 1)
     p[0] = static_cast<uint8_t>(count);
   else
-    SetU16(p, static_cast<uint16_t>(count));
+    cells::SetU16(p, static_cast<uint16_t>(count));
 }
 
 // Copies count bytes of the cursor's chain to out, one record at a time, so
@@ -40,15 +40,15 @@ void AppendRaw(TRecordCursor& cursor, size_t count, TBytes& out) {
 
 TStringLayout TStringLayout::Of(const uint8_t* form, int strLenLength) {
   TStringLayout layout;
-  layout.StrLen = strLenLength == 1 ? form[0] : GetU16(form);
+  layout.StrLen = strLenLength == 1 ? form[0] : cells::GetU16(form);
   size_t at = strLenLength;
   layout.OptionFlags = form[at++];
   if (layout.OptionFlags & string_flags::Rich) {
-    layout.RunCount = GetU16(form + at);
+    layout.RunCount = cells::GetU16(form + at);
     at += 2;
   }
   if (layout.OptionFlags & string_flags::FarEast) {
-    layout.FarEastSize = GetU32(form + at);
+    layout.FarEastSize = cells::GetU32(form + at);
     at += 4;
   }
   layout.CharsOffset = at;
@@ -67,12 +67,12 @@ void ReadRecordString(TRecordCursor& cursor, int strLenLength, TBytes& out) {
   uint32_t farEastSize = 0;
   if (flags & string_flags::Rich) {
     runCount = cursor.ReadU16();
-    SetU16(head + headSize, runCount);
+    cells::SetU16(head + headSize, runCount);
     headSize += 2;
   }
   if (flags & string_flags::FarEast) {
     farEastSize = cursor.ReadU32();
-    SetU32(head + headSize, farEastSize);
+    cells::SetU32(head + headSize, farEastSize);
     headSize += 4;
   }
   PutCount(head, strLenLength, count);
@@ -133,7 +133,8 @@ std::u16string DecodeText(const uint8_t* form, const TStringLayout& layout) {
   std::u16string text(layout.StrLen, u'\0');
   const uint8_t* p = form + layout.CharsOffset;
   if (layout.Wide())
-    for (uint32_t i = 0; i < layout.StrLen; ++i) text[i] = static_cast<char16_t>(GetU16(p + 2 * i));
+    for (uint32_t i = 0; i < layout.StrLen; ++i)
+      text[i] = static_cast<char16_t>(cells::GetU16(p + 2 * i));
   else
     for (uint32_t i = 0; i < layout.StrLen; ++i) text[i] = p[i];
   return text;
@@ -143,7 +144,7 @@ std::vector<TRTFRun> DecodeRuns(const uint8_t* form, const TStringLayout& layout
   std::vector<TRTFRun> runs(layout.RunCount);
   const uint8_t* p = form + layout.RunsOffset();
   for (auto& run : runs) {
-    run = {GetU16(p), GetU16(p + 2)};
+    run = {cells::GetU16(p), cells::GetU16(p + 2)};
     p += 4;
   }
   return runs;
@@ -158,10 +159,11 @@ std::u16string DecodePhoneticReading(const uint8_t* form, const TStringLayout& l
   const size_t size = layout.FarEastSize;
   if (size < 14) return {};
   const uint8_t* p = form + layout.RunsOffset() + 4 * size_t{layout.RunCount};
-  const size_t runCount = GetU16(p + 8), length = GetU16(p + 12);
+  const size_t runCount = cells::GetU16(p + 8), length = cells::GetU16(p + 12);
   if (14 + 2 * length > size) return {};
   std::u16string phonetic(length, u'\0');
-  for (size_t k = 0; k < length; ++k) phonetic[k] = static_cast<char16_t>(GetU16(p + 14 + 2 * k));
+  for (size_t k = 0; k < length; ++k)
+    phonetic[k] = static_cast<char16_t>(cells::GetU16(p + 14 + 2 * k));
   if (phonetic.empty() || runCount == 0) return phonetic;
   const uint8_t* runs = p + 14 + 2 * length;
   if (14 + 2 * length + 6 * runCount > size) return phonetic;
@@ -169,8 +171,9 @@ std::u16string DecodePhoneticReading(const uint8_t* form, const TStringLayout& l
   size_t textAt = 0;
   for (size_t r = 0; r < runCount; ++r) {
     const uint8_t* run = runs + 6 * r;
-    const size_t first = GetU16(run), base = GetU16(run + 2), baseCount = GetU16(run + 4);
-    const size_t last = r + 1 < runCount ? GetU16(run + 6) : length;
+    const size_t first = cells::GetU16(run), base = cells::GetU16(run + 2),
+                 baseCount = cells::GetU16(run + 4);
+    const size_t last = r + 1 < runCount ? cells::GetU16(run + 6) : length;
     if (base < textAt || base + baseCount > text.size() || first > last || last > length)
       return phonetic;
     reading.append(text.substr(textAt, base - textAt));
@@ -196,19 +199,19 @@ void EncodeRecordString(int strLenLength, bool forceWide, std::u16string_view te
   uint8_t* p = out.data() + at;
   PutCount(p, strLenLength, static_cast<uint32_t>(text.size()));
   p[strLenLength] = (wide ? string_flags::Wide : 0) | (runs.empty() ? 0 : string_flags::Rich);
-  if (!runs.empty()) SetU16(p + strLenLength + 1, static_cast<uint16_t>(runs.size()));
+  if (!runs.empty()) cells::SetU16(p + strLenLength + 1, static_cast<uint16_t>(runs.size()));
   p += headSize;
   if (wide) {
     for (char16_t c : text) {
-      SetU16(p, c);
+      cells::SetU16(p, c);
       p += 2;
     }
   } else {
     for (char16_t c : text) *p++ = static_cast<uint8_t>(c);
   }
   for (const TRTFRun& run : runs) {
-    SetU16(p, run.FirstChar);
-    SetU16(p + 2, run.FontIndex);
+    cells::SetU16(p, run.FirstChar);
+    cells::SetU16(p + 2, run.FontIndex);
     p += 4;
   }
 }

@@ -21,7 +21,7 @@ bool TRecordCursor::NextRecord() {
   } else {
     // The reader has checked that each header's size lies within the stream.
     if (continues_.size() < 4) return false;
-    const size_t size = GetU16(continues_.data() + 2);
+    const size_t size = cells::GetU16(continues_.data() + 2);
     data_ = continues_.subspan(4, size);
     continues_ = continues_.subspan(4 + size);
   }
@@ -35,8 +35,9 @@ size_t TRecordCursor::LeftInChain() const {
     for (const TBaseRecord* next = record_->ContinueRecord(); next; next = next->ContinueRecord())
       left += next->Data.size();
   } else {
-    for (size_t at = 0; at + 4 <= continues_.size(); at += 4 + GetU16(continues_.data() + at + 2))
-      left += GetU16(continues_.data() + at + 2);
+    for (size_t at = 0; at + 4 <= continues_.size();
+         at += 4 + cells::GetU16(continues_.data() + at + 2))
+      left += cells::GetU16(continues_.data() + at + 2);
   }
   return left;
 }
@@ -75,24 +76,24 @@ uint8_t TRecordCursor::ReadU8() {
 
 uint16_t TRecordCursor::ReadU16() {
   if (LeftInRecord() >= 2) {
-    uint16_t value = GetU16(Current());
+    uint16_t value = cells::GetU16(Current());
     offset_ += 2;
     return value;
   }
   uint8_t bytes[2];
   Read(bytes, 2);
-  return GetU16(bytes);
+  return cells::GetU16(bytes);
 }
 
 uint32_t TRecordCursor::ReadU32() {
   if (LeftInRecord() >= 4) {
-    uint32_t value = GetU32(Current());
+    uint32_t value = cells::GetU32(Current());
     offset_ += 4;
     return value;
   }
   uint8_t bytes[4];
   Read(bytes, 4);
-  return GetU32(bytes);
+  return cells::GetU32(bytes);
 }
 
 }  // namespace xls

@@ -23,8 +23,8 @@ void TRecordReader::ReadHeader(TRecordHeader& header) {
     position_ = stream_.size();
     return;
   }
-  header.Id = GetU16(stream_.data() + position_);
-  header.Size = GetU16(stream_.data() + position_ + 2);
+  header.Id = cells::GetU16(stream_.data() + position_);
+  header.Size = cells::GetU16(stream_.data() + position_ + 2);
   position_ += 4;
 }
 
@@ -65,7 +65,7 @@ std::unique_ptr<TBaseRecord> TRecordReader::LoadRecord(TRecordHeader& header) {
   if (rid::HasRowCol(header.Id) && header.Size < 4) RaiseRecordInvalid(header.Id);
   std::unique_ptr<TBaseRecord> record = ReadRecord(header);
   if (record->Id == rid::Bof &&
-      (record->DataSize() < 2 || GetU16(record->Data.data()) != Biff8Version))
+      (record->DataSize() < 2 || cells::GetU16(record->Data.data()) != Biff8Version))
     RaiseInvalidExcelVersion();
 
   ReadHeader(header);

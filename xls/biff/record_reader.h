@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
+#include "cells/coding.h"
 #include "xls/biff/base_record.h"
 #include "xls/biff/record_ids.h"
-#include "xls/coding.h"
 
 namespace xls {
 
@@ -68,11 +68,11 @@ class TRecordReader {
     const size_t at = position_;
     if (header.Size >= 4 && stream_.size() - at >= size_t{header.Size} + 4) {
       const uint8_t* next = stream_.data() + at + header.Size;
-      const uint16_t nextId = GetU16(next);
+      const uint16_t nextId = cells::GetU16(next);
       if (!rid::FollowsItsRecord(nextId)) {
         const std::span<const uint8_t> data = stream_.subspan(at, header.Size);
         position_ = at + header.Size + 4;
-        header = {nextId, GetU16(next + 2)};
+        header = {nextId, cells::GetU16(next + 2)};
         return data;
       }
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cells/coding.h"
 #include "xls/biff/biff_errors.h"
-#include "xls/coding.h"
 
 namespace xls {
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <span>
 
+#include "cells/coding.h"
 #include "core/large_allocator.h"
-#include "xls/coding.h"
 
 namespace xls {
 
@@ -51,8 +51,8 @@ class TRecordWriter {
   void WriteRecord(uint16_t id, std::span<const uint8_t> data) {
     if (data.size() > 0xFFFF) RefuseRecord();
     uint8_t header[4];
-    SetU16(header, id);
-    SetU16(header + 2, static_cast<uint16_t>(data.size()));
+    cells::SetU16(header, id);
+    cells::SetU16(header + 2, static_cast<uint16_t>(data.size()));
     Write(header, 4);
     if (!data.empty()) Write(data.data(), data.size());
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 
 namespace xls {
 
@@ -84,17 +84,17 @@ std::optional<std::vector<uint8_t>> Inflate(std::span<const uint8_t> in, size_t 
 // pixel offset counts the info header, the bit masks and the colour table.
 std::optional<std::vector<uint8_t>> DibToBmp(std::span<const uint8_t> dib) {
   if (dib.size() < 12) return std::nullopt;
-  const uint32_t headerSize = GetU32(dib.data());
+  const uint32_t headerSize = cells::GetU32(dib.data());
   if (headerSize < 12 || headerSize > dib.size()) return std::nullopt;
   uint64_t tableSize = 0;
   if (headerSize == 12) {  // BITMAPCOREHEADER: 3-byte colour entries
-    const uint16_t bits = GetU16(dib.data() + 10);
+    const uint16_t bits = cells::GetU16(dib.data() + 10);
     if (bits <= 8) tableSize = 3ull << bits;
   } else {
     if (headerSize < 36) return std::nullopt;
-    const uint16_t bits = GetU16(dib.data() + 14);
-    const uint32_t compression = GetU32(dib.data() + 16);
-    const uint32_t used = GetU32(dib.data() + 32);
+    const uint16_t bits = cells::GetU16(dib.data() + 14);
+    const uint32_t compression = cells::GetU32(dib.data() + 16);
+    const uint32_t used = cells::GetU32(dib.data() + 32);
     if (used != 0)
       tableSize = 4ull * used;
     else if (bits <= 8)
@@ -108,8 +108,8 @@ std::optional<std::vector<uint8_t>> DibToBmp(std::span<const uint8_t> dib) {
   std::vector<uint8_t> bmp(BmpFileHeaderSize);
   bmp[0] = 'B';
   bmp[1] = 'M';
-  SetU32(&bmp[2], static_cast<uint32_t>(fileSize));
-  SetU32(&bmp[10], static_cast<uint32_t>(pixelOffset));
+  cells::SetU32(&bmp[2], static_cast<uint32_t>(fileSize));
+  cells::SetU32(&bmp[10], static_cast<uint32_t>(pixelOffset));
   bmp.insert(bmp.end(), dib.begin(), dib.end());
   return bmp;
 }
@@ -125,7 +125,9 @@ std::vector<uint8_t> Deflate(std::span<const uint8_t> data) {
   return out;
 }
 
-int16_t GetBigI16(const uint8_t* p) { return static_cast<int16_t>(p[0] << 8 | p[1]); }
+int16_t GetBigI16(const uint8_t* p) {
+  return static_cast<int16_t>(p[0] << 8 | p[1]);
+}
 
 // The metafile header (deflated size and data filled in by the caller): the
 // bounds (a RECT) and the size in EMUs of an EMF (from its EMR_HEADER), a
@@ -137,17 +139,19 @@ std::array<uint8_t, MetafileHeaderSize> MetafileHeader(TBlipType type,
   std::array<uint8_t, MetafileHeaderSize> header{};
   int32_t bounds[4] = {};
   int64_t width = 0, height = 0;
-  if (type == TBlipType::Emf && data.size() >= 40 && GetU32(data.data()) == 1) {
-    for (int i = 0; i < 4; ++i) bounds[i] = static_cast<int32_t>(GetU32(data.data() + 8 + 4 * i));
+  if (type == TBlipType::Emf && data.size() >= 40 && cells::GetU32(data.data()) == 1) {
+    for (int i = 0; i < 4; ++i)
+      bounds[i] = static_cast<int32_t>(cells::GetU32(data.data() + 8 + 4 * i));
     const auto frame = [&](int i) {
-      return static_cast<int32_t>(GetU32(data.data() + 24 + 4 * i));
+      return static_cast<int32_t>(cells::GetU32(data.data() + 24 + 4 * i));
     };
     width = (static_cast<int64_t>(frame(2)) - frame(0)) * EmuPer100thMm;
     height = (static_cast<int64_t>(frame(3)) - frame(1)) * EmuPer100thMm;
   } else if (type == TBlipType::Wmf && data.size() >= WmfPlaceableSize &&
-             GetU32(data.data()) == WmfPlaceableKey) {
-    for (int i = 0; i < 4; ++i) bounds[i] = static_cast<int16_t>(GetU16(data.data() + 6 + 2 * i));
-    const uint16_t inch = std::max<uint16_t>(GetU16(data.data() + 14), 1);
+             cells::GetU32(data.data()) == WmfPlaceableKey) {
+    for (int i = 0; i < 4; ++i)
+      bounds[i] = static_cast<int16_t>(cells::GetU16(data.data() + 6 + 2 * i));
+    const uint16_t inch = std::max<uint16_t>(cells::GetU16(data.data() + 14), 1);
     width = (static_cast<int64_t>(bounds[2]) - bounds[0]) * EmuPerInch / inch;
     height = (static_cast<int64_t>(bounds[3]) - bounds[1]) * EmuPerInch / inch;
     data = data.subspan(WmfPlaceableSize);
@@ -171,10 +175,13 @@ std::array<uint8_t, MetafileHeaderSize> MetafileHeader(TBlipType type,
       }
     }
   }
-  SetU32(header.data(), static_cast<uint32_t>(data.size()));
-  for (int i = 0; i < 4; ++i) SetU32(header.data() + 4 + 4 * i, static_cast<uint32_t>(bounds[i]));
-  SetU32(header.data() + 20, static_cast<uint32_t>(std::clamp<int64_t>(width, 0, INT32_MAX)));
-  SetU32(header.data() + 24, static_cast<uint32_t>(std::clamp<int64_t>(height, 0, INT32_MAX)));
+  cells::SetU32(header.data(), static_cast<uint32_t>(data.size()));
+  for (int i = 0; i < 4; ++i)
+    cells::SetU32(header.data() + 4 + 4 * i, static_cast<uint32_t>(bounds[i]));
+  cells::SetU32(header.data() + 20,
+                static_cast<uint32_t>(std::clamp<int64_t>(width, 0, INT32_MAX)));
+  cells::SetU32(header.data() + 24,
+                static_cast<uint32_t>(std::clamp<int64_t>(height, 0, INT32_MAX)));
   header[32] = CompressionDeflate;
   header[33] = CompressionNone;  // filter: none
   return header;
@@ -192,8 +199,8 @@ std::optional<TBlip> DecodeBlip(const TEscherRecord& record, size_t maxBytes) {
     const size_t headerSize = uids * UidSize + MetafileHeaderSize;
     if (body.size() < headerSize) return std::nullopt;
     const uint8_t* header = body.data() + uids * UidSize;
-    const size_t size = GetU32(header);
-    const size_t saved = std::min<size_t>(GetU32(header + 28), body.size() - headerSize);
+    const size_t size = cells::GetU32(header);
+    const size_t saved = std::min<size_t>(cells::GetU32(header + 28), body.size() - headerSize);
     std::span<const uint8_t> stored = body.subspan(headerSize, saved);
     if (header[32] == CompressionDeflate) {
       std::optional<std::vector<uint8_t>> inflated;
@@ -252,8 +259,8 @@ std::array<uint8_t, 16> BlipUid(std::span<const uint8_t> data) {
     hash *= prime;
   }
   std::array<uint8_t, 16> uid;
-  SetU64(uid.data(), static_cast<uint64_t>(hash));
-  SetU64(uid.data() + 8, static_cast<uint64_t>(hash >> 64));
+  cells::SetU64(uid.data(), static_cast<uint64_t>(hash));
+  cells::SetU64(uid.data() + 8, static_cast<uint64_t>(hash >> 64));
   return uid;
 }
 
@@ -266,7 +273,7 @@ std::vector<uint8_t> EncodeBlip(TBlipType type, std::span<const uint8_t> data,
     auto header = MetafileHeader(type, data);
     const std::vector<uint8_t> deflated = Deflate(data);
     if (deflated.empty()) return {};
-    SetU32(header.data() + 28, static_cast<uint32_t>(deflated.size()));
+    cells::SetU32(header.data() + 28, static_cast<uint32_t>(deflated.size()));
     AppendEscherHeader(out, 0, kind->Inst, kind->Type,
                        static_cast<uint32_t>(UidSize + MetafileHeaderSize + deflated.size()));
     out.insert(out.end(), uid.begin(), uid.end());

@@ -1,6 +1,6 @@
 #include "xls/drawing/blip_store.h"
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 
 namespace xls {
 
@@ -17,7 +17,7 @@ std::optional<TEscherRecord> BseBlip(const TEscherRecord& bse, std::span<const u
   const size_t embedded = bse::FixedSize + bse.Body[bse::NameLength];
   std::optional<TEscherRecord> blip = ReadEscherRecord(bse.Body, embedded);
   if (blip && IsBlip(*blip)) return blip;
-  blip = ReadEscherRecord(group, GetU32(bse.Body.data() + 28));
+  blip = ReadEscherRecord(group, cells::GetU32(bse.Body.data() + 28));
   if (blip && IsBlip(*blip)) return blip;
   return std::nullopt;
 }

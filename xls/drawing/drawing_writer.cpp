@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "cells/coding.h"
 #include "core/error.h"
-#include "xls/coding.h"
 #include "xls/drawing/blip_store.h"
 
 namespace xls {
@@ -41,7 +41,7 @@ void AppendClientAnchor(TBytes& out, const TClientAnchor& anchor) {
   AppendEscherHeader(out, 0, 0, escher::ClientAnchor, 18);
   for (uint16_t v : {anchor.Flag, anchor.Col1, anchor.Dx1, anchor.Row1, anchor.Dy1, anchor.Col2,
                      anchor.Dx2, anchor.Row2, anchor.Dy2})
-    AppendU16(out, v);
+    cells::AppendU16(out, v);
 }
 
 [[noreturn]] void RaiseBadGroup() {
@@ -54,14 +54,15 @@ TBytes DefaultGroupOptions() {
   for (auto [id, value] : {std::pair<uint16_t, uint32_t>{0x00BF, 0x00080008},
                            {0x0181, 0x08000041},
                            {0x01C0, 0x08000040}}) {
-    AppendU16(props, id);
-    AppendU32(props, value);
+    cells::AppendU16(props, id);
+    cells::AppendU32(props, value);
   }
   return Record(3, 3, escher::Opt, props);
 }
 TBytes DefaultSplitMenuColors() {
   TBytes colors;
-  for (uint32_t c : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u}) AppendU32(colors, c);
+  for (uint32_t c : {0x0800000Du, 0x0800000Cu, 0x08000017u, 0x100000F7u})
+    cells::AppendU32(colors, c);
   return Record(0, 4, escher::SplitMenuColors, colors);
 }
 
@@ -84,14 +85,14 @@ TDrawingGroupWriter::TDrawingGroupWriter(std::span<const uint8_t> group) {
       haveDgg = true;
       dggIndex_ = children_.size();
       const uint8_t* p = child.Body.data();
-      spidMax_ = GetU32(p);
-      shapesSaved_ = GetU32(p + 8);
-      drawingsSaved_ = GetU32(p + 12);
-      const size_t count = std::min<size_t>(GetU32(p + 4) > 0 ? GetU32(p + 4) - 1 : 0,
+      spidMax_ = cells::GetU32(p);
+      shapesSaved_ = cells::GetU32(p + 8);
+      drawingsSaved_ = cells::GetU32(p + 12);
+      const size_t count = std::min<size_t>(cells::GetU32(p + 4) > 0 ? cells::GetU32(p + 4) - 1 : 0,
                                             (child.Body.size() - DggFixedSize) / 8);
       for (size_t i = 0; i < count; ++i)
-        clusters_.emplace_back(GetU32(p + DggFixedSize + 8 * i),
-                               GetU32(p + DggFixedSize + 8 * i + 4));
+        clusters_.emplace_back(cells::GetU32(p + DggFixedSize + 8 * i),
+                               cells::GetU32(p + DggFixedSize + 8 * i + 4));
     } else if (child.Type == escher::BStoreContainer && !haveStore && child.IsContainer()) {
       haveStore = true;
       storeIndex_ = children_.size();
@@ -113,13 +114,13 @@ uint32_t TDrawingGroupWriter::AddBlip(TBlipType type, std::span<const uint8_t> d
   const std::array<uint8_t, 16> uid = BlipUid(data);
   for (size_t i = 0; i < store_.size(); ++i) {
     TBytes& entry = store_[i];
-    if (GetU16(entry.data() + 2) != escher::Bse ||
+    if (cells::GetU16(entry.data() + 2) != escher::Bse ||
         entry.size() < escher::HeaderSize + bse::FixedSize ||
         !std::equal(uid.begin(), uid.end(), entry.begin() + escher::HeaderSize + bse::Uid) ||
         entry[escher::HeaderSize] != BlipStoreType(type))
       continue;
     uint8_t* ref = entry.data() + escher::HeaderSize + bse::Ref;
-    SetU32(ref, GetU32(ref) + 1);
+    cells::SetU32(ref, cells::GetU32(ref) + 1);
     return static_cast<uint32_t>(i + 1);
   }
   const TBytes blip = data.empty() ? TBytes{} : EncodeBlip(type, data, uid);
@@ -127,11 +128,11 @@ uint32_t TDrawingGroupWriter::AddBlip(TBlipType type, std::span<const uint8_t> d
   const uint8_t storeType = BlipStoreType(type);
   TBytes body{storeType, storeType};
   Append(body, uid);
-  AppendU16(body, 0x00FF);  // tag
-  AppendU32(body, static_cast<uint32_t>(blip.size()));
-  AppendU32(body, 1);  // references
-  AppendU32(body, 0);  // foDelay
-  AppendU32(body, 0);  // unused, name length 0, unused
+  cells::AppendU16(body, 0x00FF);  // tag
+  cells::AppendU32(body, static_cast<uint32_t>(blip.size()));
+  cells::AppendU32(body, 1);  // references
+  cells::AppendU32(body, 0);  // foDelay
+  cells::AppendU32(body, 0);  // unused, name length 0, unused
   Append(body, blip);
   store_.push_back(Record(2, storeType, escher::Bse, body));
   return static_cast<uint32_t>(store_.size());
@@ -162,13 +163,13 @@ uint32_t TDrawingGroupWriter::NextShapeId(uint32_t drawingId, uint32_t lastShape
 
 std::vector<uint8_t> TDrawingGroupWriter::Bytes() const {
   std::vector<uint8_t> dgg;
-  AppendU32(dgg, spidMax_);
-  AppendU32(dgg, static_cast<uint32_t>(clusters_.size() + 1));
-  AppendU32(dgg, shapesSaved_);
-  AppendU32(dgg, drawingsSaved_);
+  cells::AppendU32(dgg, spidMax_);
+  cells::AppendU32(dgg, static_cast<uint32_t>(clusters_.size() + 1));
+  cells::AppendU32(dgg, shapesSaved_);
+  cells::AppendU32(dgg, drawingsSaved_);
   for (const auto& [drawing, used] : clusters_) {
-    AppendU32(dgg, drawing);
-    AppendU32(dgg, used);
+    cells::AppendU32(dgg, drawing);
+    cells::AppendU32(dgg, used);
   }
   std::vector<uint8_t> store;
   for (const std::vector<uint8_t>& entry : store_) Append(store, entry);
@@ -195,8 +196,8 @@ std::vector<uint8_t> NewSheetDrawing(uint32_t drawingId, uint32_t groupShapeId,
   AppendEscherHeader(groupShape, 1, 0, escher::Spgr, 16);
   groupShape.resize(groupShape.size() + 16);  // the group's own coordinates: none
   AppendEscherHeader(groupShape, 2, 0, escher::Sp, 8);
-  AppendU32(groupShape, groupShapeId);
-  AppendU32(groupShape, SpGroupPatriarch);
+  cells::AppendU32(groupShape, groupShapeId);
+  cells::AppendU32(groupShape, SpGroupPatriarch);
 
   TBytes group;
   AppendEscherHeader(group, escher::ContainerVersion, 0, escher::SpContainer, groupShape.size());
@@ -205,8 +206,8 @@ std::vector<uint8_t> NewSheetDrawing(uint32_t drawingId, uint32_t groupShapeId,
 
   TBytes dg;
   AppendEscherHeader(dg, 0, static_cast<uint16_t>(drawingId), escher::Dg, 8);
-  AppendU32(dg, shapeCount + 1);
-  AppendU32(dg, lastShapeId);
+  cells::AppendU32(dg, shapeCount + 1);
+  cells::AppendU32(dg, lastShapeId);
   AppendEscherHeader(dg, escher::ContainerVersion, 0, escher::SpgrContainer, group.size());
   Append(dg, group);
   return Record(escher::ContainerVersion, 0, escher::DgContainer, dg);
@@ -215,11 +216,11 @@ std::vector<uint8_t> NewSheetDrawing(uint32_t drawingId, uint32_t groupShapeId,
 std::vector<uint8_t> PictureShape(uint32_t shapeId, uint32_t pib, const TClientAnchor& anchor) {
   TBytes body;
   AppendEscherHeader(body, 2, ShapeTypePictureFrame, escher::Sp, 8);
-  AppendU32(body, shapeId);
-  AppendU32(body, SpHaveAnchorSpt);
+  cells::AppendU32(body, shapeId);
+  cells::AppendU32(body, SpHaveAnchorSpt);
   AppendEscherHeader(body, 3, 1, escher::Opt, 6);
-  AppendU16(body, PropPibBlipId);
-  AppendU32(body, pib);
+  cells::AppendU16(body, PropPibBlipId);
+  cells::AppendU32(body, pib);
   AppendClientAnchor(body, anchor);
   AppendEscherHeader(body, 0, 0, escher::ClientData, 0);
   return Record(escher::ContainerVersion, 0, escher::SpContainer, body);
@@ -236,13 +237,13 @@ std::vector<uint8_t> CommentShape(uint32_t shapeId, const TClientAnchor& anchor,
                            {0x01C0, 0x08000051},
                            {0x023F, 0x00030003},
                            {0x03BF, shown ? 0x00020000u : 0x00020002u}}) {
-    AppendU16(props, id);
-    AppendU32(props, value);
+    cells::AppendU16(props, id);
+    cells::AppendU32(props, value);
   }
   TBytes body;
   AppendEscherHeader(body, 2, ShapeTypeTextBox, escher::Sp, 8);
-  AppendU32(body, shapeId);
-  AppendU32(body, SpHaveAnchorSpt);
+  cells::AppendU32(body, shapeId);
+  cells::AppendU32(body, SpHaveAnchorSpt);
   AppendEscherHeader(body, 3, static_cast<uint16_t>(props.size() / 6), escher::Opt, props.size());
   Append(body, props);
   AppendClientAnchor(body, anchor);
@@ -253,28 +254,28 @@ std::vector<uint8_t> CommentShape(uint32_t shapeId, const TClientAnchor& anchor,
 
 std::vector<uint8_t> CommentObjData(uint16_t objectId, const std::array<uint8_t, 16>& id) {
   TBytes obj;
-  AppendU16(obj, 0x0015);  // ftCmo
-  AppendU16(obj, 18);
-  AppendU16(obj, ObjTypeComment);
-  AppendU16(obj, objectId);
-  AppendU16(obj, CmoLockedPrintAutoLine);
+  cells::AppendU16(obj, 0x0015);  // ftCmo
+  cells::AppendU16(obj, 18);
+  cells::AppendU16(obj, ObjTypeComment);
+  cells::AppendU16(obj, objectId);
+  cells::AppendU16(obj, CmoLockedPrintAutoLine);
   obj.resize(obj.size() + 12);
-  AppendU16(obj, 0x000D);  // ftNts: the comment's id, not shared
-  AppendU16(obj, 22);
+  cells::AppendU16(obj, 0x000D);  // ftNts: the comment's id, not shared
+  cells::AppendU16(obj, 22);
   Append(obj, id);
   obj.resize(obj.size() + 6);
-  AppendU32(obj, 0);  // ftEnd
+  cells::AppendU32(obj, 0);  // ftEnd
   return obj;
 }
 
 std::unique_ptr<TBaseRecord> CommentTextRecord(std::u16string_view text) {
   const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
   TBytes txo;
-  AppendU16(txo, TxoLeftTopLocked);
+  cells::AppendU16(txo, TxoLeftTopLocked);
   txo.resize(txo.size() + 2 + 6);  // rotation, reserved
-  AppendU16(txo, static_cast<uint16_t>(text.size()));
-  AppendU16(txo, text.empty() ? 0 : 16);  // two formatting runs
-  txo.resize(txo.size() + 4);             // font of an empty text, no formula
+  cells::AppendU16(txo, static_cast<uint16_t>(text.size()));
+  cells::AppendU16(txo, text.empty() ? 0 : 16);  // two formatting runs
+  txo.resize(txo.size() + 4);                    // font of an empty text, no formula
   auto head = std::make_unique<TBaseRecord>(RecordIdTxo, std::move(txo));
   if (text.empty()) return head;
   // The text, in pieces that each start with the byte telling their width.
@@ -284,7 +285,7 @@ std::unique_ptr<TBaseRecord> CommentTextRecord(std::u16string_view text) {
     TBytes piece{static_cast<uint8_t>(wide ? 1 : 0)};
     for (char16_t c : text.substr(at, perRecord)) {
       if (wide)
-        AppendU16(piece, c);
+        cells::AppendU16(piece, c);
       else
         piece.push_back(static_cast<uint8_t>(c));
     }
@@ -292,28 +293,28 @@ std::unique_ptr<TBaseRecord> CommentTextRecord(std::u16string_view text) {
     tail = tail->ContinueRecord();
   }
   TBytes runs(16);
-  SetU16(&runs[8], static_cast<uint16_t>(text.size()));
+  cells::SetU16(&runs[8], static_cast<uint16_t>(text.size()));
   tail->AddContinue(std::make_unique<TBaseRecord>(RecordIdContinue, std::move(runs)));
   return head;
 }
 
 std::vector<uint8_t> PictureObjData(uint16_t objectId, TBlipType type) {
   TBytes obj;
-  AppendU16(obj, 0x0015);  // ftCmo
-  AppendU16(obj, 18);
-  AppendU16(obj, ObjTypePicture);
-  AppendU16(obj, objectId);
-  AppendU16(obj, CmoLockedPrintAutoFillLine);
+  cells::AppendU16(obj, 0x0015);  // ftCmo
+  cells::AppendU16(obj, 18);
+  cells::AppendU16(obj, ObjTypePicture);
+  cells::AppendU16(obj, objectId);
+  cells::AppendU16(obj, CmoLockedPrintAutoFillLine);
   obj.resize(obj.size() + 12);
-  AppendU16(obj, 0x0007);  // ftCf: the clipboard format of the picture
-  AppendU16(obj, 2);
-  AppendU16(obj, type == TBlipType::Emf || type == TBlipType::Wmf ? CfEmf
-                 : type == TBlipType::Dib                         ? CfBitmap
-                                                                  : CfOther);
-  AppendU16(obj, 0x0008);  // ftPioGrbit: no picture options
-  AppendU16(obj, 2);
-  AppendU16(obj, 0);
-  AppendU32(obj, 0);  // ftEnd
+  cells::AppendU16(obj, 0x0007);  // ftCf: the clipboard format of the picture
+  cells::AppendU16(obj, 2);
+  cells::AppendU16(obj, type == TBlipType::Emf || type == TBlipType::Wmf ? CfEmf
+                        : type == TBlipType::Dib                         ? CfBitmap
+                                                                         : CfOther);
+  cells::AppendU16(obj, 0x0008);  // ftPioGrbit: no picture options
+  cells::AppendU16(obj, 2);
+  cells::AppendU16(obj, 0);
+  cells::AppendU32(obj, 0);  // ftEnd
   return obj;
 }
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 #include "xls/drawing/blip_store.h"
 
 namespace xls {
@@ -29,8 +29,9 @@ struct TShape {
 
 TClientAnchor ReadAnchor(std::span<const uint8_t> body) {
   const uint8_t* p = body.data();
-  return {GetU16(p),      GetU16(p + 2),  GetU16(p + 4),  GetU16(p + 6), GetU16(p + 8),
-          GetU16(p + 10), GetU16(p + 12), GetU16(p + 14), GetU16(p + 16)};
+  return {cells::GetU16(p),      cells::GetU16(p + 2),  cells::GetU16(p + 4),
+          cells::GetU16(p + 6),  cells::GetU16(p + 8),  cells::GetU16(p + 10),
+          cells::GetU16(p + 12), cells::GetU16(p + 14), cells::GetU16(p + 16)};
 }
 
 // The pib of an FOPT's property table; 0 when absent.
@@ -38,8 +39,8 @@ uint32_t ReadPib(const TEscherRecord& opt) {
   const size_t count = std::min<size_t>(opt.Inst, opt.Body.size() / PropSize);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t* p = opt.Body.data() + i * PropSize;
-    const uint16_t id = GetU16(p);
-    if ((id & PropIdMask) == PropPib && !(id & PropComplex)) return GetU32(p + 2);
+    const uint16_t id = cells::GetU16(p);
+    if ((id & PropIdMask) == PropPib && !(id & PropComplex)) return cells::GetU32(p + 2);
   }
   return 0;
 }
@@ -49,7 +50,8 @@ TShape ReadShape(std::span<const uint8_t> spContainer) {
   ForEachEscherRecord(spContainer, [&](const TEscherRecord& record) {
     switch (record.Type) {
       case escher::Sp:
-        if (record.Body.size() >= 8) shape.Deleted = GetU32(record.Body.data() + 4) & SpDeleted;
+        if (record.Body.size() >= 8)
+          shape.Deleted = cells::GetU32(record.Body.data() + 4) & SpDeleted;
         break;
       case escher::Opt:
         if (!shape.Pib) shape.Pib = ReadPib(record);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 
 namespace xls {
 namespace {
@@ -17,9 +17,9 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Rec(uint16_t ver, uint16_t inst, uint16_t type, const Bytes& body) {
   Bytes out(8);
-  SetU16(out.data(), static_cast<uint16_t>(ver | inst << 4));
-  SetU16(out.data() + 2, type);
-  SetU32(out.data() + 4, static_cast<uint32_t>(body.size()));
+  cells::SetU16(out.data(), static_cast<uint16_t>(ver | inst << 4));
+  cells::SetU16(out.data() + 2, type);
+  cells::SetU32(out.data() + 4, static_cast<uint32_t>(body.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
@@ -48,21 +48,21 @@ Bytes Group(std::initializer_list<Bytes> storeEntries) {
 }
 Bytes Anchor(uint16_t col1, uint16_t row1) {
   Bytes a(18);
-  SetU16(&a[2], col1);
-  SetU16(&a[6], row1);
-  SetU16(&a[10], col1 + 2);
-  SetU16(&a[14], row1 + 3);
+  cells::SetU16(&a[2], col1);
+  cells::SetU16(&a[6], row1);
+  cells::SetU16(&a[10], col1 + 2);
+  cells::SetU16(&a[14], row1 + 3);
   return Rec(0, 0, 0xF010, a);
 }
 Bytes Opt(uint32_t pib) {
   Bytes prop(6);
-  SetU16(prop.data(), 0x4104);
-  SetU32(prop.data() + 2, pib);
+  cells::SetU16(prop.data(), 0x4104);
+  cells::SetU32(prop.data() + 2, pib);
   return Rec(3, 1, 0xF00B, prop);
 }
 Bytes Shape(uint32_t pib, const Bytes& anchor) {
   Bytes sp(8);
-  SetU32(sp.data() + 4, 0x0A00);
+  cells::SetU32(sp.data() + 4, 0x0A00);
   return Container(0xF004, {Rec(2, 75, 0xF00A, sp), Opt(pib), anchor, Rec(0, 0, 0xF011, {})});
 }
 Bytes Sheet(std::initializer_list<Bytes> shapes) {
@@ -113,13 +113,13 @@ TEST(ReadSheetPictures, DibBecomesABmpFile) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.HeaderSize) + " " + std::to_string(c.Bits));
     Bytes dib(c.HeaderSize + 64);
-    SetU32(dib.data(), c.HeaderSize);
+    cells::SetU32(dib.data(), c.HeaderSize);
     if (c.HeaderSize == 12) {
-      SetU16(&dib[10], c.Bits);
+      cells::SetU16(&dib[10], c.Bits);
     } else {
-      SetU16(&dib[14], c.Bits);
-      SetU32(&dib[16], c.Compression);
-      SetU32(&dib[32], c.ColorsUsed);
+      cells::SetU16(&dib[14], c.Bits);
+      cells::SetU32(&dib[16], c.Compression);
+      cells::SetU32(&dib[32], c.ColorsUsed);
     }
     if (c.PixelOffset > 14 + dib.size()) dib.resize(c.PixelOffset);
     const Bytes blip = Rec(0, 0x7A8, 0xF01F, Cat({Bytes(16), Bytes{0xFF}, dib}));
@@ -129,8 +129,8 @@ TEST(ReadSheetPictures, DibBecomesABmpFile) {
     EXPECT_EQ(pictures[0].Type, TBlipType::Dib);
     ASSERT_EQ(bmp.size(), 14 + dib.size());
     EXPECT_EQ(std::string(bmp.begin(), bmp.begin() + 2), "BM");
-    EXPECT_EQ(GetU32(&bmp[2]), bmp.size());
-    EXPECT_EQ(GetU32(&bmp[10]), c.PixelOffset);
+    EXPECT_EQ(cells::GetU32(&bmp[2]), bmp.size());
+    EXPECT_EQ(cells::GetU32(&bmp[10]), c.PixelOffset);
     EXPECT_TRUE(std::equal(dib.begin(), dib.end(), bmp.begin() + 14));
   }
 }
@@ -155,7 +155,8 @@ TEST(ReadSheetPictures, DamagedStreamsGiveFewerPictures) {
   for (size_t i = 0; i < levels; ++i) {
     const Bytes header = Rec(0xF, 0, 0xF003, {});
     deep.insert(deep.end(), header.begin(), header.end());
-    SetU32(&deep[deep.size() - 4], static_cast<uint32_t>((levels - i - 1) * 8 + shape.size()));
+    cells::SetU32(&deep[deep.size() - 4],
+                  static_cast<uint32_t>((levels - i - 1) * 8 + shape.size()));
   }
   deep.insert(deep.end(), shape.begin(), shape.end());
   EXPECT_TRUE(ReadSheetPictures(group, Container(0xF002, {deep})).empty());
@@ -163,8 +164,8 @@ TEST(ReadSheetPictures, DamagedStreamsGiveFewerPictures) {
   // A metafile that claims to inflate to 4 GB from a few bytes is not
   // allocated; a bitmap blip too short for its header is dropped.
   Bytes emfHeader(34);
-  SetU32(emfHeader.data(), 0xFFFFFFFF);
-  SetU32(emfHeader.data() + 28, 4);
+  cells::SetU32(emfHeader.data(), 0xFFFFFFFF);
+  cells::SetU32(emfHeader.data() + 28, 4);
   const Bytes emf = Rec(0, 0x3D4, 0xF01A, Cat({Bytes(16), emfHeader, Bytes{0x78, 0x9C, 3, 0}}));
   const Bytes shortPng = Rec(0, 0x6E1, 0xF01E, Bytes(20));
   const auto pictures = ReadSheetPictures(Group({Bse(emf), Bse(shortPng)}),

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cells/cell_name.h"
+#include "cells/workbook_facts.h"
 #include "xls/formula/function_table.h"
 #include "xls/formula/parse_string.h"
 
@@ -48,22 +50,30 @@ struct TBinary {
   int Precedence;
 };
 constexpr TBinary Binaries[] = {
-    {0x03, u"+", Additive},  {0x04, u"-", Additive},      {0x05, u"*", Multiplicative},
-    {0x06, u"/", Multiplicative}, {0x07, u"^", Power},    {0x08, u"&", Concat},
-    {0x09, u"<", Comparison}, {0x0A, u"<=", Comparison},  {0x0B, u"=", Comparison},
-    {0x0C, u">=", Comparison}, {0x0D, u">", Comparison},  {0x0E, u"<>", Comparison},
-    {0x10, u",", RefOp},     {0x11, u":", RefOp}};
+    {0x03, u"+", Additive},       {0x04, u"-", Additive},    {0x05, u"*", Multiplicative},
+    {0x06, u"/", Multiplicative}, {0x07, u"^", Power},       {0x08, u"&", Concat},
+    {0x09, u"<", Comparison},     {0x0A, u"<=", Comparison}, {0x0B, u"=", Comparison},
+    {0x0C, u">=", Comparison},    {0x0D, u">", Comparison},  {0x0E, u"<>", Comparison},
+    {0x10, u",", RefOp},          {0x11, u":", RefOp}};
 
 std::optional<std::u16string_view> ErrorText(uint8_t code) {
   switch (code) {
-    case 0x00: return u"#NULL!";
-    case 0x07: return u"#DIV/0!";
-    case 0x0F: return u"#VALUE!";
-    case 0x17: return u"#REF!";
-    case 0x1D: return u"#NAME?";
-    case 0x24: return u"#NUM!";
-    case 0x2A: return u"#N/A";
-    default: return std::nullopt;
+    case 0x00:
+      return u"#NULL!";
+    case 0x07:
+      return u"#DIV/0!";
+    case 0x0F:
+      return u"#VALUE!";
+    case 0x17:
+      return u"#REF!";
+    case 0x1D:
+      return u"#NAME?";
+    case 0x24:
+      return u"#NUM!";
+    case 0x2A:
+      return u"#N/A";
+    default:
+      return std::nullopt;
   }
 }
 
@@ -72,13 +82,12 @@ std::u16string Ascii(std::string_view text) {
 }
 
 std::u16string ColumnLetters(int col) {  // 0-based
-  std::u16string letters;
-  for (int c = col + 1; c > 0; c = (c - 1) / 26)
-    letters.insert(letters.begin(), static_cast<char16_t>(u'A' + (c - 1) % 26));
-  return letters;
+  std::string letters;
+  cells::AppendColumnName(col + 1, letters);
+  return Ascii(letters);
 }
 
-constexpr int LastRow = 65535, LastCol = 255;
+constexpr int LastRow = cells::XlsRows - 1, LastCol = cells::XlsColumns - 1;
 
 // One end of a reference from its row and column fields; a column beyond
 // the sheet gives nothing.
@@ -118,7 +127,8 @@ bool IsDigit(char16_t c) {
 // reference or a digit), else in single quotes with each quote doubled.
 std::u16string SheetText(std::u16string_view name) {
   bool plain = !name.empty() && (IsAsciiLetter(name[0]) || name[0] == u'_');
-  for (char16_t c : name) plain = plain && (IsAsciiLetter(c) || IsDigit(c) || c == u'_' || c == u'.');
+  for (char16_t c : name)
+    plain = plain && (IsAsciiLetter(c) || IsDigit(c) || c == u'_' || c == u'.');
   if (plain) {
     // Letters then a digit ("AB12") scan as a cell; so does a lone column
     // ("ABC") or a name an R1C1 reader would take. Such names are quoted.
@@ -241,7 +251,7 @@ class TRenderer {
         Push(*text);
         return true;
       }
-      case 0x21:  // function, fixed argument count
+      case 0x21:    // function, fixed argument count
       case 0x22: {  // function, variable argument count
         const bool variable = base == 0x22;
         if (!Has(variable ? 4 : 3)) return false;
@@ -316,7 +326,8 @@ class TRenderer {
     if (stack_.empty()) return false;
     ++at_;
     TPiece& operand = stack_.back();
-    operand.Text = Enclosed(operand, operand.Precedence < TPrecedence::Percent) + pending_.Before + u"%";
+    operand.Text =
+        Enclosed(operand, operand.Precedence < TPrecedence::Percent) + pending_.Before + u"%";
     pending_.Clear();
     operand.Precedence = TPrecedence::Percent;
     operand.SignsEnd = 0;

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "cells/coding.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/utf8.h"
-#include "xls/coding.h"
-#include "xls/sheet_limits.h"
 
 namespace xls {
 
@@ -134,7 +134,8 @@ constexpr int PercentLevel = 5;  // the first level above the binary ones
 }  // namespace
 
 bool TParseString::TRefEnd::InSheet() const {
-  return HasRow && HasCol && Row >= 1 && Row <= SheetRows && Col >= 1 && Col <= SheetColumns;
+  return HasRow && HasCol && Row >= 1 && Row <= cells::XlsRows && Col >= 1 &&
+         Col <= cells::XlsColumns;
 }
 
 TParseString::TParseString(std::u16string_view aw, TFormulaSheets* sheets, TFmReturnType returnType)
@@ -307,7 +308,7 @@ TParseString::TRefEnd TParseString::ScanEnd(size_t index) const {
   TRefEnd end;
   bool dollar = At(index) == u'$';
   if (dollar) ++index;
-  for (char16_t c; end.Col <= SheetColumns && IsAsciiLetter(c = At(index)); ++index)
+  for (char16_t c; end.Col <= cells::XlsColumns && IsAsciiLetter(c = At(index)); ++index)
     end.Col = end.Col * 26 + (AsciiUpper(c) - u'A' + 1), end.HasCol = true;
   if (dollar && !end.HasCol) {
     end.RowAbs = true;  // "$1": the "$" belongs to the row
@@ -315,7 +316,7 @@ TParseString::TRefEnd TParseString::ScanEnd(size_t index) const {
     end.ColAbs = dollar;
     if (At(index) == u'$') end.RowAbs = true, ++index;
   }
-  for (char16_t c; end.Row <= SheetRows && IsDigit(c = At(index)); ++index)
+  for (char16_t c; end.Row <= cells::XlsRows && IsDigit(c = At(index)); ++index)
     end.Row = end.Row * 10 + (c - u'0'), end.HasRow = true;
   end.End = index;
   return end;
@@ -325,11 +326,11 @@ TParseString::TRefEnd TParseString::ScanEnd(size_t index) const {
 // two row-less ends every row. False when the ends make no area of the sheet.
 bool TParseString::CompleteArea(TRefEnd& first, TRefEnd& second) const {
   if (!first.HasCol && !second.HasCol) {
-    first.Col = 1, second.Col = SheetColumns;
+    first.Col = 1, second.Col = cells::XlsColumns;
     first.HasCol = second.HasCol = true;
   }
   if (!first.HasRow && !second.HasRow) {
-    first.Row = 1, second.Row = SheetRows;
+    first.Row = 1, second.Row = cells::XlsRows;
     first.HasRow = second.HasRow = true;
   }
   return first.InSheet() && second.InSheet();
@@ -360,8 +361,8 @@ void TParseString::ParseSheetReference(std::u16string_view sheetName, TWhiteSpac
   const size_t start = ParsePos - 1;
   TRefEnd first = ScanEnd(start);
   char16_t after = At(first.End);
-  if ((!first.HasRow && !first.HasCol) || first.Row > SheetRows || first.Col > SheetColumns ||
-      (after > 0 && IsNameStart(after))) {
+  if ((!first.HasRow && !first.HasCol) || first.Row > cells::XlsRows ||
+      first.Col > cells::XlsColumns || (after > 0 && IsNameStart(after))) {
     size_t end = start;
     while (end < Fw.size() && IsNameChar(Fw[end])) ++end;
     throw core::EVarnelError("External names are not supported: " +
@@ -616,7 +617,7 @@ void TParseString::AddToken(uint8_t id) {
 }
 
 void TParseString::Add16(uint16_t value) {
-  AppendU16(FParsedData, value);
+  cells::AppendU16(FParsedData, value);
 }
 
 // Gives the last token written a class; tokens without class bits keep none,

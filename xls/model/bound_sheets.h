@@ -27,10 +27,10 @@ class TBoundSheetRecord : public TBaseRecord {
   // A record for a new sheet: offset 0, the given flags and name.
   static std::unique_ptr<TBoundSheetRecord> Create(uint16_t optionFlags, std::u16string_view name);
 
-  uint32_t Offset() const { return GetU32(Data.data()); }
-  void SetOffset(uint32_t offset) { SetU32(Data.data(), offset); }
-  uint16_t OptionFlags() const { return GetU16(Data.data() + 4); }
-  void SetOptionFlags(uint16_t flags) { SetU16(Data.data() + 4, flags); }
+  uint32_t Offset() const { return cells::GetU32(Data.data()); }
+  void SetOffset(uint32_t offset) { cells::SetU32(Data.data(), offset); }
+  uint16_t OptionFlags() const { return cells::GetU16(Data.data() + 4); }
+  void SetOptionFlags(uint16_t flags) { cells::SetU16(Data.data() + 4, flags); }
   // The name; a name beyond the record's data raises "Error reading record".
   std::u16string SheetName() const;
   // Rewrites the name (compressed when every character is below 256).

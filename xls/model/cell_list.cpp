@@ -5,6 +5,7 @@
 #include <cassert>
 #include <numeric>
 
+#include "cells/workbook_facts.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/model/formula_value.h"
 #include "xls/model/label_record.h"
@@ -58,15 +59,15 @@ void WriteMultiple(TRecordWriter& writer, uint16_t row, std::span<const TCell> c
   const bool isRk = cells.front().Kind == TCellKind::Rk;
   uint8_t data[4 + 6 * 256 + 2];
   uint8_t* p = data;
-  SetU16(p, row);
-  SetU16(p + 2, cells.front().Column);
+  cells::SetU16(p, row);
+  cells::SetU16(p + 2, cells.front().Column);
   p += 4;
   for (const TCell& cell : cells) {
-    SetU16(p, cell.XF);
-    if (isRk) SetU32(p + 2, static_cast<uint32_t>(cell.Payload));
+    cells::SetU16(p, cell.XF);
+    if (isRk) cells::SetU32(p + 2, static_cast<uint32_t>(cell.Payload));
     p += isRk ? 6 : 2;
   }
-  SetU16(p, cells.back().Column);
+  cells::SetU16(p, cells.back().Column);
   p += 2;
   writer.WriteRecord(isRk ? rid::MulRk : rid::MulBlank, {data, static_cast<size_t>(p - data)});
 }
@@ -124,7 +125,7 @@ TCellVariant TCellList::Value(const TCell& cell) const {
     case TCellKind::Blank:
       return {};
     case TCellKind::Rk:
-      return RKToDouble(static_cast<uint32_t>(cell.Payload));
+      return cells::RKToDouble(static_cast<uint32_t>(cell.Payload));
     case TCellKind::Number:
       return std::bit_cast<double>(cell.Payload);
     case TCellKind::BoolErr:
@@ -155,7 +156,7 @@ std::u16string TCellList::StoredReading(const TCell& cell) const {
 
 void TCellList::AddRowRecord(std::span<const uint8_t> data) {
   if (data.size() < TRowRecord::DataBytes) RaiseRecordInvalid(rid::Row);
-  TRowEntry& entry = Entry(GetU16(data.data()));
+  TRowEntry& entry = Entry(cells::GetU16(data.data()));
   if (entry.HasRecord) RaiseDuplicatedRow();
   entry.Record = TRowRecord(data);
   entry.Record.Data[8] = entry.Record.Data[9] = 0;
@@ -163,7 +164,7 @@ void TCellList::AddRowRecord(std::span<const uint8_t> data) {
 }
 
 void TCellList::Append(uint16_t row, const TCell& cell) {
-  if (cell.Column > MaxColumn) RaiseInvalidColumn(cell.Column);
+  if (cell.Column >= cells::XlsColumns) RaiseInvalidColumn(cell.Column);
   TRowEntry& entry = Entry(row);
   if (entry.Cells.capacity() == 0 && row < expected_.size()) entry.Cells.reserve(expected_[row]);
   if (!entry.Cells.empty() && entry.Cells.back().Column >= cell.Column) entry.Sorted = false;
@@ -184,16 +185,16 @@ void TCellList::AddCellData(uint16_t id, std::span<const uint8_t> data) {
     const bool isRk = id == rid::MulRk;
     const size_t step = isRk ? 6 : 2;
     if (data.size() < 6 + step || (data.size() - 6) % step != 0) RaiseRecordInvalid(id);
-    const uint16_t row = GetU16(d), first = GetU16(d + 2);
+    const uint16_t row = cells::GetU16(d), first = cells::GetU16(d + 2);
     const size_t count = (data.size() - 6) / step;
-    const uint16_t last = GetU16(d + data.size() - 2);
-    if (last > MaxColumn) RaiseInvalidColumn(last);
+    const uint16_t last = cells::GetU16(d + data.size() - 2);
+    if (last >= cells::XlsColumns) RaiseInvalidColumn(last);
     if (last < first || last - first + 1u != count) RaiseRecordInvalid(id);
     for (size_t i = 0; i < count; ++i) {
       const uint8_t* p = d + 4 + i * step;
       const auto column = static_cast<uint16_t>(first + i);
-      Append(row, isRk ? PlainCell(column, GetU16(p), TCellKind::Rk, GetU32(p + 2))
-                       : PlainCell(column, GetU16(p), TCellKind::Blank));
+      Append(row, isRk ? PlainCell(column, cells::GetU16(p), TCellKind::Rk, cells::GetU32(p + 2))
+                       : PlainCell(column, cells::GetU16(p), TCellKind::Blank));
     }
     return;
   }
@@ -219,13 +220,13 @@ void TCellList::AddCellData(uint16_t id, std::span<const uint8_t> data) {
       RaiseInternal("not a plain cell record");
   }
   if (data.size() < TCellRecord::MinDataSize(id)) RaiseRecordInvalid(id);
-  TCell cell = PlainCell(GetU16(d + 2), GetU16(d + 4), kind);
+  TCell cell = PlainCell(cells::GetU16(d + 2), cells::GetU16(d + 4), kind);
   switch (kind) {
     case TCellKind::Rk:
-      cell.Payload = GetU32(d + 6);
+      cell.Payload = cells::GetU32(d + 6);
       break;
     case TCellKind::Number:
-      cell.Payload = std::bit_cast<uint64_t>(GetDouble(d + 6));
+      cell.Payload = std::bit_cast<uint64_t>(cells::GetDouble(d + 6));
       break;
     case TCellKind::BoolErr:
       cell.BoolErrValue = d[6];
@@ -235,19 +236,19 @@ void TCellList::AddCellData(uint16_t id, std::span<const uint8_t> data) {
       if (!sst_) RaiseInternal("text cell without a string table");
       // The file's index of the string until the load ends: then all text
       // cells are looked up in one pass, whose lookups overlap in memory.
-      cell.Payload = GetU32(d + 6);
+      cell.Payload = cells::GetU32(d + 6);
       textIndices_ = true;
       break;
     }
     default:
       break;
   }
-  Append(GetU16(d), cell);
+  Append(cells::GetU16(d), cell);
 }
 
 void TCellList::AddCell(std::unique_ptr<TCellRecord> record) {
   if (record->DataSize() < TCellRecord::MinDataSize(record->Id)) RaiseRecordInvalid(record->Id);
-  if (record->Column() > MaxColumn) RaiseInvalidColumn(record->Column());
+  if (record->Column() >= cells::XlsColumns) RaiseInvalidColumn(record->Column());
   const uint16_t row = record->Row();
   TCell cell = PlainCell(record->Column(), record->XF(), TCellKind::Record);
   cell.Payload = Keep(std::move(record));
@@ -367,7 +368,7 @@ TXlsCellValue TCellList::GetValueX2(int64_t row, int64_t column, std::vector<TRT
 bool TCellList::MakeCell(const TCellVariant& value, uint16_t column, uint16_t xf,
                          uint16_t defaultXF, std::span<const TRTFRun> runs, TCell& cell) {
   if (const double* number = std::get_if<double>(&value)) {
-    if (std::optional<uint32_t> rk = DoubleToRK(*number))
+    if (std::optional<uint32_t> rk = cells::DoubleToRK(*number))
       cell = PlainCell(column, xf, TCellKind::Rk, *rk);
     else
       cell = PlainCell(column, xf, TCellKind::Number, std::bit_cast<uint64_t>(*number));
@@ -411,11 +412,11 @@ void TCellList::SetFormula(int64_t row, int64_t column, std::span<const uint8_t>
   // Row, column, XF, an 8-byte result, options (calculate on load), 4
   // reserved bytes, the token list's length and the tokens.
   std::vector<uint8_t> data(22 + tokens.size());
-  SetU16(data.data(), r);
-  SetU16(data.data() + 2, c);
-  SetU16(data.data() + 4, xf);
-  SetU16(data.data() + 14, 0x0002);
-  SetU16(data.data() + 20, static_cast<uint16_t>(tokens.size()));
+  cells::SetU16(data.data(), r);
+  cells::SetU16(data.data() + 2, c);
+  cells::SetU16(data.data() + 4, xf);
+  cells::SetU16(data.data() + 14, 0x0002);
+  cells::SetU16(data.data() + 20, static_cast<uint16_t>(tokens.size()));
   std::copy(tokens.begin(), tokens.end(), data.begin() + 22);
   ResetFormulaResult(data);
   std::unique_ptr<TBaseRecord> record = CreateRecord(rid::Formula, std::move(data));
@@ -518,25 +519,25 @@ void TCellList::WriteCell(TRecordWriter& writer, uint16_t row, const TCell& cell
   // Header and data built in place: a save writes hundreds of thousands.
   const size_t dataBytes = PlainDataBytes(cell.Kind);
   writer.WriteInPlace(4 + dataBytes, [&](uint8_t* record) {
-    SetU16(record, PlainId(cell.Kind));
-    SetU16(record + 2, static_cast<uint16_t>(dataBytes));
+    cells::SetU16(record, PlainId(cell.Kind));
+    cells::SetU16(record + 2, static_cast<uint16_t>(dataBytes));
     uint8_t* data = record + 4;
-    SetU16(data, row);
-    SetU16(data + 2, cell.Column);
-    SetU16(data + 4, cell.XF);
+    cells::SetU16(data, row);
+    cells::SetU16(data + 2, cell.Column);
+    cells::SetU16(data + 4, cell.XF);
     switch (cell.Kind) {
       case TCellKind::Rk:
-        SetU32(data + 6, static_cast<uint32_t>(cell.Payload));
+        cells::SetU32(data + 6, static_cast<uint32_t>(cell.Payload));
         break;
       case TCellKind::Number:
-        SetU64(data + 6, cell.Payload);
+        cells::SetU64(data + 6, cell.Payload);
         break;
       case TCellKind::BoolErr:
         data[6] = cell.BoolErrValue;
         data[7] = cell.BoolErrIsError;
         break;
       case TCellKind::Text:
-        SetU32(data + 6, sst_->SavedIndex(static_cast<int64_t>(cell.Payload)));
+        cells::SetU32(data + 6, sst_->SavedIndex(static_cast<int64_t>(cell.Payload)));
         break;
       default:
         break;
@@ -559,10 +560,10 @@ int64_t TCellList::TotalSize() const {
 void TCellList::SaveToStream(TRecordWriter& writer) const {
   const TCellRange range = Dimensions();
   uint8_t dimensions[14] = {};
-  SetU32(dimensions, range.Top);
-  SetU32(dimensions + 4, range.BottomPlusOne);
-  SetU16(dimensions + 8, range.Left);
-  SetU16(dimensions + 10, range.RightPlusOne);
+  cells::SetU32(dimensions, range.Top);
+  cells::SetU32(dimensions + 4, range.BottomPlusOne);
+  cells::SetU16(dimensions + 8, range.Left);
+  cells::SetU16(dimensions + 10, range.RightPlusOne);
   writer.WriteRecord(rid::Dimensions, dimensions);
 
   for (size_t block = range.Top; block < rows_.size(); block += RowBlock) {
@@ -572,8 +573,8 @@ void TCellList::SaveToStream(TRecordWriter& writer) const {
       const TRowRecord& record = rows_[row].Record;
       // The used columns are kept inside DIMENSIONS for the write only.
       std::array<uint8_t, TRowRecord::DataBytes> data = record.Data;
-      SetU16(data.data() + 2, std::max(record.FirstColumn(), range.Left));
-      SetU16(data.data() + 4, std::min(record.LastColumnPlusOne(), range.RightPlusOne));
+      cells::SetU16(data.data() + 2, std::max(record.FirstColumn(), range.Left));
+      cells::SetU16(data.data() + 4, std::min(record.LastColumnPlusOne(), range.RightPlusOne));
       writer.WriteRecord(rid::Row, data);
     }
     for (size_t row = block; row < end; ++row) {

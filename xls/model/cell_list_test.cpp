@@ -35,9 +35,9 @@ class CellList : public ::testing::Test {
     EXPECT_EQ(static_cast<int64_t>(out.size()), cells.TotalSize());
     std::vector<TRecordOnDisk> records;
     for (size_t i = 0; i + 4 <= out.size();) {
-      const uint16_t size = GetU16(out.data() + i + 2);
+      const uint16_t size = cells::GetU16(out.data() + i + 2);
       records.push_back(
-          {GetU16(out.data() + i), Bytes(out.begin() + i + 4, out.begin() + i + 4 + size)});
+          {cells::GetU16(out.data() + i), Bytes(out.begin() + i + 4, out.begin() + i + 4 + size)});
       i += 4 + size;
     }
     return records;
@@ -129,7 +129,7 @@ TEST_F(CellList, CellsReadOutOfColumnOrderAreFoundAfterSorting) {
     Bytes number = {0, 0, static_cast<uint8_t>(col), 0, 15, 0};
     const double value = col * 10.0 + (cells.RowCount() ? 1 : 0);
     number.resize(14);
-    SetDouble(number.data() + 6, value);
+    cells::SetDouble(number.data() + 6, value);
     cells.AddCellData(rid::Number, number);
   }
   // The text of a replaced cell goes back to the table.
@@ -225,7 +225,7 @@ TEST_F(CellList, NeighbouringRKsAndBlanksAreJoinedOnSave) {
   EXPECT_EQ(ids, (std::vector<uint16_t>{rid::Dimensions, rid::Row, rid::Row, rid::MulRk,
                                         rid::MulBlank, rid::Blank, rid::Number, rid::Rk}));
   EXPECT_EQ(records[3].Data.size(), 4u + 60 + 2);
-  EXPECT_EQ(GetU16(records[3].Data.data() + 64), 9);  // last column
+  EXPECT_EQ(cells::GetU16(records[3].Data.data() + 64), 9);  // last column
   EXPECT_EQ(records[4].Data, (Bytes{1, 0, 0, 0, 20, 0, 21, 0, 1, 0}));
   EXPECT_EQ(records[5].Data, (Bytes{1, 0, 3, 0, 22, 0}));
 }

@@ -15,8 +15,8 @@ namespace xls {
 class TCellRecord : public TBaseRowColRecord {
  public:
   using TBaseRowColRecord::TBaseRowColRecord;
-  uint16_t XF() const { return GetU16(Data.data() + 4); }
-  void SetXF(uint16_t xf) { SetU16(Data.data() + 4, xf); }
+  uint16_t XF() const { return cells::GetU16(Data.data() + 4); }
+  void SetXF(uint16_t xf) { cells::SetU16(Data.data() + 4, xf); }
   // The value as the layers above see it (a formula's cached result).
   virtual TCellVariant GetValue() const = 0;
 

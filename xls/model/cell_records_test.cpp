@@ -8,9 +8,9 @@
 #include <limits>
 #include <random>
 
+#include "cells/numfmt/builtin_formats.h"
 #include "core/error.h"
 #include "xls/biff/record_ids.h"
-#include "xls/numfmt/builtin_formats.h"
 #include "xls/model/col_info.h"
 
 namespace xls {
@@ -29,7 +29,7 @@ TEST(RK, DecodesEachForm) {
       {0x80000002, -536870912},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(std::bit_cast<uint64_t>(RKToDouble(c.rk)), std::bit_cast<uint64_t>(c.value))
+    EXPECT_EQ(std::bit_cast<uint64_t>(cells::RKToDouble(c.rk)), std::bit_cast<uint64_t>(c.value))
         << std::hex << c.rk;
   }
 }
@@ -50,7 +50,7 @@ TEST(RK, EncodesTheDoubleFormBeforeTheIntegerForm) {
       {1e308, std::nullopt},  // x 100 overflows: must stay a NUMBER
       {std::numeric_limits<double>::denorm_min(), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(DoubleToRK(c.value), c.rk) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(cells::DoubleToRK(c.value), c.rk) << c.value;
 }
 
 // Every RK the encoder chooses reads back as the very same double; checked
@@ -69,8 +69,8 @@ TEST(RK, ChosenFormsReadBackBitExactly) {
     values.push_back(static_cast<double>(static_cast<int32_t>(random())));
   }
   for (double v : values) {
-    if (std::optional<uint32_t> rk = DoubleToRK(v)) {
-      ASSERT_EQ(std::bit_cast<uint64_t>(RKToDouble(*rk)), std::bit_cast<uint64_t>(v)) << v;
+    if (std::optional<uint32_t> rk = cells::DoubleToRK(v)) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(cells::RKToDouble(*rk)), std::bit_cast<uint64_t>(v)) << v;
     }
   }
 }
@@ -140,18 +140,18 @@ TEST(BuiltinFormats, FollowTheTableAndTheLocaleShortDate) {
       {59, u""},
       {200, u""},
   };
-  for (const auto& c : cases) EXPECT_EQ(BuiltinFormat(c.id), c.code) << c.id;
-  EXPECT_EQ(BuiltinFormat(5, UsEnglishLocale()), u"\"$\"#,##0_);\\(\"$\"#,##0\\)");
+  for (const auto& c : cases) EXPECT_EQ(cells::BuiltinFormat(c.id), c.code) << c.id;
+  EXPECT_EQ(cells::BuiltinFormat(5, cells::UsEnglishLocale()), u"\"$\"#,##0_);\\(\"$\"#,##0\\)");
 
-  TLocaleSettings us = UsEnglishLocale();
-  EXPECT_EQ(BuiltinFormat(14, us), u"mm/dd/YYYY");
+  cells::TLocaleSettings us = cells::UsEnglishLocale();
+  EXPECT_EQ(cells::BuiltinFormat(14, us), u"mm/dd/YYYY");
   us.ShortDateFormat = u"dd.MM.yyyy";
   us.DateSeparator = u'.';
   us.TimeSeparator = u'.';
-  EXPECT_EQ(BuiltinFormat(22, us), u"dd.mm.YYYY hh.mm");
+  EXPECT_EQ(cells::BuiltinFormat(22, us), u"dd.mm.YYYY hh.mm");
   us.ShortDateFormat = u"ggg";
-  EXPECT_EQ(BuiltinFormat(14, us), u"mm/dd/YYYY");
-  EXPECT_EQ(BuiltinFormat(22, us), u"mm/dd/YYYY hh:mm");
+  EXPECT_EQ(cells::BuiltinFormat(14, us), u"mm/dd/YYYY");
+  EXPECT_EQ(cells::BuiltinFormat(22, us), u"mm/dd/YYYY hh:mm");
 }
 
 }  // namespace

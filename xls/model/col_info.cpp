@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "cells/workbook_facts.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/record_ids.h"
 #include "xls/model/sheet_errors.h"
@@ -22,13 +23,13 @@ bool ByColumn(const TColInfo& info, uint16_t column) {
 void TColInfoList::AddRecord(const TBaseRecord& colInfo) {
   const std::vector<uint8_t>& d = colInfo.Data;
   if (d.size() < 10) RaiseRecordInvalid(colInfo.Id);
-  const uint16_t first = GetU16(d.data());
-  const uint16_t last = std::min<uint16_t>(GetU16(d.data() + 2), MaxColumn);
+  const uint16_t first = cells::GetU16(d.data());
+  const uint16_t last = std::min<uint16_t>(cells::GetU16(d.data() + 2), cells::XlsColumns - 1);
   for (uint32_t c = first; c <= last; ++c) {
     TColInfo& info = Ensure(static_cast<uint16_t>(c), 0);
-    info.Width = GetU16(d.data() + 4);
-    info.XF = GetU16(d.data() + 6);
-    info.Options = GetU16(d.data() + 8);
+    info.Width = cells::GetU16(d.data() + 4);
+    info.XF = cells::GetU16(d.data() + 6);
+    info.Options = cells::GetU16(d.data() + 8);
   }
 }
 
@@ -71,11 +72,11 @@ int64_t TColInfoList::TotalSize() const {
 void TColInfoList::SaveToStream(TRecordWriter& writer) const {
   ForEachRun([&](const TColInfo& info, uint16_t last) {
     uint8_t d[ColInfoBytes] = {};
-    SetU16(d, info.Column);
-    SetU16(d + 2, last);
-    SetU16(d + 4, info.Width);
-    SetU16(d + 6, info.XF);
-    SetU16(d + 8, info.Options);
+    cells::SetU16(d, info.Column);
+    cells::SetU16(d + 2, last);
+    cells::SetU16(d + 4, info.Width);
+    cells::SetU16(d + 6, info.XF);
+    cells::SetU16(d + 8, info.Options);
     writer.WriteRecord(rid::ColInfo, d);
   });
 }

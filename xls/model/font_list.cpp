@@ -50,11 +50,11 @@ TTabulonFont FontFromRecord(const TBaseRecord& record) {
   const std::vector<uint8_t>& d = record.Data;
   if (d.size() < NameOffset + 2) RaiseRecordInvalid(record.Id);
   TTabulonFont font;
-  font.Size20 = GetU16(d.data());
-  const uint16_t options = GetU16(d.data() + 2);
-  font.ColorIndex = GetU16(d.data() + 4) - 7;
-  const uint16_t weight = GetU16(d.data() + 6);
-  const uint16_t escapement = GetU16(d.data() + 8);
+  font.Size20 = cells::GetU16(d.data());
+  const uint16_t options = cells::GetU16(d.data() + 2);
+  font.ColorIndex = cells::GetU16(d.data() + 4) - 7;
+  const uint16_t weight = cells::GetU16(d.data() + 6);
+  const uint16_t escapement = cells::GetU16(d.data() + 8);
   uint8_t style = 0;
   if (weight == Bold) style |= static_cast<uint8_t>(TFontStyle::Bold);
   if (options & 2) style |= static_cast<uint8_t>(TFontStyle::Italic);
@@ -74,14 +74,14 @@ TTabulonFont FontFromRecord(const TBaseRecord& record) {
 
 std::vector<uint8_t> FontRecordData(const TTabulonFont& font) {
   std::vector<uint8_t> d(NameOffset);
-  SetU16(d.data(), static_cast<uint16_t>(font.Size20));
-  SetU16(d.data() + 2,
-         (font.Has(TFontStyle::Italic) ? 2 : 0) | (font.Has(TFontStyle::StrikeOut) ? 8 : 0));
-  SetU16(d.data() + 4, static_cast<uint16_t>(font.ColorIndex + 7));
-  SetU16(d.data() + 6, font.Has(TFontStyle::Bold) ? Bold : Normal);
-  SetU16(d.data() + 8, font.Has(TFontStyle::Subscript)     ? 2
-                       : font.Has(TFontStyle::Superscript) ? 1
-                                                           : 0);
+  cells::SetU16(d.data(), static_cast<uint16_t>(font.Size20));
+  cells::SetU16(d.data() + 2,
+                (font.Has(TFontStyle::Italic) ? 2 : 0) | (font.Has(TFontStyle::StrikeOut) ? 8 : 0));
+  cells::SetU16(d.data() + 4, static_cast<uint16_t>(font.ColorIndex + 7));
+  cells::SetU16(d.data() + 6, font.Has(TFontStyle::Bold) ? Bold : Normal);
+  cells::SetU16(d.data() + 8, font.Has(TFontStyle::Subscript)     ? 2
+                              : font.Has(TFontStyle::Superscript) ? 1
+                                                                  : 0);
   d[10] = UnderlineByte(font.Underline);
   d[11] = font.Family;
   d[12] = font.CharSet;

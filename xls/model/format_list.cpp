@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "cells/numfmt/builtin_formats.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_cursor.h"
 #include "xls/biff/record_ids.h"
-#include "xls/numfmt/builtin_formats.h"
 
 namespace xls {
 
@@ -25,8 +25,8 @@ const std::vector<TFormatRecordList::TEntry>& TFormatRecordList::Entries() const
     TRecordCursor cursor(record, 2);
     std::vector<uint8_t> form;
     ReadRecordString(cursor, 2, form);
-    entries_.push_back(
-        {GetU16(record.Data.data()), DecodeText(form.data(), TStringLayout::Of(form.data(), 2))});
+    entries_.push_back({cells::GetU16(record.Data.data()),
+                        DecodeText(form.data(), TStringLayout::Of(form.data(), 2))});
   }
   // The first record of an id wins, as a search from the front would find it.
   std::stable_sort(entries_.begin(), entries_.end(),
@@ -40,19 +40,20 @@ std::u16string TFormatRecordList::GetFormat(uint16_t formatId) const {
   auto it = std::lower_bound(entries.begin(), entries.end(), formatId,
                              [](const TEntry& e, uint16_t id) { return e.Id < id; });
   if (it != entries.end() && it->Id == formatId) return it->Code;
-  return BuiltinFormat(formatId);
+  return cells::BuiltinFormat(formatId);
 }
 
 uint16_t TFormatRecordList::AddFormat(std::u16string_view code) {
   const std::vector<TEntry>& entries = Entries();
   for (const TEntry& e : entries)
     if (e.Code == code) return e.Id;
-  for (int id = 0; id < BuiltinFormatCount; ++id)
-    if (IsPortableBuiltinFormat(id) && BuiltinFormat(id) == code) return static_cast<uint16_t>(id);
+  for (int id = 0; id < cells::BuiltinFormatCount; ++id)
+    if (cells::IsPortableBuiltinFormat(id) && cells::BuiltinFormat(id) == code)
+      return static_cast<uint16_t>(id);
   const uint16_t id = static_cast<uint16_t>(
       std::max<int>(FirstCustomId, entries.empty() ? 0 : entries.back().Id + 1));
   std::vector<uint8_t> data(2);
-  SetU16(data.data(), id);
+  cells::SetU16(data.data(), id);
   EncodeRecordString(2, false, code, {}, data);
   Add(std::make_unique<TBaseRecord>(rid::Format, std::move(data)));
   return id;

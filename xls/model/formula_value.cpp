@@ -14,7 +14,7 @@ constexpr size_t FirstStringBytes = 8219;
 constexpr size_t ContinueBytes = 8218;
 
 bool Special(const std::vector<uint8_t>& f) {
-  return GetU16(f.data() + 12) == 0xFFFF;
+  return cells::GetU16(f.data() + 12) == 0xFFFF;
 }
 
 bool Wide(const std::u16string& text) {
@@ -34,7 +34,7 @@ bool FormulaHasTextResult(const std::vector<uint8_t>& formula) {
 }
 
 TCellVariant FormulaResult(const std::vector<uint8_t>& f, const std::u16string& text) {
-  if (!Special(f)) return GetDouble(f.data() + FormulaResultOffset);
+  if (!Special(f)) return cells::GetDouble(f.data() + FormulaResultOffset);
   switch (f[6]) {
     case 0:
       return text;
@@ -56,7 +56,7 @@ bool FormulaResultMissing(const std::vector<uint8_t>& f) {
 std::span<const uint8_t> FormulaTokens(const std::vector<uint8_t>& f) {
   constexpr size_t LengthOffset = 20, TokensOffset = 22;
   if (f.size() < TokensOffset) return {};
-  const size_t length = GetU16(f.data() + LengthOffset);
+  const size_t length = cells::GetU16(f.data() + LengthOffset);
   if (f.size() - TokensOffset < length) return {};
   return std::span<const uint8_t>(f).subspan(TokensOffset, length);
 }
@@ -64,7 +64,7 @@ std::span<const uint8_t> FormulaTokens(const std::vector<uint8_t>& f) {
 void ResetFormulaResult(std::vector<uint8_t>& f) {
   static constexpr uint8_t ErrorNull[8] = {2, 0, 0, 0, 0, 0, 0xFF, 0xFF};
   std::copy(std::begin(ErrorNull), std::end(ErrorNull), f.begin() + FormulaResultOffset);
-  SetU32(f.data() + 16, 0);
+  cells::SetU32(f.data() + 16, 0);
 }
 
 std::u16string StringRecordText(const TBaseRecord& record) {

@@ -13,7 +13,7 @@ TLabelSSTRecord::~TLabelSSTRecord() {
 
 void TLabelSSTRecord::AttachToSST(TSST& table) {
   if (Data.size() < DataBytes) RaiseErrorReadingRecord();
-  const int64_t entry = table.RefAt(GetU32(Data.data() + 6));
+  const int64_t entry = table.RefAt(cells::GetU32(Data.data() + 6));
   if (table_ && pSSTEntry >= 0) table_->Release(pSSTEntry);
   table_ = &table;
   pSSTEntry = entry;
@@ -30,10 +30,10 @@ TRichString TLabelSSTRecord::AsRichString() const {
 void TLabelSSTRecord::SaveToStream(TRecordWriter& writer) const {
   if (pSSTEntry < 0) RaiseInternal("LABELSST without a string");
   uint8_t head[4 + DataBytes];
-  SetU16(head, Id);
-  SetU16(head + 2, DataSize());
+  cells::SetU16(head, Id);
+  cells::SetU16(head + 2, DataSize());
   std::memcpy(head + 4, Data.data(), 6);
-  SetU32(head + 10, table_->SavedIndex(pSSTEntry));
+  cells::SetU32(head + 10, table_->SavedIndex(pSSTEntry));
   writer.Write(head, sizeof head);
   if (Data.size() > DataBytes) writer.Write(Data.data() + DataBytes, Data.size() - DataBytes);
   if (ContinueRecord()) ContinueRecord()->SaveToStream(writer);

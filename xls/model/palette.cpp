@@ -1,6 +1,6 @@
 #include "xls/model/palette.h"
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 
 namespace xls {
 

@@ -62,7 +62,7 @@ void TReferences::LoadExternSheet(const TBaseRecord& record) {
 uint16_t TReferences::AddSheet(uint16_t sheetCount, uint16_t firstSheet, uint16_t lastSheet) {
   if (localSupBook_ < 0) {
     std::vector<uint8_t> data(4);
-    SetU16(data.data(), sheetCount);
+    cells::SetU16(data.data(), sheetCount);
     data[2] = 0x01;
     data[3] = 0x04;
     AddSupBook(std::make_unique<TSupBookRecord>(rid::SupBook, std::move(data)));
@@ -87,7 +87,7 @@ int64_t TReferences::TotalSize() const {
 void TReferences::InsertSheets(uint16_t position, uint16_t count) {
   if (localSupBook_ < 0) return;
   TSupBookRecord* own = supBooks_[static_cast<size_t>(localSupBook_)];
-  SetU16(own->Data.data(), static_cast<uint16_t>(GetU16(own->Data.data()) + count));
+  cells::SetU16(own->Data.data(), static_cast<uint16_t>(cells::GetU16(own->Data.data()) + count));
   // 0xFFFE (the workbook) and 0xFFFF (a deleted sheet) name no sheet.
   auto shift = [&](uint16_t& sheet) {
     if (sheet >= position && sheet < 0xFFFE) sheet = static_cast<uint16_t>(sheet + count);
@@ -111,14 +111,14 @@ void TReferences::SaveToStream(TRecordWriter& writer) const {
     data.clear();
     if (first) {
       data.resize(2);
-      SetU16(data.data(), static_cast<uint16_t>(externSheets_.size()));
+      cells::SetU16(data.data(), static_cast<uint16_t>(externSheets_.size()));
     }
     const size_t end = std::min(externSheets_.size(), next + EntriesPerRecord);
     for (; next < end; ++next) {
       uint8_t bytes[EntryBytes];
-      SetU16(bytes, externSheets_[next].SupBook);
-      SetU16(bytes + 2, externSheets_[next].FirstSheet);
-      SetU16(bytes + 4, externSheets_[next].LastSheet);
+      cells::SetU16(bytes, externSheets_[next].SupBook);
+      cells::SetU16(bytes + 2, externSheets_[next].FirstSheet);
+      cells::SetU16(bytes + 4, externSheets_[next].LastSheet);
       data.insert(data.end(), bytes, bytes + EntryBytes);
     }
     writer.WriteRecord(first ? rid::ExternSheet : rid::Continue, data);

@@ -18,7 +18,7 @@ class TSupBookRecord : public TBaseRecord {
  public:
   using TBaseRecord::TBaseRecord;
   // The workbook's own SUPBOOK: 4 data bytes, 0x0401 at offset 2.
-  bool IsLocal() const { return Data.size() == 4 && GetU16(Data.data() + 2) == 0x0401; }
+  bool IsLocal() const { return Data.size() == 4 && cells::GetU16(Data.data() + 2) == 0x0401; }
   void AddExternName(std::unique_ptr<TBaseRecord> name) { externNames_.Add(std::move(name)); }
   void SaveToStream(TRecordWriter& writer) const override;
   int64_t TotalSize() const override { return TBaseRecord::TotalSize() + externNames_.TotalSize(); }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 
 namespace xls {
 
@@ -26,30 +26,32 @@ class TRowRecord {
   // Height 255, byte 13 = 1, XF 15, everything else 0.
   static TRowRecord Standard(uint16_t row) {
     TRowRecord record;
-    SetU16(record.Data.data(), row);
-    SetU16(record.Data.data() + 6, 255);
+    cells::SetU16(record.Data.data(), row);
+    cells::SetU16(record.Data.data() + 6, 255);
     record.Data[13] = 1;
-    SetU16(record.Data.data() + 14, DefaultXF);
+    cells::SetU16(record.Data.data() + 14, DefaultXF);
     return record;
   }
 
-  uint16_t Row() const { return GetU16(Data.data()); }
-  uint16_t FirstColumn() const { return GetU16(Data.data() + 2); }
-  uint16_t LastColumnPlusOne() const { return GetU16(Data.data() + 4); }
+  uint16_t Row() const { return cells::GetU16(Data.data()); }
+  uint16_t FirstColumn() const { return cells::GetU16(Data.data() + 2); }
+  uint16_t LastColumnPlusOne() const { return cells::GetU16(Data.data() + 4); }
   void SetColumns(uint16_t first, uint16_t lastPlusOne) {
-    SetU16(Data.data() + 2, first);
-    SetU16(Data.data() + 4, lastPlusOne);
+    cells::SetU16(Data.data() + 2, first);
+    cells::SetU16(Data.data() + 4, lastPlusOne);
   }
-  uint16_t Height() const { return GetU16(Data.data() + 6); }
+  uint16_t Height() const { return cells::GetU16(Data.data() + 6); }
   // Sets the height and marks it as set by hand.
   void SetHeight(uint16_t twips) {
-    SetU16(Data.data() + 6, twips);
+    cells::SetU16(Data.data() + 6, twips);
     Data[12] |= 0x40;
   }
   bool Hidden() const { return Data[12] & 0x20; }
   bool HasFormat() const { return Data[12] & 0x80; }
   // The row's XF when it has its own format, else 15.
-  uint16_t RowFormat() const { return HasFormat() ? GetU16(Data.data() + 14) & 0x0FFF : DefaultXF; }
+  uint16_t RowFormat() const {
+    return HasFormat() ? cells::GetU16(Data.data() + 14) & 0x0FFF : DefaultXF;
+  }
   // A row that says more than "a row with cells": its options are not the standard ones.
   bool IsModified() const { return Data[12] != 0 || Data[13] != 1; }
 

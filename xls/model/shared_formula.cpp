@@ -23,12 +23,14 @@ struct TCell {
 // A row u16 and a column u16 whose bit 15 marks a relative row, bit 14 a
 // relative column, bits 0-7 the column: offsets become positions.
 void MakeAbsolute(uint8_t* rowField, uint8_t* columnField, TCell cell) {
-  const uint16_t column = GetU16(columnField);
+  const uint16_t column = cells::GetU16(columnField);
   if (column & 0x8000)
-    SetU16(rowField, static_cast<uint16_t>(cell.Row + static_cast<int16_t>(GetU16(rowField))));
+    cells::SetU16(rowField,
+                  static_cast<uint16_t>(cell.Row + static_cast<int16_t>(cells::GetU16(rowField))));
   if (column & 0x4000) {
     const auto offset = static_cast<int8_t>(column & 0xFF);
-    SetU16(columnField, static_cast<uint16_t>((column & 0xFF00) | ((cell.Column + offset) & 0xFF)));
+    cells::SetU16(columnField,
+                  static_cast<uint16_t>((column & 0xFF00) | ((cell.Column + offset) & 0xFF)));
   }
 }
 
@@ -75,7 +77,7 @@ void ConvertTokens(uint8_t* p, uint8_t* end, TCell cell) {
         break;
       case 0x19:  // ptgAttr: kind u8, data u16; a choose carries (data + 1) jump offsets
         need(3);
-        size = 3 + ((p[0] & 0x04) ? (GetU16(p + 1) + 1u) * 2 : 0);
+        size = 3 + ((p[0] & 0x04) ? (cells::GetU16(p + 1) + 1u) * 2 : 0);
         break;
       case 0x1C:
       case 0x1D:
@@ -159,9 +161,9 @@ void ConvertTokens(uint8_t* p, uint8_t* end, TCell cell) {
 }  // namespace
 
 std::optional<std::pair<uint16_t, uint16_t>> SharedFormulaKey(const std::vector<uint8_t>& formula) {
-  if (formula.size() != 27 || GetU16(formula.data() + 20) != 5 || formula[22] != 0x01)
+  if (formula.size() != 27 || cells::GetU16(formula.data() + 20) != 5 || formula[22] != 0x01)
     return std::nullopt;
-  return std::make_pair(GetU16(formula.data() + 23), GetU16(formula.data() + 25));
+  return std::make_pair(cells::GetU16(formula.data() + 23), cells::GetU16(formula.data() + 25));
 }
 
 std::vector<uint8_t> ExpandSharedFormula(const std::vector<uint8_t>& formula,
@@ -169,11 +171,11 @@ std::vector<uint8_t> ExpandSharedFormula(const std::vector<uint8_t>& formula,
   const std::vector<uint8_t>& shared = shrfmla.Data;
   if (formula.size() < FormulaTokensOffset || shared.size() < SharedTokensOffset)
     RaiseRecordsInvalid();
-  const TCell cell{GetU16(formula.data()), GetU16(formula.data() + 2)};
-  if (cell.Row < GetU16(shared.data()) || cell.Row > GetU16(shared.data() + 2) ||
+  const TCell cell{cells::GetU16(formula.data()), cells::GetU16(formula.data() + 2)};
+  if (cell.Row < cells::GetU16(shared.data()) || cell.Row > cells::GetU16(shared.data() + 2) ||
       cell.Column < shared[4] || cell.Column > shared[5])
     RaiseRecordsInvalid();
-  const size_t tokens = GetU16(shared.data() + 8);
+  const size_t tokens = cells::GetU16(shared.data() + 8);
   if (SharedTokensOffset + tokens > shared.size()) RaiseRecordsInvalid();
 
   std::vector<uint8_t> data(formula.begin(), formula.begin() + 20);

@@ -31,15 +31,16 @@ void TSheet::CheckLoaded() const {
 
 bool TSheet::Selected() const {
   const TBaseRecord* window2 = FindRecord(rid::Window2);
-  return window2 && window2->DataSize() >= 2 && (GetU16(window2->Data.data()) & Window2Selected);
+  return window2 && window2->DataSize() >= 2 &&
+         (cells::GetU16(window2->Data.data()) & Window2Selected);
 }
 
 void TSheet::SetSelected(bool selected) {
   TBaseRecord* window2 = FindRecord(rid::Window2);
   if (!window2 || window2->DataSize() < 2) return;
-  uint16_t flags = GetU16(window2->Data.data());
+  uint16_t flags = cells::GetU16(window2->Data.data());
   flags = selected ? flags | Window2Selected : flags & ~Window2Selected;
-  SetU16(window2->Data.data(), flags);
+  cells::SetU16(window2->Data.data(), flags);
 }
 
 std::u16string TSheet::CodeName() const {

@@ -5,10 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "cells/coding.h"
+#include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_ids.h"
-#include "xls/coding.h"
 #include "xls/drawing/drawing_writer.h"
 #include "xls/drawing/escher_record.h"
 #include "xls/model/sheet_errors.h"
@@ -62,7 +63,7 @@ std::vector<TChunk> DrawingChunks(const TBaseRecordList& drawing) {
 // Writes a u32 at a position of the Escher stream into the records holding it.
 void PatchU32(const std::vector<TChunk>& chunks, size_t offset, uint32_t value) {
   uint8_t bytes[4];
-  SetU32(bytes, value);
+  cells::SetU32(bytes, value);
   for (size_t i = 0; i < 4; ++i) {
     const size_t at = offset + i;
     auto chunk = std::upper_bound(chunks.begin(), chunks.end(), at,
@@ -75,8 +76,9 @@ void PatchU32(const std::vector<TChunk>& chunks, size_t offset, uint32_t value) 
 uint16_t NextObjectId(const TBaseRecordList& drawing) {
   uint16_t last = 0;
   ForEachOwnRecord(drawing, [&](size_t, TBaseRecord* record) {
-    if (record->Id == rid::Obj && record->DataSize() >= 8 && GetU16(record->Data.data()) == FtCmo)
-      last = std::max(last, GetU16(record->Data.data() + 6));
+    if (record->Id == rid::Obj && record->DataSize() >= 8 &&
+        cells::GetU16(record->Data.data()) == FtCmo)
+      last = std::max(last, cells::GetU16(record->Data.data() + 6));
   });
   return static_cast<uint16_t>(last + 1);
 }
@@ -151,7 +153,7 @@ void AddShape(TBaseRecordList& drawing, TDrawingGroupWriter& group, const TMakeS
     RaiseBadDrawing();
 
   const uint32_t shapeId =
-      group.NextShapeId(fdg->Inst, GetU32(fdg->Body.data() + escher::DgSpidCur));
+      group.NextShapeId(fdg->Inst, cells::GetU32(fdg->Body.data() + escher::DgSpidCur));
   TShapeRecords records = make(shapeId, NextObjectId(drawing));
   size_t shapeSize = 0;
   for (const auto& record : records)
@@ -162,7 +164,7 @@ void AddShape(TBaseRecordList& drawing, TDrawingGroupWriter& group, const TMakeS
   PatchU32(chunks, StreamOffset(*spgr, stream) + 4,
            static_cast<uint32_t>(spgr->Body.size() + shapeSize));
   const size_t fdgBody = StreamOffset(*fdg, stream) + escher::HeaderSize;
-  PatchU32(chunks, fdgBody + escher::DgCsp, GetU32(fdg->Body.data() + escher::DgCsp) + 1);
+  PatchU32(chunks, fdgBody + escher::DgCsp, cells::GetU32(fdg->Body.data() + escher::DgCsp) + 1);
   PatchU32(chunks, fdgBody + escher::DgSpidCur, shapeId);
 
   size_t at = drawing.Count();
@@ -211,18 +213,18 @@ void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t c
   if (sheetIndex >= book.SheetCount() || !book.IsWorksheet(sheetIndex))
     throw core::EVarnelError("Comments can only be added to a worksheet");
   CheckRowCol(row, column);
-  if (text.size() > MaxTextLength || author.size() > MaxAuthorLength)
+  if (text.size() > cells::MaxCellText || author.size() > MaxAuthorLength)
     throw core::EVarnelError("The comment is too long");
   auto& sheet = static_cast<TWorkSheet&>(book.Sheet(sheetIndex));
   TWorkbookGlobals& globals = book.Globals();
   TDrawingGroupWriter group(globals.DrawingGroupBytes());
   // The box: right of the cell, from the row above, two columns by four rows.
   const uint16_t top = row > 0 ? static_cast<uint16_t>(row - 1) : 0;
-  const uint16_t left = static_cast<uint16_t>(std::min<int>(column + 1, MaxColumn));
+  const uint16_t left = static_cast<uint16_t>(std::min<int>(column + 1, cells::XlsColumns - 1));
   const TClientAnchor box{0, left,
                           0, top,
-                          0, static_cast<uint16_t>(std::min<int>(left + 2, MaxColumn)),
-                          0, static_cast<uint16_t>(std::min<int>(top + 4, MaxRow)),
+                          0, static_cast<uint16_t>(std::min<int>(left + 2, cells::XlsColumns - 1)),
+                          0, static_cast<uint16_t>(std::min<int>(top + 4, cells::XlsRows - 1)),
                           0};
   uint16_t objectId = 0;
   AddShape(sheet.Drawing(), group, [&](uint32_t shapeId, uint16_t id) {
@@ -230,9 +232,9 @@ void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t c
     std::vector<uint8_t> shape = CommentShape(shapeId, box, shown);
     const auto textbox = shape.end() - static_cast<std::ptrdiff_t>(escher::HeaderSize);
     std::vector<uint8_t> noteId(text.size() * 2 + 4);
-    for (size_t i = 0; i < text.size(); ++i) SetU16(&noteId[2 * i], text[i]);
-    SetU16(&noteId[text.size() * 2], row);
-    SetU16(&noteId[text.size() * 2 + 2], column);
+    for (size_t i = 0; i < text.size(); ++i) cells::SetU16(&noteId[2 * i], text[i]);
+    cells::SetU16(&noteId[text.size() * 2], row);
+    cells::SetU16(&noteId[text.size() * 2 + 2], column);
     TShapeRecords records;
     records.push_back(Make(rid::MsoDrawing, std::vector<uint8_t>(shape.begin(), textbox)));
     records.push_back(Make(rid::Obj, CommentObjData(id, BlipUid(noteId))));
@@ -244,7 +246,7 @@ void SetCellComment(TWorkbook& book, size_t sheetIndex, uint16_t row, uint16_t c
   // string with a 2-byte count, and a pad byte.
   std::vector<uint8_t> note;
   for (uint16_t field : {row, column, uint16_t(shown ? 0x0002 : 0), objectId})
-    AppendU16(note, field);
+    cells::AppendU16(note, field);
   EncodeRecordString(2, false, author, {}, note);
   note.push_back(0);
   sheet.Notes().Add(Make(rid::Note, std::move(note)));

@@ -40,14 +40,14 @@ Bytes Bmp() {
   Bytes bmp(54 + 16);
   bmp[0] = 'B';
   bmp[1] = 'M';
-  SetU32(&bmp[2], static_cast<uint32_t>(bmp.size()));
-  SetU32(&bmp[10], 54);
-  SetU32(&bmp[14], 40);
-  SetU32(&bmp[18], 2);
-  SetU32(&bmp[22], 2);
-  SetU16(&bmp[26], 1);
-  SetU16(&bmp[28], 24);
-  SetU32(&bmp[34], 16);
+  cells::SetU32(&bmp[2], static_cast<uint32_t>(bmp.size()));
+  cells::SetU32(&bmp[10], 54);
+  cells::SetU32(&bmp[14], 40);
+  cells::SetU32(&bmp[18], 2);
+  cells::SetU32(&bmp[22], 2);
+  cells::SetU16(&bmp[26], 1);
+  cells::SetU16(&bmp[28], 24);
+  cells::SetU32(&bmp[34], 16);
   for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = static_cast<uint8_t>(i * 37);
   return bmp;
 }

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "cells/coding.h"
 #include "core/keyed_hash.h"
 #include "core/run_both.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_cursor.h"
 #include "xls/biff/record_ids.h"
-#include "xls/coding.h"
 
 namespace xls {
 
@@ -144,7 +144,8 @@ void TSST::EndLoad() {
   // The list is still in file order here, and so is the pool: one pass.
   for (size_t i = 0; i < loadRefs_.size(); ++i)
     if (loadRefs_[i] > 0)
-      SetU32(Prefix(list_[i]) + OfsRefs, GetU32(Prefix(list_[i]) + OfsRefs) + loadRefs_[i]);
+      cells::SetU32(Prefix(list_[i]) + OfsRefs,
+                    cells::GetU32(Prefix(list_[i]) + OfsRefs) + loadRefs_[i]);
   decltype(loadRefs_)().swap(loadRefs_);
 }
 
@@ -247,17 +248,17 @@ int64_t TSST::AddString(std::u16string_view text, std::span<const TRTFRun> runs)
 }
 
 void TSST::AddRef(int64_t entry) {
-  SetU32(Prefix(entry) + OfsRefs, GetU32(Prefix(entry) + OfsRefs) + 1);
+  cells::SetU32(Prefix(entry) + OfsRefs, cells::GetU32(Prefix(entry) + OfsRefs) + 1);
 }
 
 void TSST::Release(int64_t entry) {
   EndLoad();
   const uint32_t refs = RefCount(entry);
-  if (refs > 0) SetU32(Prefix(entry) + OfsRefs, refs - 1);
+  if (refs > 0) cells::SetU32(Prefix(entry) + OfsRefs, refs - 1);
 }
 
 uint32_t TSST::RefCount(int64_t entry) const {
-  uint32_t refs = GetU32(Prefix(entry) + OfsRefs);
+  uint32_t refs = cells::GetU32(Prefix(entry) + OfsRefs);
   if (!loadRefs_.empty()) {
     // Loaded entries lie in the list in pool order until EndLoad.
     assert(loadRefs_.size() <= list_.size());
@@ -280,7 +281,8 @@ void TSST::AppendText(int64_t entry, std::u16string& out) const {
   else if constexpr (std::endian::native == std::endian::little)
     std::memcpy(dest, p, 2 * static_cast<size_t>(layout.StrLen));
   else
-    for (uint32_t i = 0; i < layout.StrLen; ++i) dest[i] = static_cast<char16_t>(GetU16(p + 2 * i));
+    for (uint32_t i = 0; i < layout.StrLen; ++i)
+      dest[i] = static_cast<char16_t>(cells::GetU16(p + 2 * i));
 }
 
 std::u16string TSST::GetText(int64_t entry) const {
@@ -302,7 +304,7 @@ std::u16string TSST::Reading(int64_t entry) const {
 }
 
 uint32_t TSST::SavedIndex(int64_t entry) const {
-  return GetU32(Prefix(entry) + OfsIndex);
+  return cells::GetU32(Prefix(entry) + OfsIndex);
 }
 
 void TSST::FixRefs() {
@@ -314,7 +316,7 @@ void TSST::FixRefs() {
   index_.reset();
   Sort();
   for (size_t i = 0; i < list_.size(); ++i)
-    SetU32(Prefix(list_[i]) + OfsIndex, static_cast<uint32_t>(i));
+    cells::SetU32(Prefix(list_[i]) + OfsIndex, static_cast<uint32_t>(i));
 }
 
 int64_t TSST::TotalSize() const {
@@ -334,8 +336,8 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
   const int64_t base = writer ? writer->Position() : 0;
   uint16_t id = rid::Sst;
   auto finishRecord = [&] {
-    SetU16(buffer, id);
-    SetU16(buffer + 2, static_cast<uint16_t>(used - 4));
+    cells::SetU16(buffer, id);
+    cells::SetU16(buffer + 2, static_cast<uint16_t>(used - 4));
     if (writer) writer->Write(buffer, used);
     written += static_cast<int64_t>(used);
     used = 4;
@@ -349,8 +351,8 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
     totalRefs += RefCount(entry);
   }
   used = 4;
-  SetU32(buffer + 4, totalRefs);
-  SetU32(buffer + 8, static_cast<uint32_t>(list_.size()));
+  cells::SetU32(buffer + 4, totalRefs);
+  cells::SetU32(buffer + 8, static_cast<uint32_t>(list_.size()));
   used = 12;
 
   for (int64_t entry : list_) {
@@ -358,8 +360,8 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
     const TStringLayout layout = TStringLayout::Of(form, 2);
     if (free() < MinFreeForString) finishRecord();
     if (writer) {
-      SetU32(Prefix(entry) + OfsStreamPos, static_cast<uint32_t>(base + written + used));
-      SetU16(Prefix(entry) + OfsRecordOffset, static_cast<uint16_t>(used));
+      cells::SetU32(Prefix(entry) + OfsStreamPos, static_cast<uint32_t>(base + written + used));
+      cells::SetU16(Prefix(entry) + OfsRecordOffset, static_cast<uint16_t>(used));
     }
     // A string that fits whole goes as it stands, unless it is a 16-bit one
     // that may be written compressed (its first character fits 8 bits):
@@ -400,7 +402,7 @@ int64_t TSST::WriteSST(TRecordWriter* writer) {
       // A surrogate pair is never split over two records: readers such as
       // xlrd decode each record's characters on their own.
       if (fitWide < remaining && fitWide > 1) {
-        const uint16_t last = GetU16(chars + 2 * (done + fitWide - 1));
+        const uint16_t last = cells::GetU16(chars + 2 * (done + fitWide - 1));
         if (last >= 0xD800 && last <= 0xDBFF) --fitWide;
       }
       const uint32_t limit = static_cast<uint32_t>(std::min<size_t>(remaining, f));
@@ -441,12 +443,12 @@ void TSST::WriteExtSST(TRecordWriter& writer) const {
   const size_t strings = list_.size();
   const uint16_t bucketSize = ExtSstBucketSize(strings);
   std::vector<uint8_t> data(2 + 8 * ExtSstBuckets(strings));
-  SetU16(data.data(), bucketSize);
+  cells::SetU16(data.data(), bucketSize);
   uint8_t* p = data.data() + 2;
   for (size_t i = 0; i < strings; i += bucketSize, p += 8) {
-    SetU32(p, GetU32(Prefix(list_[i]) + OfsStreamPos));
-    SetU16(p + 4, GetU16(Prefix(list_[i]) + OfsRecordOffset));
-    SetU16(p + 6, 0);
+    cells::SetU32(p, cells::GetU32(Prefix(list_[i]) + OfsStreamPos));
+    cells::SetU16(p + 4, cells::GetU16(Prefix(list_[i]) + OfsRecordOffset));
+    cells::SetU16(p + 6, 0);
   }
   writer.WriteRecord(rid::ExtSst, data);
 }

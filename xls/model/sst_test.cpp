@@ -103,7 +103,7 @@ TEST(SST, ExtSstBuckets) {
       table.AddString(u"s" + std::u16string(1, char16_t(0x4E00 + i)));
     const TRecord extSst = Saved(table).back();
     ASSERT_EQ(extSst.Id, rid::ExtSst);
-    EXPECT_EQ(GetU16(extSst.Data.data()), bucketSize);
+    EXPECT_EQ(cells::GetU16(extSst.Data.data()), bucketSize);
     EXPECT_EQ(extSst.Data.size(), 2u + 8 * buckets);
   }
 }

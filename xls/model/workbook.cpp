@@ -72,7 +72,7 @@ void TWorkbook::LoadFromBytes(std::span<const uint8_t> stream) {
   while (!reader.NextEof(3) && header.Id != 0) {
     std::unique_ptr<TBaseRecord> record = reader.LoadRecord(header);
     if (record->Id == rid::Bof) {
-      const uint16_t type = record->DataSize() >= 4 ? GetU16(record->Data.data() + 2) : 0;
+      const uint16_t type = record->DataSize() >= 4 ? cells::GetU16(record->Data.data() + 2) : 0;
       if (type == BofGlobals) {
         // A second globals section would free the strings loaded sheets use.
         if (globalsLoaded) RaiseRecordsInvalid();

@@ -18,7 +18,7 @@ constexpr size_t OfsSelectedTabs = 14;
 constexpr size_t Window1Size = 16;
 
 bool FlagRecordSet(const TBaseRecord* record) {
-  return record && record->DataSize() >= 2 && GetU16(record->Data.data()) != 0;
+  return record && record->DataSize() >= 2 && cells::GetU16(record->Data.data()) != 0;
 }
 
 }  // namespace
@@ -188,37 +188,37 @@ void TWorkbookGlobals::InsertSheet(size_t index) {
   for (size_t i = 0; i < FNames.Count(); ++i) {
     TBaseRecord& name = *FNames[i];
     if (name.DataSize() < 10) continue;
-    const uint16_t sheet = GetU16(name.Data.data() + 8);
-    if (sheet > index) SetU16(name.Data.data() + 8, static_cast<uint16_t>(sheet + 1));
+    const uint16_t sheet = cells::GetU16(name.Data.data() + 8);
+    if (sheet > index) cells::SetU16(name.Data.data() + 8, static_cast<uint16_t>(sheet + 1));
   }
   if (FWindow1 && FWindow1->DataSize() >= Window1Size && ActiveSheet() >= index)
-    SetU16(FWindow1->Data.data() + OfsActiveSheet, static_cast<uint16_t>(ActiveSheet() + 1));
+    cells::SetU16(FWindow1->Data.data() + OfsActiveSheet, static_cast<uint16_t>(ActiveSheet() + 1));
 }
 
 size_t TWorkbookGlobals::ActiveSheet() const {
   if (!FWindow1 || FWindow1->DataSize() < Window1Size) return 0;
-  return GetU16(FWindow1->Data.data() + OfsActiveSheet);
+  return cells::GetU16(FWindow1->Data.data() + OfsActiveSheet);
 }
 
 void TWorkbookGlobals::SetActiveSheet(size_t index) {
   CheckSheet(index);
   if (!FWindow1 || FWindow1->DataSize() < Window1Size) return;
   uint8_t* data = FWindow1->Data.data();
-  SetU16(data + OfsActiveSheet, static_cast<uint16_t>(index));
-  SetU16(data + OfsFirstVisibleTab, 0);
-  SetU16(data + OfsSelectedTabs, 1);
+  cells::SetU16(data + OfsActiveSheet, static_cast<uint16_t>(index));
+  cells::SetU16(data + OfsFirstVisibleTab, 0);
+  cells::SetU16(data + OfsSelectedTabs, 1);
 }
 
 void TWorkbookGlobals::SetFirstSheetVisible(size_t index) {
   if (!FWindow1 || FWindow1->DataSize() < Window1Size) return;
-  SetU16(FWindow1->Data.data() + OfsFirstVisibleTab, static_cast<uint16_t>(index));
+  cells::SetU16(FWindow1->Data.data() + OfsFirstVisibleTab, static_cast<uint16_t>(index));
 }
 
 void TWorkbookGlobals::FixWindow1() {
   if (!FWindow1 || FWindow1->DataSize() < Window1Size) return;
   uint8_t* data = FWindow1->Data.data();
   for (size_t at : {OfsWidth, OfsHeight})
-    if (GetU16(data + at) == 0) SetU16(data + at, 1);
+    if (cells::GetU16(data + at) == 0) cells::SetU16(data + at, 1);
 }
 
 bool TWorkbookGlobals::Is1904() const {

@@ -152,11 +152,11 @@ TEST(WorkbookSave, DropsIndexesAndRebuildsExtSst) {
   EXPECT_EQ(records[split + 2].Data, (Bytes{5, 6}));
   // The BOUNDSHEET offset names the sheet's BOF, and the cell its new index.
   auto bound = std::find(ids.begin(), ids.end(), rid::BoundSheet) - ids.begin();
-  const uint32_t offset = GetU32(records[bound].Data.data());
-  EXPECT_EQ(GetU16(&saved[offset]), rid::Bof);
-  EXPECT_EQ(GetU16(&saved[offset + 6]), 0x0010);
+  const uint32_t offset = cells::GetU32(records[bound].Data.data());
+  EXPECT_EQ(cells::GetU16(&saved[offset]), rid::Bof);
+  EXPECT_EQ(cells::GetU16(&saved[offset + 6]), 0x0010);
   auto label = std::find(ids.begin(), ids.end(), rid::LabelSst) - ids.begin();
-  EXPECT_EQ(GetU32(records[label].Data.data() + 6), 0u);
+  EXPECT_EQ(cells::GetU32(records[label].Data.data() + 6), 0u);
 }
 
 TEST(WorkbookSave, VisibleAndSelectedSheets) {
@@ -184,7 +184,7 @@ TEST(WorkbookSave, VisibleAndSelectedSheets) {
   const Bytes saved = SaveStream(workbook);
   const TRecord window1 = Records(saved)[1];
   ASSERT_EQ(window1.Id, rid::Window1);
-  EXPECT_EQ(GetU16(window1.Data.data() + 12), 1);
+  EXPECT_EQ(cells::GetU16(window1.Data.data() + 12), 1);
 
   // SetActiveSheet selects one sheet alone.
   workbook.SetActiveSheet(2);
@@ -297,7 +297,7 @@ TEST(WorkbookInsert, EmptySheetsKeepReferencesAndNamesOnTheirSheets) {
   EXPECT_EQ(globals.References().ExternSheets(),
             (std::vector<TExternSheetEntry>{{0, 0, 0}, {0, 3, 3}, {0, 0, 0xFFFE}}));
   EXPECT_EQ(globals.References().SupBook(0)->Data, Cat({U16(5), Bytes{0x01, 0x04}}));
-  EXPECT_EQ(GetU16(globals.Names()[0]->Data.data() + 8), 4);  // still the sheet "Data"
+  EXPECT_EQ(cells::GetU16(globals.Names()[0]->Data.data() + 8), 4);  // still the sheet "Data"
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(again.Sheet(i).Selected(), i == 0) << i;
   EXPECT_EQ(again.Sheet(1).IsWorksheet(), true);
   EXPECT_NE(static_cast<TWorkSheet&>(again.Sheet(3)).Cells().Cell(0, 0), nullptr);

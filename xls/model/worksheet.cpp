@@ -1,5 +1,6 @@
 #include "xls/model/worksheet.h"
 
+#include "cells/workbook_facts.h"
 #include "xls/biff/biff_errors.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_ids.h"
@@ -27,14 +28,14 @@ std::unique_ptr<TCellRecord> AsCell(std::unique_ptr<TBaseRecord> record) {
 // first column, last column (u16 each) per range.
 size_t MergedCount(const TBaseRecord& record) {
   if (record.DataSize() < 2) RaiseRecordInvalid(record.Id);
-  const size_t count = GetU16(record.Data.data());
+  const size_t count = cells::GetU16(record.Data.data());
   if (2 + 8 * count > record.Data.size()) RaiseRecordInvalid(record.Id);
   return count;
 }
 
 TXlsCellRange MergedRange(const TBaseRecord& record, size_t i) {
   const uint8_t* p = record.Data.data() + 2 + 8 * i;
-  return {GetU16(p + 4), GetU16(p), GetU16(p + 6), GetU16(p + 2)};
+  return {cells::GetU16(p + 4), cells::GetU16(p), cells::GetU16(p + 6), cells::GetU16(p + 2)};
 }
 
 // The number of cells each row gets from the cell records of a section, and
@@ -77,13 +78,13 @@ TCellList::TCellCounts CellsPerRow(TRecordHeader header, std::span<const uint8_t
     }
     if (depth < 0) break;
     if ((cells > 0 || header.Id == rid::Row) && header.Size >= 2) {
-      const uint16_t row = GetU16(data);
+      const uint16_t row = cells::GetU16(data);
       if (row >= counts.size()) counts.resize(row + size_t{1});
       counts[row] += static_cast<uint32_t>(cells);
     }
     at += header.Size;
     if (rest.size() - at < 4) break;
-    header = {GetU16(rest.data() + at), GetU16(rest.data() + at + 2)};
+    header = {cells::GetU16(rest.data() + at), cells::GetU16(rest.data() + at + 2)};
     at += 4;
   }
   return counts;
@@ -160,21 +161,21 @@ void TWorkSheet::LoadFromStream(TRecordReader& reader, TRecordHeader& header,
         break;
       case rid::DefColWidth:
         if (record->DataSize() < 2) RaiseRecordInvalid(id);
-        if (GetU16(record->Data.data()) > 255) SetU16(record->Data.data(), 255);
-        lastDefColWidth = GetU16(record->Data.data());
+        if (cells::GetU16(record->Data.data()) > 255) cells::SetU16(record->Data.data(), 255);
+        lastDefColWidth = cells::GetU16(record->Data.data());
         if (!(standardWidthTaken && lastDefColWidth == 8))
           FDefColWidth = static_cast<uint16_t>(DefColWidthUnit * lastDefColWidth);
         misc->Add(std::move(record));
         break;
       case rid::StandardWidth:
         if (record->DataSize() < 2) RaiseRecordInvalid(id);
-        if (lastDefColWidth == 8) FDefColWidth = GetU16(record->Data.data());
+        if (lastDefColWidth == 8) FDefColWidth = cells::GetU16(record->Data.data());
         standardWidthTaken = true;
         misc->Add(std::move(record));
         break;
       case rid::DefaultRowHeight:
         if (record->DataSize() < 4) RaiseRecordInvalid(id);
-        FDefRowHeight = GetU16(record->Data.data() + 2);
+        FDefRowHeight = cells::GetU16(record->Data.data() + 2);
         misc->Add(std::move(record));
         break;
       case rid::MsoDrawing:
@@ -343,7 +344,7 @@ uint16_t TWorkSheet::GetColWidth(uint16_t column) const {
 }
 
 void TWorkSheet::SetColWidth(uint16_t column, uint16_t width) {
-  if (column > MaxColumn) RaiseInvalidColumn(column);
+  if (column >= cells::XlsColumns) RaiseInvalidColumn(column);
   FColumns.Ensure(column, width).Width = width;
 }
 
@@ -401,62 +402,63 @@ void TWorkSheet::MergeCells(const TXlsCellRange& range) {
   const size_t count = MergedCount(*last);
   last->Data.resize(2 + 8 * count);  // drop any bytes after the ranges
   uint8_t entry[8];
-  SetU16(entry, static_cast<uint16_t>(range.Top));
-  SetU16(entry + 2, static_cast<uint16_t>(range.Bottom));
-  SetU16(entry + 4, static_cast<uint16_t>(range.Left));
-  SetU16(entry + 6, static_cast<uint16_t>(range.Right));
+  cells::SetU16(entry, static_cast<uint16_t>(range.Top));
+  cells::SetU16(entry + 2, static_cast<uint16_t>(range.Bottom));
+  cells::SetU16(entry + 4, static_cast<uint16_t>(range.Left));
+  cells::SetU16(entry + 6, static_cast<uint16_t>(range.Right));
   const int64_t before = last->TotalSize();
   last->Data.insert(last->Data.end(), entry, entry + 8);
-  SetU16(last->Data.data(), static_cast<uint16_t>(count + 1));
+  cells::SetU16(last->Data.data(), static_cast<uint16_t>(count + 1));
   FRanges.AdjustTotalSize(last->TotalSize() - before);
 }
 
 int TWorkSheet::GetSheetZoom() const {
   const TBaseRecord* scl = FindRecord(rid::Scl);
   if (!scl || scl->DataSize() < 4) return 100;
-  const uint16_t num = GetU16(scl->Data.data()), den = GetU16(scl->Data.data() + 2);
+  const uint16_t num = cells::GetU16(scl->Data.data()), den = cells::GetU16(scl->Data.data() + 2);
   return den == 0 ? 100 : num * 100 / den;
 }
 
 int TWorkSheet::GetPrintOptions() const {
   const TBaseRecord* setup = FindRecord(rid::Setup);
-  return setup && setup->DataSize() >= 12 ? GetU16(setup->Data.data() + 10) : 0;
+  return setup && setup->DataSize() >= 12 ? cells::GetU16(setup->Data.data() + 10) : 0;
 }
 
 void TWorkSheet::SetPrintOptions(uint16_t options) {
   TBaseRecord* setup = FindRecord(rid::Setup);
-  if (setup && setup->DataSize() >= 12) SetU16(setup->Data.data() + 10, options);
+  if (setup && setup->DataSize() >= 12) cells::SetU16(setup->Data.data() + 10, options);
 }
 
 void TWorkSheet::SetDefRowHeight(uint16_t twips) {
   TBaseRecord* record = FindRecord(rid::DefaultRowHeight);
   if (!record || record->DataSize() < 4) return;
-  SetU16(record->Data.data() + 2, twips);
+  cells::SetU16(record->Data.data() + 2, twips);
   FDefRowHeight = twips;
 }
 
 void TWorkSheet::SetPrintScale(uint16_t percent) {
   TBaseRecord* setup = FindRecord(rid::Setup);
-  if (setup && setup->DataSize() >= 4) SetU16(setup->Data.data() + 2, percent);
+  if (setup && setup->DataSize() >= 4) cells::SetU16(setup->Data.data() + 2, percent);
 }
 
 bool TWorkSheet::ShowGridLines() const {
   const TBaseRecord* window2 = FindRecord(rid::Window2);
-  return !window2 || window2->DataSize() < 2 || (GetU16(window2->Data.data()) & Window2GridLines);
+  return !window2 || window2->DataSize() < 2 ||
+         (cells::GetU16(window2->Data.data()) & Window2GridLines);
 }
 
 void TWorkSheet::SetShowGridLines(bool on) {
   TBaseRecord* window2 = FindRecord(rid::Window2);
   if (!window2 || window2->DataSize() < 2) return;
-  const uint16_t flags = GetU16(window2->Data.data());
-  SetU16(window2->Data.data(), on ? flags | Window2GridLines : flags & ~Window2GridLines);
+  const uint16_t flags = cells::GetU16(window2->Data.data());
+  cells::SetU16(window2->Data.data(), on ? flags | Window2GridLines : flags & ~Window2GridLines);
 }
 
 void TWorkSheet::SetWsBoolBit(uint16_t bit, bool on) {
   TBaseRecord* wsbool = FindRecord(rid::WsBool);
   if (!wsbool || wsbool->DataSize() < 2) return;
-  const uint16_t flags = GetU16(wsbool->Data.data());
-  SetU16(wsbool->Data.data(), on ? flags | bit : flags & ~bit);
+  const uint16_t flags = cells::GetU16(wsbool->Data.data());
+  cells::SetU16(wsbool->Data.data(), on ? flags | bit : flags & ~bit);
 }
 
 void TWorkSheet::SetOutlineSummaryRowsBelowDetail(bool on) {

@@ -80,7 +80,7 @@ std::string Dump(TWorkbook& workbook, const TWorkSheet& sheet) {
       } else {
         kind = value.IsFormula ? "text" : "blank";  // a formula's empty text result
       }
-      const uint16_t formatId = GetU16(globals.XF()[value.XF]->Data.data() + 2);
+      const uint16_t formatId = cells::GetU16(globals.XF()[value.XF]->Data.data() + 2);
       out += "cell\t" + std::to_string(r) + "\t" + std::to_string(cell.Column) + "\t" + kind +
              "\t" + text + "\t" + std::to_string(formatId) + "\t" +
              Hex(globals.Formats().GetFormat(formatId)) + "\n";
@@ -356,11 +356,11 @@ TEST(WorkSheetSection, TextResultsTravelInStringRecords) {
   writer.Flush();
   EXPECT_EQ(static_cast<int64_t>(out.size()), FormulaAt(sheet, 0, 0)->TotalSize());
   const size_t string0 = 4 + 26;  // after the FORMULA
-  EXPECT_EQ(GetU16(out.data() + string0), rid::String);
-  EXPECT_EQ(GetU16(out.data() + string0 + 2), 8219);
+  EXPECT_EQ(cells::GetU16(out.data() + string0), rid::String);
+  EXPECT_EQ(cells::GetU16(out.data() + string0 + 2), 8219);
   const size_t continue0 = string0 + 4 + 8219;
-  EXPECT_EQ(GetU16(out.data() + continue0), rid::Continue);
-  EXPECT_EQ(GetU16(out.data() + continue0 + 2), 1 + 10000 + 3 - 8219);
+  EXPECT_EQ(cells::GetU16(out.data() + continue0), rid::Continue);
+  EXPECT_EQ(cells::GetU16(out.data() + continue0 + 2), 1 + 10000 + 3 - 8219);
   EXPECT_EQ(out[continue0 + 4], 0);  // the option byte of the continued characters
   EXPECT_EQ(out.size(), continue0 + 4 + 1 + 10000 + 3 - 8219);
 

@@ -40,9 +40,9 @@ TTabulonFormat XFToFormat(const TBaseRecord& xf, const TFontRecordList& fonts,
                           const TFormatRecordList& formats) {
   const uint8_t* d = XFData(xf).data();
   TTabulonFormat f;
-  f.Font = fonts.GetFont(GetU16(d));
-  f.Format = formats.GetFormat(GetU16(d + 2));
-  const uint16_t protection = GetU16(d + 4);
+  f.Font = fonts.GetFont(cells::GetU16(d));
+  f.Format = formats.GetFormat(cells::GetU16(d + 2));
+  const uint16_t protection = cells::GetU16(d + 4);
   f.Locked = protection & 1;
   f.Hidden = protection & 2;
   f.Parent = protection & 0xFFF0;
@@ -53,8 +53,8 @@ TTabulonFormat XFToFormat(const TBaseRecord& xf, const TFontRecordList& fonts,
   f.Indent = d[8] & 0x0F;
   f.ShrinkToFit = d[8] & 0x10;
 
-  const uint16_t sideColours = GetU16(d + 12);
-  const uint32_t lines = GetU32(d + 14);
+  const uint16_t sideColours = cells::GetU16(d + 12);
+  const uint32_t lines = cells::GetU32(d + 14);
   f.Borders.Left = Border(d[10], sideColours);
   f.Borders.Right = Border(d[10] >> 4, sideColours >> 7);
   f.Borders.Top = Border(d[11], lines);
@@ -62,7 +62,7 @@ TTabulonFormat XFToFormat(const TBaseRecord& xf, const TFontRecordList& fonts,
   f.Borders.Diagonal = Border(lines >> 21, lines >> 14);
   f.Borders.DiagonalStyle = sideColours >> 14;
 
-  const uint16_t fill = GetU16(d + 18);
+  const uint16_t fill = cells::GetU16(d + 18);
   f.FillPattern.Pattern = static_cast<int>(lines >> 26) + 1;
   f.FillPattern.FgColorIndex = (fill & 0x7F) - 7;
   f.FillPattern.BgColorIndex = ((fill >> 7) & 0x7F) - 7;
@@ -74,22 +74,25 @@ std::vector<uint8_t> CreateFromFormat(const TTabulonFormat& format, TFormatRecor
   std::vector<uint8_t> data(XFDataBytes);
   uint8_t* d = data.data();
   const TTabulonBorders& b = format.Borders;
-  SetU16(d, fonts.AddFont(format.Font));
-  SetU16(d + 2, formats.AddFormat(format.Format));
-  SetU16(d + 4, (format.Locked ? 1 : 0) | (format.Hidden ? 2 : 0));
-  SetU16(d + 6, (static_cast<uint16_t>(format.HAlignment) & 7) | (format.WrapText ? 8 : 0) |
-                    (static_cast<uint16_t>(format.VAlignment) & 7) << 4 | format.Rotation << 8);
-  SetU16(d + 8, (format.Indent & 0x0F) | (format.ShrinkToFit ? 0x10 : 0) | AllAttributesUsed);
-  SetU16(d + 10, (b.Left.Style & 0x0F) | (b.Right.Style & 0x0F) << 4 | (b.Top.Style & 0x0F) << 8 |
-                     (b.Bottom.Style & 0x0F) << 12);
-  SetU16(d + 12, WriteBorderColour(b.Left.ColorIndex) | WriteBorderColour(b.Right.ColorIndex) << 7 |
-                     (b.DiagonalStyle & 3u) << 14);
-  SetU32(d + 14, WriteBorderColour(b.Top.ColorIndex) | WriteBorderColour(b.Bottom.ColorIndex) << 7 |
-                     ((b.Diagonal.ColorIndex + 7) & 0x7Fu) << 14 |
-                     (b.Diagonal.Style & 0x0Fu) << 21 |
-                     ((format.FillPattern.Pattern - 1) & 0x3Fu) << 26);
-  SetU16(d + 18, ((format.FillPattern.FgColorIndex + 7) & 0x7F) |
-                     (((format.FillPattern.BgColorIndex + 7) * 128) & 0x3FFF));
+  cells::SetU16(d, fonts.AddFont(format.Font));
+  cells::SetU16(d + 2, formats.AddFormat(format.Format));
+  cells::SetU16(d + 4, (format.Locked ? 1 : 0) | (format.Hidden ? 2 : 0));
+  cells::SetU16(d + 6, (static_cast<uint16_t>(format.HAlignment) & 7) | (format.WrapText ? 8 : 0) |
+                           (static_cast<uint16_t>(format.VAlignment) & 7) << 4 |
+                           format.Rotation << 8);
+  cells::SetU16(d + 8,
+                (format.Indent & 0x0F) | (format.ShrinkToFit ? 0x10 : 0) | AllAttributesUsed);
+  cells::SetU16(d + 10, (b.Left.Style & 0x0F) | (b.Right.Style & 0x0F) << 4 |
+                            (b.Top.Style & 0x0F) << 8 | (b.Bottom.Style & 0x0F) << 12);
+  cells::SetU16(d + 12, WriteBorderColour(b.Left.ColorIndex) |
+                            WriteBorderColour(b.Right.ColorIndex) << 7 |
+                            (b.DiagonalStyle & 3u) << 14);
+  cells::SetU32(d + 14,
+                WriteBorderColour(b.Top.ColorIndex) | WriteBorderColour(b.Bottom.ColorIndex) << 7 |
+                    ((b.Diagonal.ColorIndex + 7) & 0x7Fu) << 14 | (b.Diagonal.Style & 0x0Fu) << 21 |
+                    ((format.FillPattern.Pattern - 1) & 0x3Fu) << 26);
+  cells::SetU16(d + 18, ((format.FillPattern.FgColorIndex + 7) & 0x7F) |
+                            (((format.FillPattern.BgColorIndex + 7) * 128) & 0x3FFF));
   return data;
 }
 

@@ -116,8 +116,8 @@ TEST(XF, FormatsRoundTripThroughXFBytes) {
   EXPECT_EQ(AddXF(f, xfs, fonts, formats), 0);  // de-duplicated
   EXPECT_EQ(xfs.Count(), 1u);
   EXPECT_EQ(XFToFormat(*xfs[0], fonts, formats), f);
-  EXPECT_EQ(GetU16(xfs[0]->Data.data()), 5);  // the fifth font
-  EXPECT_EQ(GetU16(xfs[0]->Data.data() + 2), 164);
+  EXPECT_EQ(cells::GetU16(xfs[0]->Data.data()), 5);  // the fifth font
+  EXPECT_EQ(cells::GetU16(xfs[0]->Data.data() + 2), 164);
 
   TTabulonFormat other = f;
   other.Indent = 1;
@@ -133,8 +133,8 @@ TEST(XF, ColoursFollowTheEngineNumbering) {
   // are taken minus 7 without a lower bound.
   std::vector<uint8_t> d(20);
   d[10] = 0x11;
-  SetU16(d.data() + 12, 0 | 127 << 7);
-  SetU16(d.data() + 18, 64 | 65 << 7);
+  cells::SetU16(d.data() + 12, 0 | 127 << 7);
+  cells::SetU16(d.data() + 18, 64 | 65 << 7);
   const TTabulonFormat f = XFToFormat(TBaseRecord(rid::XF, d), fonts, formats);
   EXPECT_EQ(f.Borders.Left.ColorIndex, 1);
   EXPECT_EQ(f.Borders.Right.ColorIndex, 120);
@@ -148,9 +148,9 @@ TEST(XF, ColoursFollowTheEngineNumbering) {
   w.Borders.Left.ColorIndex = -7;
   w.Borders.Right.ColorIndex = 100;
   const std::vector<uint8_t> x = CreateFromFormat(w, formats, fonts);
-  EXPECT_EQ(GetU16(x.data() + 12) & 0x7F, 8);
-  EXPECT_EQ((GetU16(x.data() + 12) >> 7) & 0x7F, 64);
-  EXPECT_EQ(GetU16(x.data() + 8), 0xFC00);
+  EXPECT_EQ(cells::GetU16(x.data() + 12) & 0x7F, 8);
+  EXPECT_EQ((cells::GetU16(x.data() + 12) >> 7) & 0x7F, 64);
+  EXPECT_EQ(cells::GetU16(x.data() + 8), 0xFC00);
 
   EXPECT_THROW(XFToFormat(TBaseRecord(rid::XF, std::vector<uint8_t>(19)), fonts, formats),
                core::EVarnelError);

@@ -41,7 +41,7 @@ struct TBuiltDocument {
     return SectorOffset(DirSector + entry / perSector) +
            entry % perSector * TOle2Directory::EntrySize;
   }
-  void Set32(size_t offset, uint32_t value) { SetU32(Bytes.data() + offset, value); }
+  void Set32(size_t offset, uint32_t value) { cells::SetU32(Bytes.data() + offset, value); }
 };
 
 class TOle2Builder {
@@ -135,15 +135,16 @@ class TOle2Builder {
         {TOle2Header::OfsCsectMiniFat, miniFatCount},
         {TOle2Header::OfsSectDifStart, ENDOFCHAIN},
         {TOle2Header::OfsCsectDif, 0}};
-    for (auto [offset, value] : fields32) SetU32(header + offset, value);
+    for (auto [offset, value] : fields32) cells::SetU32(header + offset, value);
     header[24] = 0x3E;                       // minor version
     header[26] = SectorShift == 12 ? 4 : 3;  // major version
-    if (SectorShift == 12) SetU32(header + 40, dirCount);
+    if (SectorShift == 12) cells::SetU32(header + 40, dirCount);
     header[28] = 0xFE, header[29] = 0xFF;  // byte order mark
     header[TOle2Header::OfsSectorShift] = static_cast<uint8_t>(SectorShift);
     header[TOle2Header::OfsMiniSectorShift] = 6;
     for (int i = 0; i < HeaderDifatSlots; ++i)
-      SetU32(header + HeaderDifatOffset + 4 * i, i < static_cast<int>(fatCount) ? i : FREESECT);
+      cells::SetU32(header + HeaderDifatOffset + 4 * i,
+                    i < static_cast<int>(fatCount) ? i : FREESECT);
     for (uint32_t i = 0; i < fat.size(); ++i) doc.Set32(doc.FatEntryOffset(i), fat[i]);
     for (size_t i = 0; i < miniFat.size(); ++i)
       doc.Set32(doc.SectorOffset(doc.MiniFatSector) + 4 * i, miniFat[i]);
@@ -159,12 +160,12 @@ class TOle2Builder {
       p[TOle2Directory::OfsNameLength] = static_cast<uint8_t>((e.Name.size() + 1) * 2);
       p[TOle2Directory::OfsType] = e.Type;
       p[TOle2Directory::OfsColour] = e.Colour;
-      SetU32(p + TOle2Directory::OfsLeft, e.Left);
-      SetU32(p + TOle2Directory::OfsRight, e.Right);
-      SetU32(p + TOle2Directory::OfsChild, e.Child);
-      SetU32(p + TOle2Directory::OfsStart, e.Type == STGTY_STORAGE ? 0 : doc.Start[i]);
+      cells::SetU32(p + TOle2Directory::OfsLeft, e.Left);
+      cells::SetU32(p + TOle2Directory::OfsRight, e.Right);
+      cells::SetU32(p + TOle2Directory::OfsChild, e.Child);
+      cells::SetU32(p + TOle2Directory::OfsStart, e.Type == STGTY_STORAGE ? 0 : doc.Start[i]);
       uint32_t size = i == 0 ? miniCount * miniSize : static_cast<uint32_t>(e.Data.size());
-      SetU32(p + TOle2Directory::OfsSize, size);
+      cells::SetU32(p + TOle2Directory::OfsSize, size);
     }
     // Unused entries of the last directory sector are empty with no links.
     for (uint32_t i = static_cast<uint32_t>(Entries.size()) + 1; i < dirCount * entriesPerSector;
@@ -172,7 +173,7 @@ class TOle2Builder {
       uint8_t* p = doc.Bytes.data() + doc.EntryOffset(i);
       for (size_t ofs :
            {TOle2Directory::OfsLeft, TOle2Directory::OfsRight, TOle2Directory::OfsChild})
-        SetU32(p + ofs, FREESECT);
+        cells::SetU32(p + ofs, FREESECT);
     }
     return doc;
   }

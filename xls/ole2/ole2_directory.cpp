@@ -10,7 +10,7 @@ namespace xls {
 
 TOle2Directory::TOle2Directory(const uint8_t* entry) {
   std::memcpy(Data.data(), entry, EntrySize);
-  Size = GetU32(Data.data() + OfsSize);
+  Size = cells::GetU32(Data.data() + OfsSize);
 }
 
 std::u16string TOle2Directory::Name(const uint8_t* entry) {
@@ -18,7 +18,7 @@ std::u16string TOle2Directory::Name(const uint8_t* entry) {
   if (length < 2 || length > 64) return {};
   std::u16string name((length - 2) / 2, u'\0');
   for (size_t i = 0; i < name.size(); ++i)
-    name[i] = static_cast<char16_t>(GetU16(entry + 2 * i));
+    name[i] = static_cast<char16_t>(cells::GetU16(entry + 2 * i));
   return name;
 }
 
@@ -30,15 +30,15 @@ bool TOle2Directory::NamesEqual(std::u16string_view a, std::u16string_view b) {
 }
 
 uint32_t TOle2Directory::StartSector() const {
-  return GetU32(Data.data() + OfsStart);
+  return cells::GetU32(Data.data() + OfsStart);
 }
 
 void TOle2Directory::SetStartSector(uint32_t sector) {
-  SetU32(Data.data() + OfsStart, sector);
+  cells::SetU32(Data.data() + OfsStart, sector);
 }
 
 const std::array<uint8_t, TOle2Directory::EntrySize>& TOle2Directory::Save() {
-  SetU32(Data.data() + OfsSize, static_cast<uint32_t>(Size));
+  cells::SetU32(Data.data() + OfsSize, static_cast<uint32_t>(Size));
   return Data;
 }
 

@@ -74,14 +74,14 @@ void TOle2File::AddFatSectors(const uint8_t* slots, size_t count) {
   const uint32_t perSector = Header.EntriesPerSector();
   const size_t limit = (SectorsInFile() + perSector - 1) / perSector * perSector;
   for (size_t i = 0; i < count && FAT.Size() < limit; ++i) {
-    uint32_t sector = GetU32(slots + 4 * i);
+    uint32_t sector = cells::GetU32(slots + 4 * i);
     if (sector == ENDOFCHAIN) break;
     if (sector == FREESECT) {
       for (uint32_t k = 0; k < perSector; ++k) FAT.Add(FREESECT);
       continue;
     }
     const uint8_t* data = LoadSector(sector);
-    for (uint32_t k = 0; k < perSector; ++k) FAT.Add(GetU32(data + 4 * k));
+    for (uint32_t k = 0; k < perSector; ++k) FAT.Add(cells::GetU32(data + 4 * k));
   }
 }
 
@@ -105,7 +105,7 @@ void TOle2File::LoadFAT() {
     guard.Visit(next);
     std::memcpy(difatSector.data(), LoadSector(next), Header.SectorSize);
     AddFatSectors(difatSector.data(), perSector - 1);
-    next = GetU32(difatSector.data() + 4 * (perSector - 1));
+    next = cells::GetU32(difatSector.data() + 4 * (perSector - 1));
   }
 }
 
@@ -120,7 +120,7 @@ void TOle2File::LoadMiniFAT() {
     if (sector == ENDOFCHAIN) RaiseOle2RecordsInvalid();
     guard.Visit(sector);
     const uint8_t* data = LoadSector(sector);
-    for (uint32_t k = 0; k < perSector; ++k) MiniFAT.Add(GetU32(data + 4 * k));
+    for (uint32_t k = 0; k < perSector; ++k) MiniFAT.Add(cells::GetU32(data + 4 * k));
     if (i + 1 < count) sector = FAT.Next(sector);
   }
 }
@@ -162,10 +162,10 @@ std::vector<TOneDirEntry> TOle2File::ReadAllEntries() {
     const uint8_t* data = LoadSector(sector);
     for (uint32_t ofs = 0; ofs < Header.SectorSize; ofs += TOle2Directory::EntrySize) {
       const uint8_t* entry = data + ofs;
-      entries.push_back({TOle2Directory::Name(entry), GetU32(entry + TOle2Directory::OfsLeft),
-                         GetU32(entry + TOle2Directory::OfsRight),
-                         GetU32(entry + TOle2Directory::OfsChild),
-                         entry[TOle2Directory::OfsColour]});
+      entries.push_back(
+          {TOle2Directory::Name(entry), cells::GetU32(entry + TOle2Directory::OfsLeft),
+           cells::GetU32(entry + TOle2Directory::OfsRight),
+           cells::GetU32(entry + TOle2Directory::OfsChild), entry[TOle2Directory::OfsColour]});
     }
   }
   return entries;
@@ -271,10 +271,10 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   // cannot make the copy larger than the source.
   std::vector<bool> copied(FAT.Size());
   auto copyChain = [&](uint8_t* entry) {
-    uint32_t sector = GetU32(entry + TOle2Directory::OfsStart);
-    const uint64_t size = GetU32(entry + TOle2Directory::OfsSize);
+    uint32_t sector = cells::GetU32(entry + TOle2Directory::OfsStart);
+    const uint64_t size = cells::GetU32(entry + TOle2Directory::OfsSize);
     if (sector == ENDOFCHAIN) return;
-    SetU32(entry + TOle2Directory::OfsStart, static_cast<uint32_t>(doc.FAT.Size()));
+    cells::SetU32(entry + TOle2Directory::OfsStart, static_cast<uint32_t>(doc.FAT.Size()));
     for (uint64_t done = 0; sector != ENDOFCHAIN && done < size;) {
       if (sector >= copied.size() || copied[sector]) RaiseOle2RecordsInvalid();
       copied[sector] = true;
@@ -299,15 +299,15 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
       uint8_t type = entry[TOle2Directory::OfsType];
       if (type != STGTY_STREAM && type != STGTY_ROOT) continue;  // no data of their own
       if (!written && TOle2Directory::NamesEqual(TOle2Directory::Name(entry), streamName)) {
-        SetU32(entry + TOle2Directory::OfsStart, ENDOFCHAIN);
-        SetU32(entry + TOle2Directory::OfsSize, 0);
+        cells::SetU32(entry + TOle2Directory::OfsStart, ENDOFCHAIN);
+        cells::SetU32(entry + TOle2Directory::OfsSize, 0);
         written.emplace(entry);
         writtenOffset = ofs;
         continue;
       }
       // Small streams travel inside the root's mini stream.
       if (type == STGTY_STREAM &&
-          GetU32(entry + TOle2Directory::OfsSize) < Header.ulMiniSectorCutoff)
+          cells::GetU32(entry + TOle2Directory::OfsSize) < Header.ulMiniSectorCutoff)
         continue;
       copyChain(entry);
     }
@@ -324,7 +324,8 @@ void TOle2File::PrepareForWrite(TStream& output, std::u16string_view streamName,
   uint32_t miniStart = ENDOFCHAIN;
   previous = FREESECT;
   for (size_t first = 0; first < MiniFAT.Size(); first += perSector) {
-    for (uint32_t k = 0; k < perSector; ++k) SetU32(miniSector.data() + 4 * k, MiniFAT[first + k]);
+    for (uint32_t k = 0; k < perSector; ++k)
+      cells::SetU32(miniSector.data() + 4 * k, MiniFAT[first + k]);
     previous = doc.AppendLinked(miniSector.data(), previous);
     if (miniStart == ENDOFCHAIN) miniStart = previous;
   }
@@ -358,7 +359,7 @@ void TOle2File::Write16(uint16_t value) {
 
 void TOle2File::Write32(uint32_t value) {
   uint8_t bytes[4];
-  SetU32(bytes, value);
+  cells::SetU32(bytes, value);
   WriteMem(bytes, sizeof bytes);
 }
 
@@ -429,7 +430,7 @@ void TOle2File::Close() {
   std::vector<uint8_t> block(HeaderFullSize, 0xFF);
   std::memcpy(block.data(), Header.Bytes.data(), HeaderDifatOffset);
   for (uint64_t i = 0; i < std::min<uint64_t>(HeaderDifatSlots, nFat); ++i)
-    SetU32(block.data() + HeaderDifatOffset + 4 * i, static_cast<uint32_t>(fatStart + i));
+    cells::SetU32(block.data() + HeaderDifatOffset + 4 * i, static_cast<uint32_t>(fatStart + i));
   Stream->Seek(Header.StartOfs);
   Stream->Write(block.data(), block.size());
 
@@ -438,16 +439,17 @@ void TOle2File::Close() {
   for (uint64_t i = HeaderDifatSlots; i < nFat; ++i) {
     uint64_t slot = i - HeaderDifatSlots;
     uint64_t l = slot / (perSector - 1), k = slot % (perSector - 1);
-    SetU32(block.data() + l * sectorSize + 4 * k, static_cast<uint32_t>(fatStart + i));
+    cells::SetU32(block.data() + l * sectorSize + 4 * k, static_cast<uint32_t>(fatStart + i));
   }
   for (uint64_t l = 0; l + 1 < nDif; ++l)
-    SetU32(block.data() + l * sectorSize + 4 * (perSector - 1), static_cast<uint32_t>(d0 + l + 1));
+    cells::SetU32(block.data() + l * sectorSize + 4 * (perSector - 1),
+                  static_cast<uint32_t>(d0 + l + 1));
   Stream->Seek(Header.SectorPos(static_cast<uint32_t>(d0)));
   Stream->Write(block.data(), block.size());
 
   block.assign(nFat * sectorSize, 0xFF);
   uint64_t entry = 0;
-  auto put = [&](uint32_t value) { SetU32(block.data() + 4 * entry++, value); };
+  auto put = [&](uint32_t value) { cells::SetU32(block.data() + 4 * entry++, value); };
   for (uint32_t value : FAT.Entries()) put(value);
   for (uint64_t i = 1; i < s; ++i) put(static_cast<uint32_t>(f + i));
   put(ENDOFCHAIN);

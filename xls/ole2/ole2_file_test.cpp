@@ -326,7 +326,7 @@ TEST(TOle2FileDamage, CopyOfAStreamClaimingGigabytesStaysSmall) {
 // --- writing ----------------------------------------------------------------
 
 uint32_t Get32(const Bytes& bytes, size_t offset) {
-  return GetU32(bytes.data() + offset);
+  return cells::GetU32(bytes.data() + offset);
 }
 
 // Written documents here have 512-byte sectors.
@@ -539,7 +539,7 @@ Bytes ReadWorkbook(TOle2File& ole) {
   uint8_t* out = data.data();
   while (!ole.NextEof(3)) {
     ole.ReadMem(out, 4);
-    size_t body = std::min<size_t>(GetU16(out + 2), ole.Length() - ole.Position());
+    size_t body = std::min<size_t>(cells::GetU16(out + 2), ole.Length() - ole.Position());
     ole.ReadMem(out + 4, body);
     out += 4 + body;
   }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "xls/coding.h"
+#include "cells/coding.h"
 
 namespace xls {
 
@@ -40,13 +40,13 @@ struct TOle2Header {
   uint32_t MiniSectorSize = 64;
   uint32_t ulMiniSectorCutoff = 4096;
 
-  uint32_t Get32(size_t offset) const { return GetU32(Bytes.data() + offset); }
-  void Set32(size_t offset, uint32_t value) { SetU32(Bytes.data() + offset, value); }
+  uint32_t Get32(size_t offset) const { return cells::GetU32(Bytes.data() + offset); }
+  void Set32(size_t offset, uint32_t value) { cells::SetU32(Bytes.data() + offset, value); }
 
   // Fills the cached geometry from the header bytes.
   void LoadGeometry() {
-    uSectorShift = GetU16(Bytes.data() + OfsSectorShift);
-    uMiniSectorShift = GetU16(Bytes.data() + OfsMiniSectorShift);
+    uSectorShift = cells::GetU16(Bytes.data() + OfsSectorShift);
+    uMiniSectorShift = cells::GetU16(Bytes.data() + OfsMiniSectorShift);
     ulMiniSectorCutoff = Get32(OfsMiniSectorCutoff);
     SectorSize = uSectorShift < 32 ? 1u << uSectorShift : 0;
     MiniSectorSize = uMiniSectorShift < 32 ? 1u << uMiniSectorShift : 0;

@@ -87,9 +87,9 @@ bool TOle2StorageDeletion::Apply(size_t index, uint8_t* entry) const {
   const TOneDirEntry& e = entries_[index];
   if (recolour_) entry[TOle2Directory::OfsColour] = DECOLOR_BLACK;
   if (e.Deleted) std::memset(entry, 0, TOle2Directory::EntrySize);
-  SetU32(entry + TOle2Directory::OfsLeft, e.Deleted ? NoEntry : e.Left);
-  SetU32(entry + TOle2Directory::OfsRight, e.Deleted ? NoEntry : e.Right);
-  SetU32(entry + TOle2Directory::OfsChild, e.Deleted ? NoEntry : e.Child);
+  cells::SetU32(entry + TOle2Directory::OfsLeft, e.Deleted ? NoEntry : e.Left);
+  cells::SetU32(entry + TOle2Directory::OfsRight, e.Deleted ? NoEntry : e.Right);
+  cells::SetU32(entry + TOle2Directory::OfsChild, e.Deleted ? NoEntry : e.Child);
   return e.Deleted;
 }
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "cells/coding.h"
 #include "xls/biff/record_ids.h"
-#include "xls/coding.h"
 
 namespace xls::testing {
 
@@ -16,12 +16,12 @@ using Bytes = std::vector<uint8_t>;
 
 inline Bytes U16(uint16_t v) {
   Bytes out;
-  AppendU16(out, v);
+  cells::AppendU16(out, v);
   return out;
 }
 inline Bytes U32(uint32_t v) {
   Bytes out;
-  AppendU32(out, v);
+  cells::AppendU32(out, v);
   return out;
 }
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
@@ -86,9 +86,9 @@ inline TRecord LabelSst(uint16_t row, uint16_t col, uint32_t index) {
 inline std::vector<TRecord> Records(const Bytes& stream) {
   std::vector<TRecord> records;
   for (size_t at = 0; at + 4 <= stream.size();) {
-    const uint16_t size = GetU16(&stream[at + 2]);
-    records.push_back(
-        {GetU16(&stream[at]), Bytes(stream.begin() + at + 4, stream.begin() + at + 4 + size)});
+    const uint16_t size = cells::GetU16(&stream[at + 2]);
+    records.push_back({cells::GetU16(&stream[at]),
+                       Bytes(stream.begin() + at + 4, stream.begin() + at + 4 + size)});
     at += 4 + size;
   }
   return records;

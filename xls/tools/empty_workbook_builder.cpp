@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
+#include "cells/coding.h"
 #include "xls/biff/excel_string.h"
 #include "xls/biff/record_ids.h"
 #include "xls/biff/record_writer.h"
-#include "xls/coding.h"
 #include "xls/ole2/ole2_builder.h"
 
 namespace xls {
@@ -62,15 +62,15 @@ class TBytes {
     return *this;
   }
   TBytes& U16(uint16_t v) {
-    AppendU16(data_, v);
+    cells::AppendU16(data_, v);
     return *this;
   }
   TBytes& U32(uint32_t v) {
-    AppendU32(data_, v);
+    cells::AppendU32(data_, v);
     return *this;
   }
   TBytes& Double(double v) {
-    AppendDouble(data_, v);
+    cells::AppendDouble(data_, v);
     return *this;
   }
   TBytes& Raw(std::string_view bytes) {
@@ -320,7 +320,7 @@ std::vector<uint8_t> PropertySet(std::string_view formatId,
   }
   std::vector<uint8_t> bytes = section.Take();
   for (const auto& [id, value] : props) bytes.insert(bytes.end(), value.begin(), value.end());
-  SetU32(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  cells::SetU32(bytes.data(), static_cast<uint32_t>(bytes.size()));
 
   TBytes stream;
   stream.U16(0xFFFE)
