@@ -16,14 +16,18 @@ struct TPhrase {
 // Messages of the file layers, by a phrase that only they hold; the first
 // match wins.
 constexpr TPhrase ReadPhrases[] = {
+    {"Not enough memory", "メモリが足りないため、ファイル「%f」を開けません"},
     {"\" is invalid", "ファイル「%f」は Excel 97–2003 のブックではありません"},
     {"Error reading Excel records",
      "ファイル「%f」は Excel 97–2003 のブックとして読めません（壊れているか、別の形式です）"},
     {"password protected", "ファイル「%f」はパスワードで保護されているため開けません"},
+    {"Excel binary workbook", "ファイル「%f」は Excel バイナリ ブック（.xlsb）のため読み込めません"},
     {"File is empty", "ファイル「%f」には読み込める行がありません"},
     {"too many lines", "ファイル「%f」は行が多すぎるため読み込めません"},
     {"this program opens", "ファイル「%f」はセルが多すぎるため読み込めません"},
     {" columns are read", "ファイル「%f」には列が多すぎる行があるため読み込めません"},
+    {"cells this program holds",
+     "ファイル「%f」はセルが多すぎるため読み込めません（扱えるのは 33554432 セルまでです）"},
     {"Cannot open file", "ファイル「%f」を開けません"},
     {"Cannot read file", "ファイル「%f」を読み込めません"},
     {"not visible sheets", "ファイル「%f」には読み込めるシートがありません"},
@@ -33,6 +37,24 @@ constexpr std::string_view ReadOtherwise =
     "ファイル「%f」を読み込めません（壊れているか、対応していない形式です）";
 
 constexpr TPhrase WritePhrases[] = {
+    {"Not enough memory", "メモリが足りないため、ファイル「%f」に保存できません"},
+    // A target left as it was, by what it seems to be.
+    {"seems to be a password-protected",
+     "ファイル「%f」はパスワードで保護されたブックのようです。上書きせずにそのまま残しました"},
+    {"seems to be a zip archive with other data before it",
+     "ファイル「%f」は前に別のデータがある zip アーカイブ（自己解凍形式など）のようです。"
+     "上書きせずにそのまま残しました"},
+    {"seems to be an Excel binary workbook",
+     "ファイル「%f」は Excel バイナリ ブック（.xlsb）のようです。上書きせずにそのまま残しました"},
+    {"seems to be a zip archive that holds no workbook",
+     "ファイル「%f」はブックを含まないか壊れた zip アーカイブのようです。"
+     "上書きせずにそのまま残しました"},
+    {"seems to be an Excel 97-2003 workbook or another compound",
+     "ファイル「%f」は Excel 97–2003 のブックなど別の形式のようです。上書きせずにそのまま残しました"},
+    {"seems to be an Excel workbook (.xlsx)",
+     "ファイル「%f」は Excel ブック（.xlsx）のようです。上書きせずにそのまま残しました"},
+    {"seems to be a file of another format",
+     "ファイル「%f」は別の形式のファイルのようです。上書きせずにそのまま残しました"},
     {" columns; an Excel 97-2003 sheet",
      "Excel 97–2003 のシートは 256 列までのため、ファイル「%f」に保存できません"},
     {" rows; an Excel 97-2003 sheet",
@@ -134,6 +156,18 @@ std::u16string ReadWarningText(const text::TReadWarning& warning, std::string_vi
       break;
   }
   return FromUtf8(Fill(Fill(text, 'f', ShownName(fileName)), 'l', std::to_string(warning.Line)));
+}
+
+std::u16string ReadWarningText(std::string_view english, std::string_view fileName) {
+  constexpr std::string_view Cell = "The text of cell ";
+  if (!english.starts_with(Cell)) return FromUtf8(english);
+  const std::string_view rest = english.substr(Cell.size());
+  std::string text = "ファイル「" + ShownName(fileName) + "」のセル " +
+                     std::string(rest.substr(0, rest.find(' '))) +
+                     " の文字列はセルに入る 32767 文字を超えるため、残りを省きました";
+  if (const int more = NumberAfter(english, "(as it is of "); more > 0)
+    text += "（ほかに " + std::to_string(more) + " セルも同じです）";
+  return FromUtf8(text);
 }
 
 std::u16string WriteErrorText(std::string_view english, std::string_view fileName,

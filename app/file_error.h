@@ -27,6 +27,9 @@ class EFileError : public core::EVarnelError {
 // `fileName` (bytes as the file system holds them; the sentence names its
 // last component). A formula error takes the formula's text from `grid`.
 std::u16string ReadErrorText(std::string_view english, std::string_view fileName);
+// The Japanese sentence for what reading a workbook left out (a cell's text
+// cut to what a cell holds), from the import's English warning.
+std::u16string ReadWarningText(std::string_view english, std::string_view fileName);
 std::u16string WriteErrorText(std::string_view english, std::string_view fileName,
                               const core::Grid& grid);
 // The Japanese sentence for what reading delimited text warned of, naming the

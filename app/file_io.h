@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/grid.h"
 #include "text/delimited_reader.h"
@@ -29,10 +30,16 @@ std::optional<char16_t> SaveDelimiterForName(std::string_view name);
 // Fill or write the grid in the format the name (bytes, as the file system
 // holds it) selects; both raise core::EVarnelError on failure, its message
 // naming the file (core::WorkOnFile). Reading delimited text tells what the
-// file was (nothing for a workbook). The delimited writer writes UTF-8 when
+// file was (nothing for a workbook); reading a workbook adds to `warnings`
+// (English) what it left out. The delimited writer writes UTF-8 when
 // `unicode` is true (with a byte-order mark when `mark` is), Shift-JIS
 // otherwise. Saves to one file follow each other (core::TSaveLock).
-std::optional<text::TDelimitedRead> ReadGridFile(core::Grid& grid, const std::string& name);
+std::optional<text::TDelimitedRead> ReadGridFile(core::Grid& grid, const std::string& name,
+                                                 std::vector<std::string>* warnings = nullptr);
+// An existing non-empty file that a workbook name (.xlsx, .xls) would be saved
+// into but that is no such workbook is refused and left byte for byte as it
+// is; IsRefusedTarget tells such a refusal by its message.
 void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode, bool mark = true);
+bool IsRefusedTarget(std::string_view message);
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include <future>
 #include <span>
 #include <string>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "app/file_io.h"
 #include "app/utf8.h"
 #include "core/error.h"
+#include "core/safe_file.h"
 #include "core/row_sort.h"
 #include "reading/analyser.h"
 #include "text/delimited_writer.h"
@@ -219,7 +221,12 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
     // reading order, the readings' keys decide texts the counts leave tied.
     core::TSortProgress progress;
     const core::TCollate collate = TextCollate(progress);
-    Editor.RecordSort(SortShowingProgress(collate, progress));
+    try {
+      Editor.RecordSort(SortShowingProgress(collate, progress));
+    } catch (const std::bad_alloc&) {
+      // Told in the user's words, as a file's failure is.
+      throw EFileError("Not enough memory to sort the rows", u"メモリが足りないため、並べ替えられません");
+    }
     Grid.RenumberRows();
   }
   platform_.Repaint();
@@ -318,13 +325,16 @@ void TForm1::OpenFile(const std::string& name) {
   const std::filesystem::path path(name);
   // A folder cannot be read as a file: it counts as missing.
   if (!std::filesystem::is_regular_file(path, error)) {
-    ShowWarning(u"ファイルが見つかりません\r\n" + FromUtf8(name));
+    ShowWarning((error == std::errc::filename_too_long ? u"ファイル名が長すぎます\r\n"
+                                                       : u"ファイルが見つかりません\r\n") +
+                FromUtf8(name));
     return;
   }
   if (std::filesystem::file_size(path, error) == 0 && !error) {
-    ShowWarning(u"ファイルが空です");
+    ShowWarning(u"ファイルが空です\r\n" + FromUtf8(name));
     return;
   }
+  if (OfferBackups) OfferToRestoreBackup(name);
   if (DelimiterFromName)
     if (std::optional<char16_t> delimiter = DelimiterForName(name)) {
       Grid.Delimiter = *delimiter;
@@ -332,6 +342,7 @@ void TForm1::OpenFile(const std::string& name) {
     }
   readWarnings_ = 0;
   std::optional<text::TDelimitedRead> delimited;
+  std::vector<std::string> warnings;
   {
     TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
     // The history belongs to the document that is replaced now.
@@ -339,7 +350,7 @@ void TForm1::OpenFile(const std::string& name) {
     ClearDocument();
     platform_.GridChanged();
     try {
-      delimited = ReadGridFile(Grid, name);
+      delimited = ReadGridFile(Grid, name, &warnings);
     } catch (const core::EVarnelError& error) {
       KeepSelectionInGrid();
       platform_.GridChanged();
@@ -361,6 +372,8 @@ void TForm1::OpenFile(const std::string& name) {
   SetCaption(FromUtf8(name));
   // The busy cursor is gone: the cell information shows the first cell.
   GridSelectCell(Grid.Col, Grid.RowIndex);
+  readWarnings_ = warnings.size();
+  for (const std::string& warning : warnings) ShowWarning(ReadWarningText(warning, name));
   if (!delimited) return;
   // Saved again, the text keeps its encoding; UTF-16 becomes UTF-8 with a mark.
   if (EncodingFromFile) {
@@ -368,9 +381,23 @@ void TForm1::OpenFile(const std::string& name) {
     OutputMark = delimited->Encoding == text::TEncoding::Utf8 && !delimited->Marked ? 0 : 1;
     ShowEncoding();
   }
-  readWarnings_ = delimited->Warnings.size();
+  readWarnings_ += delimited->Warnings.size();
   for (const text::TReadWarning& warning : delimited->Warnings)
     ShowWarning(ReadWarningText(warning, name));
+}
+
+void TForm1::OfferToRestoreBackup(const std::string& name) {
+  const std::optional<core::TBackup> backup = core::FindBackup(name);
+  if (!backup) return;
+  if (!Confirm(u"ファイル「" + FromUtf8(name) + u"」の保存が中断されたときのバックアップ「" +
+               FromUtf8(backup->Path) + u"」が残っています。\r\n"
+               u"ファイルをバックアップの内容に戻してから開きますか？"))
+    return;
+  try {
+    core::RestoreBackup(name, backup->Path);
+  } catch (const core::EVarnelError& error) {
+    throw EFileError(error.what(), WriteErrorText(error.what(), name, Grid));
+  }
 }
 
 void TForm1::ClearDocument() {
@@ -387,27 +414,30 @@ void TForm1::ClearDocument() {
 }
 
 void TForm1::SizeColumns() {
-  for (int c = 1; c < Grid.ColCount(); ++c) {
-    int widest = 0;
-    for (int r = 0; r < Grid.RowCount(); ++r)
-      widest = std::max(widest, platform_.TextWidth(Grid.Cell(c, r), r == 0));
-    Grid.SetColWidth(c, widest + 4);
-  }
+  // Only the cells that hold a text are measured: an empty one needs the
+  // margins alone, which every column gets.
+  const int emptyWidth = Grid.RowCount() > 1 ? platform_.TextWidth(u"", false) : 0;
+  std::vector<int> widest(Grid.ColCount(), emptyWidth);
+  for (int c = 1; c < Grid.ColCount(); ++c)
+    widest[c] = std::max(widest[c], platform_.TextWidth(Grid.Cell(c, 0), true));
+  for (int r = 1; r < Grid.RowCount(); ++r)
+    for (int c = 1, held = Grid.HeldCols(r); c <= held; ++c)
+      if (const std::u16string_view text = Grid.Cell(c, r); !text.empty())
+        widest[c] = std::max(widest[c], platform_.TextWidth(text, false));
+  for (int c = 1; c < Grid.ColCount(); ++c) Grid.SetColWidth(c, widest[c] + 4);
   // A picture is content too: the columns of its cell or merged area are
   // widened, evenly, until together they are as wide as the picture is drawn.
-  for (int r = 1; r < Grid.RowCount(); ++r) {
-    for (int c = 1; c < Grid.ColCount(); ++c) {
-      const std::shared_ptr<core::TCellObject> object = Grid.CellObject(c, r);
-      if (!object || object->PictureData.empty() || object->PictureWidth <= 0) continue;
-      const core::TGridRect area = Grid.MergedArea(c, r);
-      const int columns = area.Right - area.Left + 1;
-      int width = 0;
-      for (int k = area.Left; k <= area.Right; ++k) width += Grid.ColWidth(k);
-      const int missing = object->PictureWidth - width;
-      if (missing <= 0) continue;
-      for (int k = area.Left; k <= area.Right; ++k)
-        Grid.SetColWidth(k, Grid.ColWidth(k) + (missing + columns - 1) / columns);
-    }
+  for (const auto& [c, r] : Grid.PictureCells()) {
+    const std::shared_ptr<core::TCellObject> object = Grid.CellObject(c, r);
+    if (object->PictureWidth <= 0) continue;
+    const core::TGridRect area = Grid.MergedArea(c, r);
+    const int columns = area.Right - area.Left + 1;
+    int width = 0;
+    for (int k = area.Left; k <= area.Right; ++k) width += Grid.ColWidth(k);
+    const int missing = object->PictureWidth - width;
+    if (missing <= 0) continue;
+    for (int k = area.Left; k <= area.Right; ++k)
+      Grid.SetColWidth(k, Grid.ColWidth(k) + (missing + columns - 1) / columns);
   }
 }
 
@@ -421,21 +451,37 @@ void TForm1::SaveCommand() {
 }
 
 void TForm1::SaveFile(const std::string& name) {
-  if (OutputUnicode == 0 && !IsSpreadsheetName(name) && !ConfirmShiftJisChanges()) return;
+  if (OutputUnicode == 0 && !IsSpreadsheetName(name) && !IsXlsxName(name) &&
+      !ConfirmShiftJisChanges())
+    return;
   // A ".csv" or ".tsv" name decides the delimiter; the panel shows it.
   if (std::optional<char16_t> delimiter = SaveDelimiterForName(name)) {
     Grid.Delimiter = *delimiter;
     ShowDelimiter();
   }
-  TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
-  Editor.TrimRows();
-  Editor.TrimCols();
-  KeepSelectionInGrid();
-  platform_.GridChanged();
-  try {
-    WriteGridFile(Grid, name, OutputUnicode == 1, OutputMark == 1);
-  } catch (const core::EVarnelError& error) {
-    throw EFileError(error.what(), WriteErrorText(error.what(), name, Grid));
+  std::optional<EFileError> refused;
+  {
+    TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
+    Editor.TrimRows();
+    Editor.TrimCols();
+    KeepSelectionInGrid();
+    platform_.GridChanged();
+    try {
+      WriteGridFile(Grid, name, OutputUnicode == 1, OutputMark == 1);
+    } catch (const core::EVarnelError& error) {
+      EFileError failure(error.what(), WriteErrorText(error.what(), name, Grid));
+      if (!IsRefusedTarget(error.what())) throw failure;
+      refused = std::move(failure);
+    }
+  }
+  if (refused) {
+    // The file was left as it was: the data may go under another name.
+    if (!Confirm(refused->Japanese() + u"\r\n別の名前で保存しますか？")) return;
+    const std::optional<std::string> other = platform_.SaveDialog(SaveDialog);
+    if (!other) return;
+    if (*other == name) throw *refused;
+    SaveFile(*other);
+    return;
   }
   Editor.MarkSaved();
   SetCaption(FromUtf8(name));

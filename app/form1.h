@@ -86,6 +86,12 @@ class TForm1 {
   void OpenFile(const std::string& name);
   void SaveCommand();
   void SaveFile(const std::string& name);
+  // Asks whether to give the file the content of a complete backup that an
+  // interrupted save left beside it, and does so on Yes.
+  void OfferToRestoreBackup(const std::string& name);
+  // Whether the grid may grow to a data area of rows by cols; if not, the
+  // cap's warning is shown.
+  bool RoomInGrid(int64_t rows, int64_t cols);
   void GridFileProgress(int progress);
 
   void ShowWarning(std::u16string_view text);
@@ -195,8 +201,12 @@ class TForm1 {
   // Whether opening delimited text sets the output encoding to the file's
   // (varnel-batch turns this off when told the encoding).
   bool EncodingFromFile = true;
+  // Whether opening a file beside which an interrupted save left a complete
+  // backup asks to restore it (varnel-batch warns on its own instead).
+  bool OfferBackups = true;
   // The warnings the last open showed about what it read (bytes that are no
-  // characters, a quote never closed); the file was read nonetheless.
+  // characters, a quote never closed, a cell's text cut to what a cell
+  // holds); the file was read nonetheless.
   size_t ReadWarnings() const { return readWarnings_; }
   // A sort that runs longer shows its progress and keeps the window painted.
   std::chrono::milliseconds SortProgressAfter{500};

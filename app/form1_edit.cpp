@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/utf8.h"
+#include "core/grid_growth.h"
 #include "core/word_count.h"
 
 namespace app {
@@ -57,6 +58,7 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
   const int lastRow = Grid.RowCount() - 1;
   if (selCols == dataCols) {
     if (key == KeyInsert && selRows == 1) {
+      if (!RoomInGrid(lastRow + 1, dataCols)) return;
       platform_.BeginUpdate();
       const int r = std::clamp(sel.Top, 1, lastRow + 1);
       platform_.GridInsertRows(r, 1, [&] { Editor.InsertRows(r, 1); });
@@ -85,6 +87,7 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
   }
   if (selCols == 1 && selRows == 1) {
     if (key == KeyDown && sel.Top == lastRow) {
+      if (!RoomInGrid(lastRow + 1, dataCols)) return;
       platform_.BeginUpdate();
       platform_.GridInsertRows(lastRow + 1, 1, [&] { Editor.AppendRow(); });
       Grid.RenumberRows();
@@ -92,6 +95,14 @@ void TForm1::GridKeyDown(int key, TShiftState shift) {
     }
     if (key >= KeyFirstCharacter) platform_.OpenEditor();
   }
+}
+
+bool TForm1::RoomInGrid(int64_t rows, int64_t cols) {
+  if (core::FitsGrid(rows, cols)) return true;
+  ShowWarning(u"表のセルが多すぎるため、これ以上広げられません（" + FromUtf8(std::to_string(rows)) +
+              u" 行 × " + FromUtf8(std::to_string(cols)) + u" 列。扱えるのは " +
+              FromUtf8(std::to_string(core::MaxGridCells)) + u" セルまでです）");
+  return false;
 }
 
 void TForm1::SelectRow(int row) {
@@ -128,6 +139,9 @@ void TForm1::PasteCells(const TCellRows& rows) {
   // nothing pasted is dropped; growing and writing undo as one change.
   const int64_t needRows = int64_t(top) + int64_t(rows.size());
   const int64_t needCols = int64_t(left) + int64_t(widest);
+  if (!RoomInGrid(std::max<int64_t>(needRows, Grid.RowCount()) - 1,
+                  std::max<int64_t>(needCols, Grid.ColCount()) - 1))
+    return;
   const int addRows = static_cast<int>(std::max<int64_t>(needRows - Grid.RowCount(), 0));
   const int addCols = static_cast<int>(std::max<int64_t>(needCols - Grid.ColCount(), 0));
   Editor.BeginGroup();
@@ -145,6 +159,7 @@ void TForm1::PasteCells(const TCellRows& rows) {
 
 void TForm1::AppendRow() {
   if (IsViewMode() || fileOperationRunning_) return;
+  if (!RoomInGrid(Grid.RowCount(), Grid.ColCount() - 1)) return;
   const int row = Grid.RowCount();
   platform_.GridInsertRows(row, 1, [&] { Editor.AppendRow(); });
   GridAutoAddRow(row);

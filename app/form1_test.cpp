@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/testing/grid_cells.h"
 #include "core/testing/temp_dir.h"
+#include "xls/ole2/ole2_builder.h"
 
 namespace app {
 namespace {
@@ -220,10 +221,16 @@ TEST_F(Form1Test, OpenFileGuardsLeaveTheGridAsItWas) {
     std::string File;
     std::u16string Warning;
   };
+  dir.Write("empty.xlsx", "");
+  // A path longer than the system takes (4,096 bytes) is too long, not missing.
+  std::string deep;
+  while (deep.size() < 4200) deep += "folder/";
   const TCase cases[] = {
       {"missing.csv", u"ファイルが見つかりません\r\n" + dir.Name("missing.csv")},
       {"folder.csv", u"ファイルが見つかりません\r\n" + dir.Name("folder.csv")},
-      {"empty.csv", u"ファイルが空です"},
+      {"empty.csv", u"ファイルが空です\r\n" + dir.Name("empty.csv")},
+      {"empty.xlsx", u"ファイルが空です\r\n" + dir.Name("empty.xlsx")},
+      {deep + "a.csv", u"ファイル名が長すぎます\r\n" + dir.Name(deep + "a.csv")},
   };
   for (const TCase& c : cases) {
     platform.Boxes.clear();
@@ -532,6 +539,89 @@ TEST_F(Form1Test, SaveWritesShiftJisByDefault) {
   Fill(form.Grid, {{u"日本", u"x"}});
   Save("out.txt");
   EXPECT_EQ(dir.Read("out.txt"), "\x93\xFA\x96\x7B\tx\r\n");
+}
+
+// A complete backup that an interrupted save left beside a file is offered
+// when the file is opened: No opens the file as it is and keeps the backup,
+// Yes gives the file the backup's content first and removes the backup.
+TEST_F(Form1Test, OpeningAFileWithALeftBackupOffersToRestoreIt) {
+  dir.Write("list.tsv", "cut");
+  dir.Write("list.tsv.varnel-backup", "whole\told\r\n");
+  platform.ConfirmAnswers = {false};
+  Open("list.tsv");
+  ASSERT_EQ(platform.Boxes.size(), 1u);
+  EXPECT_EQ(platform.Boxes[0].Kind, TBox::Confirm);
+  EXPECT_NE(platform.Boxes[0].Text.find(dir.Name("list.tsv.varnel-backup")), std::u16string::npos);
+  EXPECT_EQ(DataCells(form.Grid), (TCells{{u"cut"}}));
+  EXPECT_EQ(dir.Read("list.tsv.varnel-backup"), "whole\told\r\n");
+
+  platform.ConfirmAnswers = {true};
+  Open("list.tsv");
+  EXPECT_EQ(DataCells(form.Grid), (TCells{{u"whole", u"old"}}));
+  EXPECT_EQ(dir.Read("list.tsv"), "whole\told\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("list.tsv.varnel-backup")));
+  platform.Boxes.clear();
+  Open("list.tsv");
+  EXPECT_TRUE(platform.Boxes.empty());
+}
+
+// A save into an existing file of a workbook type that does not open as that
+// type leaves the file byte for byte as it was, says what the file seems to
+// be and offers another name, which then receives the data.
+TEST_F(Form1Test, SaveIntoAFileThatIsNoWorkbookOfItsTypeLeavesItAndOffersAnotherName) {
+  Fill(form.Grid, {{u"a", u"1"}});
+  WriteGridFile(form.Grid, dir.Path("book.xlsx"), true);
+  const std::string package = dir.Read("book.xlsx");
+  const std::vector<uint8_t> encrypted =
+      xls::TOle2Builder::Flat({{u"EncryptionInfo", std::vector<uint8_t>(200, 1)},
+                               {u"EncryptedPackage", std::vector<uint8_t>(5000, 2)}})
+          .Build()
+          .Bytes;
+  const std::string encryptedBytes(encrypted.begin(), encrypted.end());
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::u16string Seems;  // the part of the box that tells what the file seems to be
+  } cases[] = {
+      {"encrypted.xlsx", encryptedBytes, u"パスワードで保護されたブック"},
+      {"encrypted.xls", encryptedBytes, u"パスワードで保護されたブック"},
+      {"stub.xlsx", "MZ" + std::string(3000, '\x90') + package, u"自己解凍"},
+      {"text.xlsx", "a,b\r\n", u"別の形式のファイル"},
+      {"text.xls", "a,b\r\n", u"別の形式のファイル"},
+      {"package.xls", package, u"Excel ブック（.xlsx）"},
+  };
+  int saved = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dir.Write(c.Name, c.Bytes);
+    form.Grid.FGridModified = true;
+    platform.Boxes.clear();
+    const std::string other = "other" + std::to_string(++saved) + ".xlsx";
+    platform.ConfirmAnswers = {true};
+    platform.DialogAnswers = {dir.Path(c.Name), dir.Path(other)};
+    form.StatusBarPanelClick(PanelSave);
+    EXPECT_EQ(dir.Read(c.Name), c.Bytes);
+    ASSERT_EQ(platform.Boxes.size(), 1u);
+    EXPECT_EQ(platform.Boxes[0].Kind, TBox::Confirm);
+    EXPECT_NE(platform.Boxes[0].Text.find(c.Seems), std::u16string::npos);
+    EXPECT_NE(platform.Boxes[0].Text.find(u"別の名前で保存しますか？"), std::u16string::npos);
+    EXPECT_FALSE(form.Grid.FGridModified);
+    EXPECT_EQ(platform.Caption, dir.Name(other) + u" - varnel");
+    core::Grid reopened;
+    ReadGridFile(reopened, dir.Path(other));
+    EXPECT_EQ(reopened.Cell(2, 1), u"1");
+  }
+  // No to another name, or the same name again: nothing is written anywhere.
+  form.Grid.FGridModified = true;
+  platform.ConfirmAnswers = {false};
+  platform.DialogAnswers = {dir.Path("text.xlsx")};
+  form.StatusBarPanelClick(PanelSave);
+  platform.ConfirmAnswers = {true};
+  platform.DialogAnswers = {dir.Path("text.xlsx"), dir.Path("text.xlsx")};
+  EXPECT_THROW(form.StatusBarPanelClick(PanelSave), EFileError);
+  EXPECT_EQ(dir.Read("text.xlsx"), "a,b\r\n");
+  EXPECT_TRUE(form.Grid.FGridModified);
+  ExpectRestored();
 }
 
 // Before a Shift-JIS save that would change characters the user is asked,

@@ -1,6 +1,7 @@
 // varnel-batch: the main window's commands without a window. It starts the
 // window's logic, clicks the panels that reach the options given, opens INPUT,
 // sorts, and saves to OUTPUT or prints the grid as JSON.
+#include <csignal>
 #include <cerrno>
 #include <exception>
 #include <iostream>
@@ -13,6 +14,8 @@
 #include "cli/batch_platform.h"
 #include "cli/grid_json.h"
 #include "core/file_access.h"
+#include "core/large_allocator.h"
+#include "core/safe_file.h"
 #include "core/utf8.h"
 
 namespace {
@@ -81,7 +84,13 @@ how many there are and the first cell (row, column) that holds one. A
 delimited INPUT with bytes that are no characters (read as U+FFFD) or a
 quote never closed (the rest of the file read as its last cell) is read and
 saved or printed all the same; standard error names the line and the status
-is 2.
+is 2. A workbook cell whose text is longer than the 32,767 characters a cell
+holds is read up to them; standard error names the cell and the status is 2.
+Saving into an existing .xlsx or .xls OUTPUT that is no such workbook (a
+password-protected one, a zip archive behind a self-extractor, another
+format) is refused and the file left as it is (status 1). An INPUT beside
+which an interrupted save left a complete backup is read as it is, with a
+warning naming the backup.
 )";
 
 struct TOptions {
@@ -203,6 +212,13 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
   for (int k = 0; k < options.FoldClicks; ++k) form.StatusBarPanelClick(app::PanelFold);
   if (!platform.Messages.empty()) return false;
 
+  // No question to answer here: a backup an interrupted save left is told of.
+  form.OfferBackups = false;
+  if (const std::optional<core::TBackup> backup = core::FindBackup(options.Input))
+    std::cerr << "varnel-batch: warning: \"" << core::ValidUtf8(backup->Path)
+              << "\" is a complete backup that an interrupted save left of \""
+              << core::ValidUtf8(options.Input) << "\"; the file may be damaged and is read as "
+              << "it is (copy the backup over it to restore it)\n";
   platform.OpenName = options.Input;  // names stay the bytes they were given as
   form.StatusBarPanelClick(app::PanelOpen);
   // What the reading warned of leaves the file read: the run goes on.
@@ -227,6 +243,10 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  // Output cut by the file size limit is a write error to report, not the
+  // end of the program.
+  signal(SIGXFSZ, SIG_IGN);
+  core::FitHeapToLimits();
   TOptions options;
   if (std::optional<int> status = Parse(std::vector<std::string>(argv + 1, argv + argc), options))
     return *status;
@@ -243,8 +263,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (clean) return 0;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "varnel-batch: Not enough memory to finish the work on \""
+              << core::ValidUtf8(options.Input) << "\"\n";
+    return 1;
   } catch (const std::exception& error) {
-    // core::EVarnelError from the file layers, or the system running out of memory.
+    // core::EVarnelError from the file layers.
     std::cerr << "varnel-batch: " << error.what() << '\n';
     return 1;
   }

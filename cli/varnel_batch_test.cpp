@@ -93,7 +93,7 @@ TEST_F(VarnelBatchTest, WarningsGoToStandardErrorWithStatus2) {
 
   TRun empty = Run({File("empty.txt")});
   EXPECT_EQ(empty.Status, 2);
-  EXPECT_EQ(empty.Err, "varnel-batch: ファイルが空です\n");
+  EXPECT_EQ(empty.Err, "varnel-batch: ファイルが空です\n" + File("empty.txt") + "\n");
 
   // A file of blank fields has lines but no data: nothing to save.
   WriteAll(File("blank.txt"), "\t\r\n\t\r\n");
@@ -388,6 +388,66 @@ TEST_F(VarnelBatchTest, FailedWriteOfStandardOutputIsReported) {
   EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
   EXPECT_EQ(ReadAll(File("err")),
             "varnel-batch: Cannot write file \"standard output\". No space left on device\n");
+}
+
+// JSON cut by the file size limit is a write error reported as such, not
+// the end of the program by SIGXFSZ.
+TEST_F(VarnelBatchTest, OutputCutByTheFileSizeLimitIsReported) {
+  std::string rows;
+  for (int k = 0; k < 2000; ++k) rows += "word" + std::to_string(k) + "\r\n";
+  WriteAll(File("in.tsv"), rows);
+  const std::string command = "ulimit -f 1; '" + std::string(VARNEL_BATCH) + "' '" +
+                              File("in.tsv") + "' >'" + File("out") + "' 2>'" + File("err") + "'";
+  const int raw = std::system(("sh -c \"" + command + "\"").c_str());
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+  EXPECT_EQ(ReadAll(File("err")),
+            "varnel-batch: Cannot write file \"standard output\". File too large\n");
+}
+
+// Inputs that are no file of the kind they seem: each named, with what it is.
+TEST_F(VarnelBatchTest, WorkbooksThatCannotBeReadSayWhatTheyAre) {
+  // An encrypted workbook is a compound document of a few streams, one of
+  // them "EncryptedPackage" (its name in UTF-16 in the directory).
+  std::string encrypted = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + std::string(504, '\0');
+  for (const char c : std::string("EncryptedPackage")) encrypted += std::string{c, '\0'};
+  encrypted += std::string(2000, '\0');
+  WriteAll(File("locked.xls"), encrypted);
+  ASSERT_EQ(std::system(("python3 -c \"import zipfile; z = zipfile.ZipFile('" + File("book.xlsb") +
+                         "', 'w'); z.writestr('xl/workbook.bin', b'x'); z.close()\"")
+                            .c_str()),
+            0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"locked.xls", "File is password protected (file \"" + File("locked.xls") + "\")"},
+      {"book.xlsb", "The file \"" + File("book.xlsb") +
+                        "\" is an Excel binary workbook (.xlsb), which this program does not read"},
+  };
+  for (const auto& [name, message] : cases) {
+    const TRun run = Run({File(name)});
+    EXPECT_EQ(run.Status, 1) << name;
+    EXPECT_EQ(run.Err, "varnel-batch: " + message + "\n");
+  }
+}
+
+// A save into a workbook name whose file is no such workbook is refused with
+// status 1, the file left byte for byte; a complete backup an interrupted
+// save left beside the input is told of.
+TEST_F(VarnelBatchTest, RefusedTargetsAndLeftBackupsAreToldOf) {
+  WriteAll(File("in.tsv"), "a\r\n");
+  WriteAll(File("notes.xlsx"), "my notes\r\n");
+  const TRun refused = Run({File("in.tsv"), File("notes.xlsx")});
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_EQ(refused.Err, "varnel-batch: Not saved: the file \"" + File("notes.xlsx") +
+                             "\" seems to be a file of another format, not an .xlsx workbook that "
+                             "can be saved into; it is left as it is\n");
+  EXPECT_EQ(ReadAll(File("notes.xlsx")), "my notes\r\n");
+
+  WriteAll(File("in.tsv.varnel-backup"), "old\r\n");
+  const TRun warned = Run({File("in.tsv")});
+  EXPECT_EQ(warned.Status, 0);
+  EXPECT_NE(warned.Err.find("\"" + File("in.tsv.varnel-backup") + "\" is a complete backup"),
+            std::string::npos)
+      << warned.Err;
+  EXPECT_NE(warned.Out.find("\"a\""), std::string::npos);
 }
 
 // Failures on a file name the file, and the cell where there is one; a cell

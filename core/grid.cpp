@@ -487,6 +487,20 @@ int Grid::UsedColCount() const {
   return std::max(used, ObjectExtent().Right);
 }
 
+std::vector<std::pair<int, int>> Grid::PictureCells() const {
+  std::vector<std::pair<int, int>> cells;
+  if (extras_.size() == freeExtras_.size()) return cells;
+  for (int r = 1; r < RowCount(); ++r) {
+    const TRowExtra* extra = Extra(rows_[r]);
+    if (!extra) continue;
+    const int end = std::min<int>(extra->Objects.size(), ColCount());
+    for (int c = 1; c < end; ++c)
+      if (const TCellObject* object = extra->Objects[c].get(); object && !object->PictureData.empty())
+        cells.emplace_back(c, r);
+  }
+  return cells;
+}
+
 TGridRect Grid::ObjectExtent() const {
   TGridRect extent{0, 0, 0, 0};
   if (extras_.size() == freeExtras_.size()) return extent;
@@ -496,17 +510,10 @@ TGridRect Grid::ObjectExtent() const {
       extent.Bottom = std::max(extent.Bottom, area.Bottom);
     }
   }
-  for (int r = 1; r < RowCount(); ++r) {
-    const TRowExtra* extra = Extra(rows_[r]);
-    if (!extra) continue;
-    const int end = std::min<int>(extra->Objects.size(), ColCount());
-    for (int c = 1; c < end; ++c) {
-      const TCellObject* object = extra->Objects[c].get();
-      if (!object || object->PictureData.empty()) continue;
-      const TGridRect area = MergedArea(c, r);
-      extent.Right = std::max(extent.Right, area.Right);
-      extent.Bottom = std::max(extent.Bottom, area.Bottom);
-    }
+  for (const auto& [c, r] : PictureCells()) {
+    const TGridRect area = MergedArea(c, r);
+    extent.Right = std::max(extent.Right, area.Right);
+    extent.Bottom = std::max(extent.Bottom, area.Bottom);
   }
   return extent;
 }

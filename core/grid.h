@@ -19,6 +19,7 @@
 #include "core/grid_rect.h"
 #include "core/large_allocator.h"
 #include "core/merged_areas.h"
+#include "core/picture_bytes.h"
 #include "core/sort_settings.h"
 #include "core/text_arena.h"
 
@@ -35,7 +36,7 @@ struct TCellObject {
   int64_t BrushColor = -1;    // 0xRRGGBB, -1: default
   int HAlign = -1;            // -1 default, 0 left, 1 centre, 2 right
   std::string PictureFormat;  // "png", "jpeg", "bmp", "emf", "wmf" …; empty: none
-  std::vector<uint8_t> PictureData;
+  TPictureBytes PictureData;  // shared by the copies and anchors that show it
   int PictureWidth = 0, PictureHeight = 0;  // pixels the picture is drawn stretched to
   // The span of a merged area, held by its base (top-left) cell; 1 x 1 is no
   // merge. Set through Grid::MergeCells, which keeps the grid's merges in step.
@@ -189,6 +190,11 @@ class Grid {
   // never cuts an area or drops a picture.
   int UsedRowCount() const;
   int UsedColCount() const;
+  // How many of the row's cells (columns 1 ..) may hold a text: every cell
+  // after them is empty. Walks over the cells visit these, never the extent.
+  int HeldCols(int row) const { return std::min<int>(rows_.at(row).Count, ColCount() - 1); }
+  // The cells (column, row) that carry a picture, row by row.
+  std::vector<std::pair<int, int>> PictureCells() const;
   void TrimRows();
   void TrimCols();
 

@@ -1,6 +1,8 @@
 #include "core/large_allocator.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 
@@ -59,6 +61,16 @@ void AdviseHugePages(void* buffer, size_t bytes) {
 
 void UnmapLargeBlock(void* block, size_t bytes) {
   munmap(block, RoundUp(bytes));
+}
+
+void FitHeapToLimits() {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      mallopt(M_ARENA_MAX, 1);
+      return;
+    }
+  }
 }
 
 }  // namespace core

@@ -36,6 +36,14 @@ bool IsLargeBlock(size_t bytes, size_t least = LargeBlockBytes);
 // huge pages, for a large buffer that another allocator made.
 void AdviseHugePages(void* buffer, size_t bytes);
 
+// Under a limit on the process's address space or data (ulimit -v, -d),
+// has every thread allocate from the one heap the main thread grows as it
+// needs: a second thread's own heap reserves 64 MB of addresses at once, and
+// where that is refused the C library maps each of that thread's blocks on
+// its own, a system call per allocation (the reading order's key thread ran
+// many times slower). Called once at start, before any thread.
+void FitHeapToLimits();
+
 template <class T, size_t Least = LargeBlockBytes>
 struct TLargeAllocator {
   using value_type = T;

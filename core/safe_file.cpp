@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -81,8 +82,47 @@ bool PutBack(int fd, int backupFd) {
   return ftruncate(fd, done) == 0 && fsync(fd) == 0;
 }
 
-// The temporary files of a replacement: ".name.N.tmp" beside the target,
-// N up to nine digits.
+// The longest name a folder entry may have (ext4, XFS, Btrfs, tmpfs).
+constexpr size_t MaxEntryName = 255;
+// What the names made beside a file add to it at most: ".", ".N.tmp" with
+// nine digits, and a backup's ".varnel-backup" or "varnel-backup-of-" with
+// "-NNN".
+constexpr size_t MaxAddedToName = 1 + 15 + 17 + 4;
+
+// The name the save's own files beside a file are made from: the file's
+// name, or for a name too long to take our additions, its first bytes (cut
+// between UTF-8 characters) with a hash of the whole name.
+std::string ShortName(const std::string& name) {
+  if (name.size() + MaxAddedToName <= MaxEntryName) return name;
+  size_t keep = MaxEntryName - MaxAddedToName - 17;
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  uint64_t hash = 1469598103934665603u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return name.substr(0, keep) + "~" + hex;
+}
+
+// A backup's name, "name.varnel-backup" beside the file or
+// "varnel-backup-of-name" in the temporary folder, with "-N" after it when
+// that is taken.
+constexpr char BackupSuffix[] = ".varnel-backup", BackupPrefix[] = "varnel-backup-of-";
+
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+// Whether entry is stem or stem-N.
+bool IsBackupName(std::string_view entry, std::string_view stem) {
+  if (!entry.starts_with(stem)) return false;
+  const std::string_view rest = entry.substr(stem.size());
+  return rest.empty() || (rest.size() >= 2 && rest.size() <= 4 && rest[0] == '-' &&
+                          rest.find_first_not_of("0123456789", 1) == std::string_view::npos);
+}
+
+// The temporary files of a save: ".name.N.tmp", N up to nine digits, beside
+// the file they become (the target, or its backup).
 std::string TemporaryStem(const std::string& folder, const std::string& name) {
   return folder + "/." + name + ".";
 }
@@ -114,6 +154,51 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
     close(fd);
   }
   closedir(dir);
+}
+
+// Makes a new temporary file ".name.N.tmp" in folder, readable by its owner
+// only, after removing the stale ones of that name; returns its descriptor
+// (-1 with errno on failure) and sets path. The file is locked while its
+// descriptor lives, which tells later saves that it is not stale.
+int CreateTemporary(const std::string& folder, const std::string& name, std::string& path) {
+  RemoveStaleTemporaries(folder, name);
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const std::string stem = TemporaryStem(folder, name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = stem + std::to_string(random() % 1000000000) + ".tmp";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  path.clear();  // not ours: nothing to remove
+  errno = error;
+  return -1;
+}
+
+// Renames from to the first free name of stem, stem-2, … stem-100, never
+// over an existing file; the name taken, or "" (errno set).
+std::string RenameToFreeName(const std::string& from, const std::string& stem) {
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string path = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+      return path;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without that kind of rename: a second link, then the
+      // first removed.
+      if (link(from.c_str(), path.c_str()) == 0) {
+        unlink(from.c_str());
+        return path;
+      }
+    }
+    if (errno != EEXIST) return {};
+  }
+  errno = EEXIST;
+  return {};
 }
 
 // ---- What SIGINT, SIGTERM and SIGHUP undo --------------------------------
@@ -266,24 +351,12 @@ TSafeFile::~TSafeFile() {
 }
 
 bool TSafeFile::TryCreateTemporary(const std::string& folder) {
-  RemoveStaleTemporaries(folder, NameOf(target_));
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  const std::string stem = TemporaryStem(folder, NameOf(target_));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_ = stem + std::to_string(random() % 1000000000) + ".tmp";
-    fd_ = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      mode_ = TMode::Replace;
-      pending_ = AddPendingSave(temp_, -1);
-      // Held while the file lives: tells the next save that it is not stale.
-      flock(fd_, LOCK_EX | LOCK_NB);
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  temp_.clear();  // not ours: nothing to remove
-  return false;
+  const int fd = CreateTemporary(folder, ShortName(NameOf(target_)), temp_);
+  if (fd < 0) return false;
+  fd_ = fd;
+  mode_ = TMode::Replace;
+  pending_ = AddPendingSave(temp_, -1);
+  return true;
 }
 
 void TSafeFile::OpenInPlace(TMode mode) {
@@ -309,25 +382,28 @@ void TSafeFile::OpenDescriptor(int descriptor) {
 }
 
 void TSafeFile::MakeBackup() {
-  const std::string name = NameOf(target_);
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string stems[] = {target_ + ".varnel-backup",
-                               std::string(tmp && *tmp ? tmp : "/tmp") + "/varnel-backup-of-" + name};
+  const std::string name = ShortName(NameOf(target_));
+  // Beside the file, or in the temporary folder when its own is not writable.
+  const std::pair<std::string, std::string> places[] = {
+      {FolderOf(target_), name + BackupSuffix}, {TemporaryFolder(), BackupPrefix + name}};
+  std::string partial;
   int error = 0;
-  for (const std::string& stem : stems) {
-    for (int attempt = 1; attempt <= 100 && backupFd_ < 0; ++attempt) {
-      // An earlier backup is never overwritten: it may hold the only copy
-      // of what a killed save was replacing.
-      const std::string path = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
-      backupFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (backupFd_ >= 0) backup_ = path;
-      error = errno;
-      if (backupFd_ < 0 && error != EEXIST) break;
+  const std::pair<std::string, std::string>* place = nullptr;
+  for (const auto& candidate : places) {
+    backupFd_ = CreateTemporary(candidate.first, candidate.second, partial);
+    error = errno;
+    if (backupFd_ >= 0) {
+      place = &candidate;
+      break;
     }
-    if (backupFd_ >= 0) break;
   }
   if (backupFd_ < 0) Fail("Cannot create a backup copy of file", error);
-  pending_ = AddPendingSave(backup_, fd_);  // removed if a signal comes before it is complete
+  // The copy is made under a temporary name and takes the backup's name only
+  // once it is whole: a backup under its name is always complete. A signal
+  // before then removes the partial copy; a kill leaves it to the next save,
+  // which removes it.
+  backup_ = partial;
+  pending_ = AddPendingSave(backup_, fd_);
   char buffer[1 << 16];
   for (off_t done = 0;;) {
     const ssize_t got = pread(fd_, buffer, sizeof buffer, done);
@@ -341,7 +417,23 @@ void TSafeFile::MakeBackup() {
     done += got;
   }
   if (fsync(backupFd_) != 0) Fail("Cannot create a backup copy of file", errno);
-  SyncFolder(FolderOf(backup_));
+  // An earlier backup is never overwritten: it may hold the only copy of what
+  // a killed save was replacing. The signals wait while the name changes, so
+  // that their handler removes the file under the name it has.
+  sigset_t block, previous;
+  sigemptyset(&block);
+  for (int signal : caughtSignals) sigaddset(&block, signal);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  const std::string complete = RenameToFreeName(partial, place->first + "/" + place->second);
+  error = errno;
+  if (!complete.empty()) {
+    backup_ = complete;
+    if (pending_ >= 0 && complete.size() < PATH_MAX)
+      std::memcpy(pendingSaves[pending_].Temp, complete.c_str(), complete.size() + 1);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (complete.empty()) Fail("Cannot create a backup copy of file", error);
+  SyncFolder(place->first);
 }
 
 void TSafeFile::Write(std::string_view data) {
@@ -403,6 +495,53 @@ void TSafeFile::Abandon() {
 void TSafeFile::Fail(const char* what, int error) {
   Abandon();
   ThrowFileError(what, shownName_, error);
+}
+
+std::optional<TBackup> FindBackup(const std::string& fileName) {
+  struct stat file;
+  if (stat(fileName.c_str(), &file) != 0) return std::nullopt;
+  std::string target = fileName;
+  char resolved[PATH_MAX];
+  if (realpath(fileName.c_str(), resolved)) target = resolved;
+  const std::string name = ShortName(NameOf(target));
+  const std::pair<std::string, std::string> places[] = {
+      {FolderOf(target), name + BackupSuffix}, {TemporaryFolder(), BackupPrefix + name}};
+  std::optional<TBackup> newest;
+  for (const auto& [folder, stem] : places) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) continue;
+    while (const dirent* entry = readdir(dir)) {
+      if (!IsBackupName(entry->d_name, stem)) continue;
+      const std::string path = folder + "/" + entry->d_name;
+      struct stat info;
+      if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      const int64_t time = int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+      if (!newest || time > newest->ModifiedNs) newest = TBackup{path, time};
+    }
+    closedir(dir);
+  }
+  return newest;
+}
+
+void RestoreBackup(const std::string& fileName, const std::string& backup) {
+  const int fd = open(backup.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFileError("Cannot open file", backup, errno);
+  std::string content;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      ThrowFileError("Cannot read file", backup, error);
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  WriteFileSafely(fileName, content);
+  unlink(backup.c_str());
 }
 
 void WriteFileSafely(const std::string& fileName, std::string_view data) {

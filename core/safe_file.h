@@ -9,11 +9,16 @@
 // (only the superuser may give a file to someone else) or cannot be done in
 // the folder (read-only, or sticky and not ours), the file is written in
 // place instead: its old content is first copied to a backup file beside it
-// ("name.varnel-backup"; in the temporary folder as
-// "varnel-backup-of-name-N" when its own folder is not writable), flushed to
-// disk, written back if the save fails and removed once the new content is
-// on disk. A SIGKILL at any moment thus leaves the old file, the new one, or
-// the old content in the backup. A FIFO, a device or anything else that is
+// ("name.varnel-backup"; in the temporary folder as "varnel-backup-of-name"
+// when its own folder is not writable; "-N" added when the name is taken),
+// made under a temporary name and given its own only once it is whole and
+// flushed to disk, written back if the save fails and removed once the new
+// content is on disk. A SIGKILL at any moment thus leaves the old file, the
+// new one, or the old content whole in the backup under its name; a partial
+// copy under its temporary name is removed by the next save. Names too long
+// to take a temporary file's or a backup's additions (a name of 241-255
+// bytes) give those files a shorter name made from their first bytes and a
+// hash of the whole. A FIFO, a device or anything else that is
 // not a regular file is written in place and never replaced; so is an open
 // descriptor named as /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N,
 // which is written through, from where it stands, whatever it leads to.
@@ -30,6 +35,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -86,6 +92,18 @@ class TSafeFile {
 // replacing it would replace that file, losing what the descriptor's owner
 // (the shell of a redirect) put there before.
 int DescriptorNamed(std::string path);
+
+// The newest complete backup that an interrupted in-place save left of the
+// file (beside it or in the temporary folder), with its modification time in
+// nanoseconds since the epoch.
+struct TBackup {
+  std::string Path;
+  int64_t ModifiedNs = 0;
+};
+std::optional<TBackup> FindBackup(const std::string& fileName);
+// Gives the file the backup's content (saved as any file is) and removes the
+// backup.
+void RestoreBackup(const std::string& fileName, const std::string& backup);
 
 // The whole of data as the file's new content.
 void WriteFileSafely(const std::string& fileName, std::string_view data);

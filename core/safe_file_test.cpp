@@ -464,6 +464,63 @@ TEST_F(SafeFileTest, NextSaveRemovesStaleTemporaries) {
   EXPECT_EQ(Read(Path("a.csv")), "new");
 }
 
+// Names of 241-255 bytes leave no room for ".N.tmp" or ".varnel-backup":
+// those files get a shorter name, and the save is made as for any name.
+TEST_F(SafeFileTest, NamesNearTheLimitSaveThroughShorterNames) {
+  std::string kanji;
+  for (int k = 0; k < 80; ++k) kanji += "\xE6\xBC\xA2";  // 漢
+  for (const std::string& name : {kanji + ".csv", std::string(255, 'n')}) {
+    SCOPED_TRACE(name.size());
+    for (const std::string& entry : Entries()) fs::remove(Path(entry));
+    WriteFileSafely(Path(name), "new");
+    WriteFileSafely(Path(name), "replaced");
+    EXPECT_EQ(Read(Path(name)), "replaced");
+    EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    fs::create_hard_link(Path(name), Path("link"));
+    {
+      TSafeFile file(Path(name));
+      file.Write("in place");
+      // The backup beside it, under a name the folder can hold.
+      const std::optional<TBackup> backup = FindBackup(Path(name));
+      ASSERT_TRUE(backup);
+      EXPECT_LE(fs::path(backup->Path).filename().string().size(), 255u);
+      EXPECT_EQ(Read(backup->Path), "replaced");
+      file.Commit();
+    }
+    EXPECT_EQ(Read(Path("link")), "in place");
+    EXPECT_EQ(Entries().size(), 2u);
+  }
+}
+
+// An in-place save copies the old content under a temporary name and gives
+// the copy the backup's name only when it is whole; a partial copy that a
+// killed save left is removed by the next save, a complete backup is kept
+// and found, the newest first.
+TEST_F(SafeFileTest, BackupsTakeTheirNameWhenWholeAndPartialOnesAreRemoved) {
+  Put(Path("a.csv"), "old");
+  fs::create_hard_link(Path("a.csv"), Path("b.csv"));
+  Put(Path(".a.csv.varnel-backup.123.tmp"), "ol");  // a killed copy
+  Put(Path("a.csv.varnel-backup"), "older");        // a killed save's whole backup
+  fs::last_write_time(Path("a.csv.varnel-backup"),
+                      fs::last_write_time(Path("a.csv")) - std::chrono::hours(1));
+  EXPECT_EQ(FindBackup(Path("a.csv"))->Path, Path("a.csv.varnel-backup"));
+  {
+    TSafeFile file(Path("a.csv"));
+    EXPECT_FALSE(fs::exists(Path(".a.csv.varnel-backup.123.tmp")));
+    EXPECT_EQ(Read(Path("a.csv.varnel-backup-2")), "old");
+    EXPECT_EQ(Read(Path("a.csv.varnel-backup")), "older");
+    const std::optional<TBackup> newest = FindBackup(Path("a.csv"));
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->Path, Path("a.csv.varnel-backup-2"));
+    file.Write("new");
+    file.Commit();
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"a.csv", "a.csv.varnel-backup", "b.csv"}));
+  RestoreBackup(Path("a.csv"), Path("a.csv.varnel-backup"));
+  EXPECT_EQ(Read(Path("b.csv")), "older");
+  EXPECT_FALSE(FindBackup(Path("a.csv")));
+}
+
 // kill -9 at spread moments of an in-place save of a few MB: each time the
 // file holds the old content, the new content, or the old content lies whole
 // in the backup beside it.

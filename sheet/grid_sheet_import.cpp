@@ -7,6 +7,7 @@
 
 #include "cells/numfmt/number_format_cache.h"
 #include "cells/workbook_facts.h"
+#include "core/grid_growth.h"
 #include "core/picture_format.h"
 #include "sheet/line_breaks.h"
 #include "sheet/picture_dimensions.h"
@@ -107,8 +108,8 @@ bool Decodable(const TSheetPicture& picture) {
 // Places each picture into the cell its anchor starts in, merged over the
 // cells it covers and drawn stretched to its size on the sheet; a picture
 // that cannot be decoded leaves the merged cell without a picture.
-void ImportPictures(TSheetSource& source, core::Grid& grid, double scale) {
-  for (TSheetPicture& picture : source.Pictures()) {
+void ImportPictures(std::vector<TSheetPicture>& pictures, core::Grid& grid, double scale) {
+  for (TSheetPicture& picture : pictures) {
     const int colSpan = std::max(picture.Col2 - picture.Col + 1, 1);
     const int rowSpan = std::max(picture.Row2 - picture.Row + 1, 1);
     if (grid.ColCount() < picture.Col2 + 2) grid.SetColCount(picture.Col2 + 2);
@@ -144,10 +145,19 @@ void ImportSheet(TSheetSource& source, core::Grid& grid) {
     maxRow = std::max(maxRow, range.Bottom);
     maxCol = std::max(maxCol, range.Right);
   }
+  // A picture's cells join the grid too (and one more row and column), so
+  // its anchor is held to the grid's cap as the cells are.
+  std::vector<TSheetPicture> pictures = source.Pictures();
+  int64_t needRows = maxRow, needCols = maxCol;
+  for (const TSheetPicture& picture : pictures) {
+    needRows = std::max<int64_t>(needRows, int64_t{picture.Row2} + 1);
+    needCols = std::max<int64_t>(needCols, int64_t{picture.Col2} + 1);
+  }
+  core::CheckGridCells(needRows, needCols);
   if (core::Grid::FixedRows < maxRow + 1) grid.SetRowCount(maxRow + 1);
   if (core::Grid::FixedCols < maxCol + 1) grid.SetColCount(maxCol + 1);
 
-  ImportPictures(source, grid, scale);
+  ImportPictures(pictures, grid, scale);
 
   // The sheet's defaults stand for every row and column, the headers
   // included, until the rows and columns read below get their own.

@@ -37,7 +37,7 @@ struct TSheetPicture {
   // "png", "jpeg" or "bmp" for a picture the view decodes; anything else
   // leaves its cells merged without a picture.
   std::string Format;
-  std::vector<uint8_t> Data;
+  core::TPictureBytes Data;  // held once for the anchors that show it
   int Col = 0, Row = 0, Col2 = 0, Row2 = 0;
   // Its size on the sheet in pixels at 100 %.
   int Width = 0, Height = 0;
@@ -69,6 +69,9 @@ class TSheetSource {
   // The cells with a value of row `row` in column order, for rows asked for
   // in ascending order; valid until the next call.
   virtual std::span<const TSheetCell> ReadRow(int row) = 0;
+  // What the reading left out or changed, as English sentences for the user
+  // (a cell's text cut to what a cell holds); none by default.
+  virtual std::vector<std::string> Warnings() const { return {}; }
 };
 
 }  // namespace sheet

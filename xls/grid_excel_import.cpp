@@ -81,7 +81,9 @@ class TXlsSheetSource final : public sheet::TSheetSource {
       sheet::TSheetPicture picture;
       TBlipType type;
       TClientAnchor anchor;
-      xls_.GetPicture(-1, k, picture.Data, type, anchor);
+      std::vector<uint8_t> data;
+      xls_.GetPicture(-1, k, data, type, anchor);
+      picture.Data = std::move(data);
       // (A 16-bit row cannot lie below the sheet.)
       if (anchor.Col1 < 1 || anchor.Row1 < 1 || anchor.Col2 > cells::XlsColumns ||
           anchor.Col2 < anchor.Col1 || anchor.Row2 < anchor.Row1)

@@ -26,16 +26,6 @@ std::vector<uint8_t> Head(const std::string& fileName, size_t count) {
   return bytes;
 }
 
-// Whether a compound document names an "EncryptedPackage" stream: its
-// directory entries hold their names in UTF-16, and an encrypted workbook is
-// a compound document of a few streams.
-bool NamesEncryptedPackage(std::span<const uint8_t> document) {
-  static constexpr char Name[] = "EncryptedPackage";
-  std::array<uint8_t, 2 * (sizeof Name - 1)> wide{};
-  for (size_t i = 0; i + 1 < sizeof Name; ++i) wide[2 * i] = static_cast<uint8_t>(Name[i]);
-  return std::search(document.begin(), document.end(), wide.begin(), wide.end()) != document.end();
-}
-
 // A compound document given as an .xlsx: refused, as encrypted when it is.
 [[noreturn]] void RefuseCompoundDocument(std::span<const uint8_t> document) {
   if (NamesEncryptedPackage(document)) throw core::EVarnelError("File is password protected");
@@ -43,18 +33,26 @@ bool NamesEncryptedPackage(std::span<const uint8_t> document) {
                            "not an .xlsx package");
 }
 
+std::vector<std::string> Import(core::Grid& grid, const TZipPackage& package) {
+  TXlsxSheetSource source(package);
+  sheet::ImportSheet(source, grid);
+  grid.VAlignment = core::TVAlignment::Bottom;
+  return source.Warnings();
+}
+
+}  // namespace
+
 bool IsCompoundDocument(std::span<const uint8_t> head) {
   return head.size() >= CompoundSignature.size() &&
          std::equal(CompoundSignature.begin(), CompoundSignature.end(), head.begin());
 }
 
-void Import(core::Grid& grid, const TZipPackage& package) {
-  TXlsxSheetSource source(package);
-  sheet::ImportSheet(source, grid);
-  grid.VAlignment = core::TVAlignment::Bottom;
+bool NamesEncryptedPackage(std::span<const uint8_t> document) {
+  static constexpr char Name[] = "EncryptedPackage";
+  std::array<uint8_t, 2 * (sizeof Name - 1)> wide{};
+  for (size_t i = 0; i + 1 < sizeof Name; ++i) wide[2 * i] = static_cast<uint8_t>(Name[i]);
+  return std::search(document.begin(), document.end(), wide.begin(), wide.end()) != document.end();
 }
-
-}  // namespace
 
 bool IsXlsxPackage(const std::string& fileName) {
   const std::vector<uint8_t> head = Head(fileName, 4);
@@ -67,19 +65,19 @@ bool IsXlsxPackage(const std::string& fileName) {
   }
 }
 
-void XlsxImport(core::Grid& grid, const std::string& fileName) {
+std::vector<std::string> XlsxImport(core::Grid& grid, const std::string& fileName) {
   if (IsCompoundDocument(Head(fileName, CompoundSignature.size()))) {
     std::ifstream in(fileName, std::ios::binary);
     const std::vector<uint8_t> document((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
     RefuseCompoundDocument(document);
   }
-  Import(grid, TZipPackage(fileName));
+  return Import(grid, TZipPackage(fileName));
 }
 
-void XlsxImportBytes(core::Grid& grid, std::span<const uint8_t> bytes) {
+std::vector<std::string> XlsxImportBytes(core::Grid& grid, std::span<const uint8_t> bytes) {
   if (IsCompoundDocument(bytes)) RefuseCompoundDocument(bytes);
-  Import(grid, TZipPackage(bytes));
+  return Import(grid, TZipPackage(bytes));
 }
 
 }  // namespace xlsx

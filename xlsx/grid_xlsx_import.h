@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/grid.h"
 
@@ -14,12 +15,20 @@ namespace xlsx {
 // Whether the file starts with a zip signature and holds xl/workbook.xml.
 bool IsXlsxPackage(const std::string& fileName);
 
+// Whether bytes start with a compound document's signature.
+bool IsCompoundDocument(std::span<const uint8_t> head);
+// Whether a compound document names an "EncryptedPackage" stream, as an
+// encrypted (password-protected) workbook does: its directory entries hold
+// their names in UTF-16, and such a workbook is a compound document of a few
+// streams.
+bool NamesEncryptedPackage(std::span<const uint8_t> document);
+
 // Fills the grid from the workbook's first sheet. Every refusal raises
 // core::EVarnelError before the grid is touched; an encrypted package (a
 // compound document holding "EncryptedPackage") raises "File is password
-// protected".
-void XlsxImport(core::Grid& grid, const std::string& fileName);
+// protected". Returns what the reading left out, as English sentences.
+std::vector<std::string> XlsxImport(core::Grid& grid, const std::string& fileName);
 // The same from a package held in memory.
-void XlsxImportBytes(core::Grid& grid, std::span<const uint8_t> bytes);
+std::vector<std::string> XlsxImportBytes(core::Grid& grid, std::span<const uint8_t> bytes);
 
 }  // namespace xlsx

@@ -17,6 +17,7 @@
 #include "xls/ole2/ole2_builder.h"
 #include "xlsx/grid_xlsx_import.h"
 #include "xlsx/testing/zip_parts.h"
+#include "xlsx/xlsx_sheet_source.h"
 
 namespace xlsx {
 namespace {
@@ -25,30 +26,14 @@ namespace fs = std::filesystem;
 using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
+using testing::Anchor;
+using testing::Package;
+using testing::PackageWithDrawing;
+using testing::Sheet;
 using testing::TParts;
+using testing::WorkbookRels;
+using testing::WorkbookXml;
 using testing::WriteZip;
-
-const std::string WorkbookXml =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="一覧" sheetId="1" r:id="rId1"/><sheet name="Two" sheetId="2" r:id="rId9"/></sheets></workbook>)";
-const std::string WorkbookRels =
-    R"(<?xml version="1.0" encoding="UTF-8"?>
-<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="/xl/styles.xml"/></Relationships>)";
-
-std::string Sheet(const std::string& body, const std::string& before = "",
-                  const std::string& after = "") {
-  return R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)" +
-         before + "<sheetData>" + body + "</sheetData>" + after + "</worksheet>";
-}
-
-// A package of the workbook, its relationships and the given parts.
-TParts Package(const std::string& sheet, TParts more = {}) {
-  TParts parts = {{"xl/workbook.xml", WorkbookXml},
-                  {"xl/_rels/workbook.xml.rels", WorkbookRels},
-                  {"xl/worksheets/sheet1.xml", sheet}};
-  for (auto& [name, text] : more) parts[name] = text;
-  return parts;
-}
 
 std::string Import(core::Grid& grid, const std::string& path) {
   try {
@@ -210,7 +195,7 @@ TEST(GridXlsxImport, BadPackagesAreRefusedWithTheirMessageAndTheGridKept) {
        "\"XFE1\" lies beyond the sheet's 1,048,576 rows and 16,384 columns"},
       {"row beyond", "", Package(Sheet(R"(<row r="1048577"><c><v>1</v></c></row>)")), "\"1048577\" lies beyond"},
       {"far cell", "", Package(Sheet(R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)")),
-       "1048576 rows by 16384 columns is larger than the 33554432 cells"},
+       "1048576 rows by 16384 columns, more than the 33554432 cells this program holds"},
       {"zip bomb", DeclaringSize(goodBytes, "xl/worksheets/sheet1.xml", 0xFFFFFFF0u), {},
        "is larger than 1073741824 bytes"},
       {"billion laughs", "", Package(laughs), "holds a document type declaration"},
@@ -231,6 +216,99 @@ TEST(GridXlsxImport, BadPackagesAreRefusedWithTheirMessageAndTheGridKept) {
     EXPECT_EQ(grid.Cell(1, 1), u"kept") << c.Name;
     EXPECT_EQ(grid.ColCount(), 3) << c.Name;
   }
+}
+
+// Small packages that once cost minutes or gigabytes: what they cost is
+// bounded by what they hold, checked by counts rather than clocks.
+TEST(GridXlsxImport, HostilePackagesCostWhatTheyHold) {
+  TTempDir dir;
+  const std::string path = dir.Path("hostile.xlsx");
+  {
+    SCOPED_TRACE("a picture across the whole sheet");
+    WriteZip(path, PackageWithDrawing(R"(<row r="1"><c r="A1"><v>1</v></c></row>)",
+                                      Anchor(0, 0, 16383, 1048575, 1), 1));
+    core::Grid grid;
+    const std::string message = Import(grid, path);
+    EXPECT_NE(message.find("more than the 33554432 cells this program holds"), std::string::npos)
+        << message;
+    EXPECT_LE(int64_t{grid.RowCount()} * grid.ColCount(), 101 * 101);
+  }
+  {
+    // 40,000 anchors, each with its own relationship to the one picture:
+    // found by id, and the picture's bytes held once.
+    SCOPED_TRACE("anchors by relationships");
+    constexpr int Anchors = 40000;
+    std::string anchors;
+    for (int k = 0; k < Anchors; ++k) anchors += Anchor(k % 200 * 2, k / 200 * 2, k % 200 * 2, k / 200 * 2, k + 1);
+    WriteZip(path, PackageWithDrawing("", anchors, Anchors));
+    core::Grid grid;
+    ASSERT_EQ(Import(grid, path), "");
+    const std::vector<std::pair<int, int>> pictures = grid.PictureCells();
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(Anchors));
+    const auto first = grid.CellObject(pictures.front().first, pictures.front().second);
+    const auto last = grid.CellObject(pictures.back().first, pictures.back().second);
+    EXPECT_EQ(first->PictureData.data(), last->PictureData.data());
+  }
+  {
+    // As many custom number formats as cell formats, the last cell format's
+    // own format found by its id.
+    SCOPED_TRACE("number formats by id");
+    constexpr int Formats = 100000;
+    std::string styles = "<styleSheet><numFmts>";
+    for (int k = 0; k < Formats; ++k)
+      styles += R"(<numFmt numFmtId=")" + std::to_string(164 + k) + R"(" formatCode="0.)" +
+                std::string(1 + k % 3, '0') + R"("/>)";
+    styles += "</numFmts><cellXfs>";
+    for (int k = 0; k < Formats; ++k) styles += R"(<xf numFmtId=")" + std::to_string(164 + k) + R"("/>)";
+    styles += "</cellXfs></styleSheet>";
+    WriteZip(path, Package(Sheet(R"(<row r="1"><c r="A1" s=")" + std::to_string(Formats - 1) +
+                                 R"("><v>1.24</v></c></row>)"),
+                           {{"xl/styles.xml", styles}}));
+    core::Grid grid;
+    ASSERT_EQ(Import(grid, path), "");
+    EXPECT_EQ(grid.Cell(1, 1), u"1.2");  // "0.0", the format of id 164 + 99999
+  }
+  {
+    // A cell given again and again at one reference, in order and out of
+    // it, is held once; the last value given stands.
+    SCOPED_TRACE("repeated cells");
+    std::string row = R"(<row r="1">)";
+    for (int k = 0; k < 100000; ++k) row += R"(<c r="A1" t="inlineStr"><is><t>a)" + std::to_string(k) + "</t></is></c>";
+    for (int k = 0; k < 100000; ++k) row += R"(<c r=")" + std::string(k % 2 ? "A1" : "B1") + R"("><v>)" + std::to_string(k) + "</v></c>";
+    WriteZip(path, Package(Sheet(row + "</row>")));
+    const TZipPackage package(path);
+    TXlsxSheetSource source(package);
+    EXPECT_EQ(source.HeldCells(), 2u);
+    core::Grid grid;
+    ASSERT_EQ(Import(grid, path), "");
+    EXPECT_EQ(Cells(grid), (std::vector<std::vector<std::string>>{{"99999", "99998"}}));
+  }
+}
+
+// A cell's text is read up to the 32,767 characters a cell holds, the rest
+// left out with a warning that names the first cell so cut; a text of any
+// length costs no more than that.
+TEST(GridXlsxImport, CellTextIsCutToWhatACellHolds) {
+  TTempDir dir;
+  const std::string path = dir.Path("long.xlsx");
+  // Shared string 0: 40,000 characters in two runs; 1: a pair of surrogates
+  // astride the limit; the inline string: 3 MB given as escapes.
+  const std::string strings = "<sst><si><r><t>" + std::string(20000, 'a') + "</t></r><r><t>" +
+                              std::string(20000, 'b') + "</t></r></si><si><t>" +
+                              std::string(32766, 'c') + "\xF0\x9F\x98\x80" + "</t></si></sst>";
+  std::string escaped;
+  for (int k = 0; k < 500000; ++k) escaped += "_x0041_";
+  WriteZip(path, Package(Sheet(R"(<row r="2"><c r="C2" t="s"><v>0</v></c><c r="D2" t="s"><v>1</v></c></row>)"
+                               R"(<row r="3"><c r="B3" t="inlineStr"><is><t>)" + escaped + "</t></is></c></row>"),
+                         {{"xl/sharedStrings.xml", strings}}));
+  core::Grid grid;
+  const std::vector<std::string> warnings = XlsxImport(grid, path);
+  EXPECT_EQ(grid.Cell(3, 2), std::u16string(20000, u'a') + std::u16string(12767, u'b'));
+  EXPECT_EQ(grid.Cell(4, 2), std::u16string(32766, u'c'));
+  EXPECT_EQ(grid.Cell(2, 3), std::u16string(32767, u'A'));
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "The text of cell C2 is longer than the 32767 characters a cell holds; "
+                          "the rest is left out (as it is of 2 more cells)"});
 }
 
 TEST(GridXlsxImport, APackageIsKnownByItsContentWhateverItsName) {

@@ -66,8 +66,7 @@ std::string RelationshipsXml(const std::string& elements) {
 }
 
 [[noreturn]] void FailZip(const std::string& fileName, zip_error_t* error) {
-  throw core::EVarnelError("The workbook " + fileName +
-                           " cannot be written: " + zip_error_strerror(error));
+  throw core::EVarnelError("The workbook " + fileName + " cannot be written: " + ZipReason(error));
 }
 
 struct TZipCloser {

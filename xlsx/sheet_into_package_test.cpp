@@ -29,26 +29,10 @@ using core::testing::DataCells;
 using core::testing::HavePythonModules;
 using core::testing::RunCommand;
 using core::testing::TTempDir;
+using testing::Png;
+using testing::Rels;
 using testing::TParts;
 using testing::WriteZip;
-
-// A PNG of 2 x 2 pixels.
-const std::string Png(
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
-    "\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63"
-    "\xf8\xcf\xc0\xc0\x00\xc2\x60\xe2\x3f\x00\x1d\xf1\x03\xfd\xf5\xe9\x65\x8a\x00\x00\x00\x00"
-    "\x49\x45\x4e\x44\xae\x42\x60\x82",
-    74);
-
-constexpr char Rel[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string Rels(const std::vector<std::array<std::string, 3>>& list) {
-  std::string out =
-      R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
-  for (const auto& [id, type, target] : list)
-    out += "<Relationship Id=\"" + id + "\" Type=\"" + Rel + type + "\" Target=\"" + target + "\"/>";
-  return out + "</Relationships>";
-}
 
 std::string Drawing(const std::string& embed) {
   return R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><xdr:twoCellAnchor><xdr:from><xdr:col>3</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>3</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>4</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>5</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to><xdr:pic><xdr:nvPicPr><xdr:cNvPr id="2" name="p"/><xdr:cNvPicPr/></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=")" +

@@ -1,5 +1,6 @@
 #include "xlsx/workbook_parts.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "cells/numfmt/builtin_formats.h"
@@ -100,6 +101,9 @@ class TSharedStringsHandler : public TXmlHandler {
     if (name == "t") {
       inText_ = true;
       raw_.clear();
+    } else if (name == "si") {
+      textStart_ = out_.TextBuffer().size();
+      readingStart_ = out_.ReadingBuffer().size();
     } else if (name == "rPh") {
       inReading_ = true;
     }
@@ -107,20 +111,26 @@ class TSharedStringsHandler : public TXmlHandler {
   void End(std::string_view name) override {
     if (name == "t") {
       inText_ = false;
-      AppendCellText(raw_, inReading_ ? out_.ReadingBuffer() : out_.TextBuffer());
+      std::u16string& buffer = inReading_ ? out_.ReadingBuffer() : out_.TextBuffer();
+      // The string is capped as its runs come, so that many long runs never
+      // pile up.
+      AppendCellText(raw_, buffer);
+      if (CapCellText(buffer, inReading_ ? readingStart_ : textStart_) && !inReading_) cut_ = true;
     } else if (name == "rPh") {
       inReading_ = false;
     } else if (name == "si") {
-      out_.EndString();
+      out_.EndString(cut_);
+      cut_ = false;
     }
   }
   void Text(std::string_view text) override {
-    if (inText_) raw_ += text;
+    if (inText_ && !AppendBounded(raw_, text) && !inReading_) cut_ = true;
   }
 
  private:
   TSharedStrings& out_;
-  bool inText_ = false, inReading_ = false;
+  bool inText_ = false, inReading_ = false, cut_ = false;
+  size_t textStart_ = 0, readingStart_ = 0;  // where the open string's text and reading start
   std::string raw_;
 };
 
@@ -183,6 +193,16 @@ std::vector<TRelationship> ReadRelationships(const TZipPackage& package, std::st
   return list;
 }
 
+TRelationshipIndex::TRelationshipIndex(const std::vector<TRelationship>& list) {
+  byId_.reserve(list.size());
+  for (const TRelationship& r : list) byId_.try_emplace(r.Id, &r);  // the first of an id
+}
+
+const TRelationship* TRelationshipIndex::Find(std::string_view id) const {
+  const auto it = byId_.find(id);
+  return it != byId_.end() ? it->second : nullptr;
+}
+
 const TRelationship* FindRelationship(const std::vector<TRelationship>& list, std::string_view id) {
   for (const TRelationship& r : list)
     if (r.Id == id) return &r;
@@ -219,11 +239,30 @@ TWorkbookParts ReadWorkbookParts(const TZipPackage& package) {
   return parts;
 }
 
-void TSharedStrings::EndString() {
+void TSharedStrings::EndString(bool cut) {
   if (texts_.size() > UINT32_MAX || readings_.size() > UINT32_MAX)
     throw core::EVarnelError("The shared strings are too large");
+  if (cut) cut_.push_back(static_cast<uint32_t>(starts_.size()));
   starts_.push_back(static_cast<uint32_t>(texts_.size()));
   readingStarts_.push_back(static_cast<uint32_t>(readings_.size()));
+}
+
+bool TSharedStrings::Cut(size_t i) const {
+  return std::binary_search(cut_.begin(), cut_.end(), i);
+}
+
+bool AppendBounded(std::string& raw, std::string_view text) {
+  const size_t room = MaxRawCellText - std::min(raw.size(), MaxRawCellText);
+  raw.append(text.substr(0, room));
+  return text.size() <= room;
+}
+
+bool CapCellText(std::u16string& text, size_t start) {
+  if (text.size() - start <= cells::MaxCellText) return false;
+  size_t end = start + cells::MaxCellText;
+  if ((text[end - 1] & 0xFC00) == 0xD800) --end;  // a high surrogate whose pair is cut off
+  text.resize(end);
+  return true;
 }
 
 TSharedStrings ReadSharedStrings(const TZipPackage& package, std::string_view part) {
@@ -239,11 +278,13 @@ std::vector<std::u16string> ReadCellFormatCodes(const TZipPackage& package, std:
   if (part.empty()) return codes;
   TStylesHandler handler;
   ParseXmlPart(package, part, cells::MaxSmallPartBytes, handler);
+  // The custom codes by id, the last of one id winning.
+  std::unordered_map<int, std::u16string> custom;
+  for (auto& [id, code] : handler.Custom) custom[id] = std::move(code);
   codes.reserve(handler.Ids.size());
   for (int id : handler.Ids) {
-    std::u16string code;
-    for (const auto& [customId, customCode] : handler.Custom)
-      if (customId == id) code = customCode;
+    const auto it = custom.find(id);
+    std::u16string code = it != custom.end() ? it->second : std::u16string();
     if (code.empty() && id > 0) code = cells::BuiltinFormat(id);
     codes.push_back(std::move(code));
   }

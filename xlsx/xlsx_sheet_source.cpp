@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <unordered_map>
 
 #include "cells/cell_name.h"
 #include "cells/workbook_facts.h"
 #include "core/error.h"
+#include "core/grid_growth.h"
 #include "core/run_both.h"
 #include "core/utf8.h"
 #include "xlsx/xml_stream.h"
@@ -181,7 +183,7 @@ class TSheetHandler : public TXmlHandler {
       formula_ = raw_;
       collecting_ = false;
     } else if (name == "t" && inInline_) {
-      if (!inReading_) inlineText_ += raw_;
+      if (!inReading_ && !AppendBounded(inlineText_, raw_)) textCut_ = true;
       collecting_ = false;
     } else if (name == "rPh") {
       inReading_ = false;
@@ -194,7 +196,7 @@ class TSheetHandler : public TXmlHandler {
   }
 
   void Text(std::string_view text) override {
-    if (collecting_) raw_ += text;
+    if (collecting_ && !AppendBounded(raw_, text)) textCut_ = true;
   }
 
  private:
@@ -241,7 +243,7 @@ class TSheetHandler : public TXmlHandler {
 
   void StartCell(const char** attrs) {
     inCell_ = true;
-    hasValue_ = hasInline_ = false;
+    hasValue_ = hasInline_ = textCut_ = false;
     value_.clear();
     formula_.clear();
     inlineText_.clear();
@@ -316,15 +318,56 @@ class TSheetHandler : public TXmlHandler {
         cell_.Payload = std::bit_cast<uint64_t>(number);
       }
     }
+    if (cell_.Kind == TStoredCell::TKind::Text &&
+        (CapCellText(out_.texts_, cell_.Payload) || textCut_)) {
+      cell_.Length = static_cast<uint32_t>(out_.texts_.size() - cell_.Payload);
+      out_.NoteCut(cell_);
+    }
+    Store();
+  }
+
+  // Adds the cell, or puts it in the place of one given before at the same
+  // reference: a cell repeated costs one cell however often it comes.
+  void Store() {
     std::vector<TStoredCell>& cells = out_.cells_;
-    if (cells.size() >= static_cast<size_t>(cells::MaxImportedCells))
-      throw core::EVarnelError("The sheet holds more than " +
-                               std::to_string(cells::MaxImportedCells) +
-                               " cells, more than this program opens");
-    if (!cells.empty() && (cells.back().Row > cell_.Row ||
-                           (cells.back().Row == cell_.Row && cells.back().Col >= cell_.Col)))
+    const auto key = [](const TStoredCell& c) { return uint64_t{c.Row} << 16 | c.Col; };
+    if (!cells.empty() && key(cells.back()) == key(cell_)) {
+      Replace(cells.back());
+      return;
+    }
+    if (!cells.empty() && key(cells.back()) > key(cell_) && cellsSorted_) {
+      // Out of order from here on: the cells are found by reference.
       cellsSorted_ = false;
+      byReference_.reserve(cells.size() + 1);
+      for (size_t i = 0; i < cells.size(); ++i) byReference_.emplace(key(cells[i]), i);
+    }
+    if (!cellsSorted_) {
+      const auto [at, added] = byReference_.try_emplace(key(cell_), cells.size());
+      if (!added) {
+        Replace(cells[at->second]);
+        return;
+      }
+    }
+    if (cells.size() >= static_cast<size_t>(core::MaxGridCells))
+      throw core::EVarnelError("The sheet holds more than " + std::to_string(core::MaxGridCells) +
+                               " cells, more than this program holds");
     cells.push_back(cell_);
+  }
+
+  // The new cell in the place of the old; the old one's text goes when it
+  // lies last, as it does when the cell is repeated at once.
+  void Replace(TStoredCell& old) {
+    std::u16string& texts = out_.texts_;
+    if (old.Kind == TStoredCell::TKind::Text) {
+      const bool newText = cell_.Kind == TStoredCell::TKind::Text;
+      if (newText && old.Payload + old.Length == cell_.Payload) {
+        texts.erase(old.Payload, old.Length);
+        cell_.Payload = old.Payload;
+      } else if (!newText && old.Payload + old.Length == texts.size()) {
+        texts.resize(old.Payload);
+      }
+    }
+    old = cell_;
   }
 
   TXlsxSheetSource& out_;
@@ -333,8 +376,11 @@ class TSheetHandler : public TXmlHandler {
   bool sawView_ = false;
   bool inCell_ = false, inInline_ = false, inReading_ = false, collecting_ = false;
   bool hasValue_ = false, hasInline_ = false;
+  bool textCut_ = false;  // some of the cell's text was left out as it came
   std::string type_, raw_, value_, formula_, inlineText_;
   TStoredCell cell_;
+  // Once the cells come out of order: where each reference is in the list.
+  std::unordered_map<uint64_t, size_t> byReference_;
 
  public:
   bool cellsSorted_ = true, rowsSorted_ = true;
@@ -454,13 +500,32 @@ TXlsxSheetSource::TXlsxSheetSource(const TZipPackage& package)
   CheckSharedStrings();
 }
 
-void TXlsxSheetSource::CheckSharedStrings() const {
-  for (const TStoredCell& cell : cells_)
-    if (cell.Kind == TStoredCell::TKind::Shared && cell.Payload >= strings_.Count())
+void TXlsxSheetSource::CheckSharedStrings() {
+  for (const TStoredCell& cell : cells_) {
+    if (cell.Kind != TStoredCell::TKind::Shared) continue;
+    if (cell.Payload >= strings_.Count())
       throw core::EVarnelError("The cell " + cells::CellName(cell.Col, static_cast<int>(cell.Row)) +
                                " refers to shared string " + std::to_string(cell.Payload) +
                                ", beyond the table's " + std::to_string(strings_.Count()) +
                                " strings");
+    if (strings_.Cut(cell.Payload)) NoteCut(cell);
+  }
+}
+
+void TXlsxSheetSource::NoteCut(const TStoredCell& cell) {
+  ++cutCells_;
+  firstCut_ = std::min(firstCut_, {cell.Row, cell.Col});
+}
+
+std::vector<std::string> TXlsxSheetSource::Warnings() const {
+  if (cutCells_ == 0) return {};
+  std::string text = "The text of cell " +
+                     cells::CellName(firstCut_.second, static_cast<int>(firstCut_.first)) +
+                     " is longer than the " + std::to_string(cells::MaxCellText) +
+                     " characters a cell holds; the rest is left out";
+  if (cutCells_ > 1)
+    text += " (as it is of " + std::to_string(cutCells_ - 1) + " more cells)";
+  return {text};
 }
 
 void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
@@ -478,10 +543,7 @@ void TXlsxSheetSource::ReadSheet(const TZipPackage& package) {
     lastRow_ = std::max(lastRow_, merge.Bottom);
     lastCol_ = std::max(lastCol_, merge.Right);
   }
-  if (int64_t{lastRow_} * lastCol_ > cells::MaxImportedCells)
-    throw core::EVarnelError("The sheet's used area of " + std::to_string(lastRow_) + " rows by " +
-                             std::to_string(lastCol_) + " columns is larger than the " +
-                             std::to_string(cells::MaxImportedCells) + " cells this program opens");
+  core::CheckGridCells(lastRow_, lastCol_);
   MakeColumnTable();
   if (!drawingId_.empty()) {
     const std::vector<TRelationship> rels = ReadRelationships(package, parts_.FirstSheet);
@@ -528,8 +590,45 @@ void TXlsxSheetSource::ReadDrawing(const TZipPackage& package, const std::string
   TDrawingHandler handler;
   ParseXmlPart(package, part, cells::MaxSmallPartBytes, handler);
   const std::vector<TRelationship> rels = ReadRelationships(package, part);
+  const TRelationshipIndex relsById(rels);
+  // The pixels of columns and rows from the first to each, so that an anchor
+  // across the whole sheet costs a few look-ups, not a step per row: per
+  // column, and per row that has its own height (the others take the default).
+  std::vector<double> colStart(cells::XlsxColumns + 2, 0.0);
+  for (int c = 1; c <= cells::XlsxColumns; ++c) colStart[c + 1] = colStart[c] + ColPixels(c);
+  std::vector<int> ownRows;
+  std::vector<double> ownExtra{0.0};  // the own rows' pixels past the default, summed
+  const double defaultRow = defaultRowHeight_ / cells::TwipsPerPixel;
+  for (const TRowSize& row : rows_)
+    if (ownRows.empty() || ownRows.back() != row.Row) {
+      ownRows.push_back(row.Row);
+      ownExtra.push_back(ownExtra.back() + RowPixels(row.Row) - defaultRow);
+    }
+  // Pixels of columns [first, end) and of rows [first, end).
+  auto colsPixels = [&](int first, int end) { return colStart[end] - colStart[first]; };
+  auto rowsPixels = [&](int first, int end) {
+    const auto at = [&](int row) {
+      return std::lower_bound(ownRows.begin(), ownRows.end(), row) - ownRows.begin();
+    };
+    return (end - first) * defaultRow + ownExtra[at(end)] - ownExtra[at(first)];
+  };
+  // The first of [first, last] where the span from `from` through it holds
+  // `length` pixels, or last.
+  auto reach = [](int from, int last, double length, auto&& pixels) {
+    int low = from, high = last;
+    while (low < high) {
+      const int mid = low + (high - low) / 2;
+      if (length <= pixels(from, mid + 1))
+        high = mid;
+      else
+        low = mid + 1;
+    }
+    return low;
+  };
+  // A picture's bytes are read once, however many anchors show it.
+  std::unordered_map<std::string, core::TPictureBytes> read;
   for (TDrawingHandler::TAnchor& anchor : handler.Anchors) {
-    const TRelationship* image = FindRelationship(rels, anchor.Embed);
+    const TRelationship* image = relsById.Find(anchor.Embed);
     if (!image || !package.Has(image->Target)) continue;
     const TAnchorPoint& from = anchor.From;
     if (from.Col < 0 || from.Row < 0 || from.Col >= cells::XlsxColumns ||
@@ -540,26 +639,18 @@ void TXlsxSheetSource::ReadDrawing(const TZipPackage& package, const std::string
     int col2 = anchor.To.Col + 1, row2 = anchor.To.Row + 1;
     double width = 0, height = 0;
     if (anchor.TwoCell) {
-      if (col2 < col1 || row2 < row1 || col2 > cells::XlsxColumns || row2 > cells::XlsxRows)
-        continue;
-      for (int c = col1; c < col2; ++c) width += ColPixels(c);
-      for (int r = row1; r < row2; ++r) height += RowPixels(r);
-      width += (anchor.To.ColOffset - from.ColOffset) / cells::EmuPerPixel;
-      height += (anchor.To.RowOffset - from.RowOffset) / cells::EmuPerPixel;
+      if (col2 < col1 || row2 < row1 || col2 > cells::XlsxColumns || row2 > cells::XlsxRows) continue;
+      width = colsPixels(col1, col2) + (anchor.To.ColOffset - from.ColOffset) / cells::EmuPerPixel;
+      height = rowsPixels(row1, row2) + (anchor.To.RowOffset - from.RowOffset) / cells::EmuPerPixel;
     } else {
-      // The cell the extent ends in, walked from the start.
+      // The cell the extent ends in, from the start: at most
+      // MaxPictureSpanCols columns and MaxPictureSpanRows rows on.
       width = anchor.Cx / cells::EmuPerPixel;
       height = anchor.Cy / cells::EmuPerPixel;
-      double x = from.ColOffset / cells::EmuPerPixel + width,
-             y = from.RowOffset / cells::EmuPerPixel + height;
-      for (col2 = col1;
-           col2 < cells::XlsxColumns && x > ColPixels(col2) && col2 - col1 < MaxPictureSpanCols;
-           ++col2)
-        x -= ColPixels(col2);
-      for (row2 = row1;
-           row2 < cells::XlsxRows && y > RowPixels(row2) && row2 - row1 < MaxPictureSpanRows;
-           ++row2)
-        y -= RowPixels(row2);
+      col2 = reach(col1, std::min(cells::XlsxColumns, col1 + MaxPictureSpanCols),
+                   from.ColOffset / cells::EmuPerPixel + width, colsPixels);
+      row2 = reach(row1, std::min(cells::XlsxRows, row1 + MaxPictureSpanRows),
+                   from.RowOffset / cells::EmuPerPixel + height, rowsPixels);
     }
     sheet::TSheetPicture picture;
     // It starts in the next column or row when its anchor starts past the
@@ -570,7 +661,9 @@ void TXlsxSheetSource::ReadDrawing(const TZipPackage& package, const std::string
     picture.Row2 = row2;
     picture.Width = cells::Nearest(std::max(width, 0.0));
     picture.Height = cells::Nearest(std::max(height, 0.0));
-    picture.Data = package.ReadAll(image->Target, cells::MaxPictureBytes);
+    auto [bytes, added] = read.try_emplace(image->Target);
+    if (added) bytes->second = package.ReadAll(image->Target, cells::MaxPictureBytes);
+    picture.Data = bytes->second;
     picture.Format = PictureFormat(picture.Data);
     pictures_.push_back(std::move(picture));
   }

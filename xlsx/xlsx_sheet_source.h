@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/grid_limits.h"
 #include "sheet/sheet_source.h"
 #include "xlsx/workbook_parts.h"
 #include "xlsx/zip_package.h"
@@ -56,6 +57,9 @@ class TXlsxSheetSource final : public sheet::TSheetSource {
   std::vector<sheet::TSheetRange> MergedRanges() const override { return merges_; }
   std::vector<sheet::TSheetPicture> Pictures() override;
   std::span<const sheet::TSheetCell> ReadRow(int row) override;
+  std::vector<std::string> Warnings() const override;
+  // How many cells are held: a cell given again at one reference counts once.
+  size_t HeldCells() const { return cells_.size(); }
 
  private:
   // The readers of the sheet part and of its drawing fill the members.
@@ -69,8 +73,11 @@ class TXlsxSheetSource final : public sheet::TSheetSource {
   };
   void ReadSheet(const TZipPackage& package);
   void ReadDrawing(const TZipPackage& package, const std::string& part);
-  // Raises for a cell naming a shared string past the table.
-  void CheckSharedStrings() const;
+  // Raises for a cell naming a shared string past the table; notes the
+  // cells whose shared string was cut.
+  void CheckSharedStrings();
+  // Notes a cell whose text was cut to what a cell holds.
+  void NoteCut(const TStoredCell& cell);
   void MakeColumnTable();
   // Pixels at 100 % of a column and a row (hidden ones are 0).
   double ColPixels(int col) const;
@@ -95,6 +102,10 @@ class TXlsxSheetSource final : public sheet::TSheetSource {
   std::optional<core::TPrintOrientation> orientation_;
   int defaultRowHeight_ = 255;
   int defaultColWidth_ = 8 * 293;
+
+  // The cells whose text was cut: how many, and the first in sheet order.
+  size_t cutCells_ = 0;
+  std::pair<uint32_t, uint16_t> firstCut_{UINT32_MAX, 0};  // row, column
 
   size_t next_ = 0;  // the first cell ReadRow has not handed out
   std::vector<sheet::TSheetCell> row_;

@@ -31,7 +31,7 @@ struct TZipFileCloser {
 };
 
 std::string ErrorText(zip_error_t& error) {
-  std::string text = zip_error_strerror(&error);
+  std::string text = ZipReason(&error);
   zip_error_fini(&error);
   return text;
 }
@@ -99,6 +99,33 @@ zip_int64_t ReadFileSource(void* state, void* data, zip_uint64_t length, zip_sou
 }
 
 }  // namespace
+
+std::string ZipReason(const zip_error_t* error) {
+  switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP: return "it is not a zip archive";
+    case ZIP_ER_INCONS: return "its zip directory does not match its parts";
+    case ZIP_ER_CRC: return "a part's check sum does not match its content";
+    case ZIP_ER_COMPRESSED_DATA: return "a part's compressed data is damaged";
+    case ZIP_ER_EXISTS: return "two parts have one name";
+    case ZIP_ER_NOENT: return "a part is missing";
+    case ZIP_ER_MEMORY: return "not enough memory";
+    case ZIP_ER_COMPNOTSUPP: return "a part is compressed in a way this program does not read";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return "a part is encrypted";
+    case ZIP_ER_READ:
+    case ZIP_ER_WRITE:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_OPEN:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE:
+      if (const int system = zip_error_code_system(error); system != 0) return std::strerror(system);
+      return "the file could not be read or written";
+    default: return "the zip archive is damaged";
+  }
+}
 
 std::shared_ptr<const TZipPackage::TFile> TZipPackage::OpenFile(const std::string& fileName) {
   auto file = std::make_shared<TFile>();
@@ -176,12 +203,12 @@ void TZipPackage::Read(std::string_view part, uint64_t limit,
   if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > limit)
     Fail(part, "is larger than " + std::to_string(limit) + " bytes, the most this program reads");
   std::unique_ptr<zip_file_t, TZipFileCloser> file(zip_fopen(archive_, name.c_str(), 0));
-  if (!file) Fail(part, std::string("cannot be read: ") + zip_strerror(archive_));
+  if (!file) Fail(part, "cannot be read: " + ZipReason(zip_get_error(archive_)));
   std::vector<char> buffer(size_t{1} << 16);
   uint64_t total = 0;
   for (;;) {
     const zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
-    if (got < 0) Fail(part, std::string("is damaged: ") + zip_file_strerror(file.get()));
+    if (got < 0) Fail(part, "is damaged: " + ZipReason(zip_file_get_error(file.get())));
     if (got == 0) break;
     total += static_cast<uint64_t>(got);
     // The declared size was checked; a part inflating beyond it is damaged.

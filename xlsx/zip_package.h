@@ -15,8 +15,13 @@
 #include <vector>
 
 struct zip;
+struct zip_error;
 
 namespace xlsx {
+
+// What a libzip error means, in this program's words (libzip's own texts,
+// such as "File already exists", never reach the user).
+std::string ZipReason(const zip_error* error);
 
 class TZipPackage {
  public:

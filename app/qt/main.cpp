@@ -2,8 +2,10 @@
 #include "app/qt/application.h"
 #include "app/qt/dialogs.h"
 #include "app/qt/main_window.h"
+#include "core/large_allocator.h"
 
 int main(int argc, char** argv) {
+  core::FitHeapToLimits();
   app::TApplication application(argc, argv);
   app::TQtDialogs dialogs;
   app::TMainWindow window(dialogs);

@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <new>
+
 #include "app/file_error.h"
 
 #include "app/qt/about_box.h"
@@ -166,6 +168,10 @@ void TMainWindow::Run(const std::function<void()>& action) {
     action();
   } catch (const EFileError& error) {
     dialogs_.Error(this, ToQString(error.Japanese()), QString::fromUtf8(error.what()));
+  } catch (const std::bad_alloc&) {
+    // The system ran out of memory in work that names no file of its own.
+    dialogs_.Error(this, QStringLiteral("メモリが足りないため、操作を続けられません"),
+                   QStringLiteral("Not enough memory to finish the operation"));
   } catch (const std::exception& error) {
     dialogs_.Error(this, QString::fromUtf8(error.what()), {});
   }
