@@ -27,7 +27,7 @@ constexpr TPhrase ReadPhrases[] = {
     {"this program opens", "ファイル「%f」はセルが多すぎるため読み込めません"},
     {" columns are read", "ファイル「%f」には列が多すぎる行があるため読み込めません"},
     {"cells this program holds",
-     "ファイル「%f」はセルが多すぎるため読み込めません（扱えるのは 33554432 セルまでです）"},
+     "ファイル「%f」はセルが多すぎるため読み込めません（扱えるのは 268435456 セルまでです）"},
     {"Cannot open file", "ファイル「%f」を開けません"},
     {"Cannot read file", "ファイル「%f」を読み込めません"},
     {"not visible sheets", "ファイル「%f」には読み込めるシートがありません"},

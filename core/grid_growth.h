@@ -16,7 +16,7 @@ inline bool FitsGrid(int64_t rows, int64_t cols) {
 }
 
 // The message of a data area past the cap:
-//   The data would take 1048576 rows by 16384 columns, more than the 33554432
+//   The data would take 1048576 rows by 16384 columns, more than the 268435456
 //   cells this program holds
 std::string GridCellsMessage(int64_t rows, int64_t cols);
 // Raises core::EVarnelError with that message unless FitsGrid.

@@ -3,13 +3,15 @@
 // columns, saving, drawing) costs a step per cell of it, and a file of a few
 // bytes could otherwise ask for billions (one line of a million delimiters
 // and a few thousand short lines). Every reader and every step that grows
-// the grid checks this one number.
+// the grid checks this one number. 2^28 holds the longest word lists people
+// open (ninety million rows of two columns) and refuses a flood of a few
+// hundred lines of a million delimiters.
 #pragma once
 
 #include <cstdint>
 
 namespace core {
 
-inline constexpr int64_t MaxGridCells = int64_t{1} << 25;
+inline constexpr int64_t MaxGridCells = int64_t{1} << 28;
 
 }  // namespace core

@@ -31,7 +31,7 @@ namespace text {
 // of bytes of memory per byte of the file); beyond this the file is refused:
 // "Line N has more than 1048576 fields; at most 1048576 columns are read".
 // The grid as a whole is capped by core::MaxGridCells: "Line N makes the grid
-// R rows by C columns, more than the 33554432 cells this program opens".
+// R rows by C columns, more than the 268435456 cells this program opens".
 inline constexpr size_t MaxDelimitedColumns = size_t{1} << 20;
 
 // What the reading met that the user should know, with the line (from 1) of

@@ -323,7 +323,7 @@ TEST(DelimitedReaderTest, TooManyFieldsOrCellsAreRefused) {
     ADD_FAILURE() << "no error";
   } catch (const core::EVarnelError& e) {
     EXPECT_STREQ(e.what(),
-                 "Line 33 makes the grid 33 rows by 1048576 columns, more than the 33554432 "
+                 "Line 257 makes the grid 257 rows by 1048576 columns, more than the 268435456 "
                  "cells this program opens");
   }
   EXPECT_EQ(grid.RowCount(), 101);  // as the open command left it, empty

@@ -195,7 +195,7 @@ TEST(GridXlsxImport, BadPackagesAreRefusedWithTheirMessageAndTheGridKept) {
        "\"XFE1\" lies beyond the sheet's 1,048,576 rows and 16,384 columns"},
       {"row beyond", "", Package(Sheet(R"(<row r="1048577"><c><v>1</v></c></row>)")), "\"1048577\" lies beyond"},
       {"far cell", "", Package(Sheet(R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)")),
-       "1048576 rows by 16384 columns, more than the 33554432 cells this program holds"},
+       "1048576 rows by 16384 columns, more than the 268435456 cells this program holds"},
       {"zip bomb", DeclaringSize(goodBytes, "xl/worksheets/sheet1.xml", 0xFFFFFFF0u), {},
        "is larger than 1073741824 bytes"},
       {"billion laughs", "", Package(laughs), "holds a document type declaration"},
@@ -229,7 +229,7 @@ TEST(GridXlsxImport, HostilePackagesCostWhatTheyHold) {
                                       Anchor(0, 0, 16383, 1048575, 1), 1));
     core::Grid grid;
     const std::string message = Import(grid, path);
-    EXPECT_NE(message.find("more than the 33554432 cells this program holds"), std::string::npos)
+    EXPECT_NE(message.find("more than the 268435456 cells this program holds"), std::string::npos)
         << message;
     EXPECT_LE(int64_t{grid.RowCount()} * grid.ColCount(), 101 * 101);
   }
