@@ -25,9 +25,9 @@ constexpr std::array<std::u16string_view, BuiltinFormatCount> Codes = {
     u"# ?/?",
     u"# ?\?/?\?",
     u"",  // 14: the locale's short date
-    u"DD-MMM-YY",
-    u"DD-MMM",
-    u"MMM-YY",
+    u"d-mmm-yy",
+    u"d-mmm",
+    u"mmm-yy",
     u"h:mm AM/PM",
     u"h:mm:ss AM/PM",
     u"h:mm",

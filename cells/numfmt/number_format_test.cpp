@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cells/numfmt/builtin_formats.h"
 #include "cells/numfmt/number_format_cache.h"
 
 namespace cells {
@@ -141,8 +142,8 @@ TEST(DateRuns, TokensAndSeparators) {
       {41229, u"yyyy/mm/dd", u"2012/11/16"},
       {41229, u"yy-m-d", u"12-11-16"},  // "-" is no date character: three runs
       {-41229, u"yy-m-d", u"87-2-11"},  // 11 February 1787: the "-"s show no sign
-      {41229.5, u"ddd dddd", u"金 金曜日"},
-      {41229, u"mmm mmmm", u"11 11月"},
+      {41229.5, u"ddd dddd", u"Fri Friday"},
+      {41229, u"mmm mmmm", u"Nov November"},
       {41229, u"yyyy\"年\"m\"月\"d\"日\"", u"2012年11月16日"},
       {41229.75, u"h:mm", u"18:00"},
       {0.75, u"h:mm AM/PM", u"6:00 午後"},
@@ -161,11 +162,11 @@ TEST(DateRuns, TokensAndSeparators) {
       {41229, u"[$-F800]", u"2012年11月16日"},
       {0.5, u"[$-F400]", u"12:00:00"},
       {41229, u"[$-409]mmm d yyyy", u"Nov 16 2012"},
-      {41229, u"mmm d, yyyy", u"11 16, 2012"},
+      {41229, u"mmm d, yyyy", u"Nov 16, 2012"},
       {41229, u"[$-409]dddd", u"Friday"},
       {41229, u"[$-409]mmmmm", u"N"},  // the month's initial
       {0.75, u"[$-409]h:mmAM/PM", u"6:00PM"},
-      {41229, u"[$-9999]mmm", u"11"},  // unknown locale: ignored
+      {41229, u"[$-9999]mmm", u"Nov"},  // unknown locale: ignored
       {41229, u"yyyy\\年", u"2012年"},
       {41229, u"m", u"11"},
       {41229.5, u"hmm", u"1200"},
@@ -186,6 +187,40 @@ TEST(DateRuns, TokensAndSeparators) {
       {std::numeric_limits<double>::infinity(), u"h:mm", u"##"},
   });
   ExpectNumbers({{39767, u"yyyy/mm/dd", u"2012/11/16"}}, true);
+}
+
+// Month and weekday names are English unless the code names a Japanese locale,
+// as Japanese Excel shows them (Microsoft's "Number format codes": mmm Jan,
+// mmmm January, mmmmm J, ddd Sun, dddd Sunday; the Japanese names come from
+// "aaa", "m月" or a [$-411] tag). 45293 is Tuesday 2 January 2024.
+TEST(DateRuns, NamesFollowTheCodesLocale) {
+  ExpectNumbers({
+      {45293, u"mmm mmmm mmmmm", u"Jan January J"},
+      {45293, u"ddd dddd", u"Tue Tuesday"},
+      {45293, u"[$-409]mmm ddd", u"Jan Tue"},
+      {45293, u"[$-411]mmm mmmm ddd dddd", u"1 1月 火 火曜日"},
+      {45293, u"[$-ja-JP]mmmm dddd", u"1月 火曜日"},
+      {45293, u"[$-ja]dddd", u"火曜日"},
+      {45293, u"[$-30411]dddd", u"火曜日"},  // the calendar before the locale
+      {45293, u"[$-ja-JP-x-gannen]mmmm ddd", u"1月 火"},
+      {45293, u"[$-411-x-gannen]dddd", u"火曜日"},
+      {45293, u"aaa aaaa", u"火 火曜日"},  // Japanese whatever the locale
+      {45293, u"[$-409]aaaa", u"火曜日"},
+      {45293, u"m月d日", u"1月2日"},
+      {45293, u"[DBNum1]mmm", u"Jan"},  // numerals are no locale
+  });
+}
+
+// The built-in dates 15-17 as ECMA-376 Part 1 (18.8.30) lists them.
+TEST(DateRuns, BuiltinDateFormats15To17) {
+  const struct {
+    int Id;
+    double Value;
+    std::u16string_view Text;
+  } cases[] = {{15, 45293, u"2-Jan-24"}, {16, 45293, u"2-Jan"}, {17, 45293, u"Jan-24"},
+               {15, 39304, u"10-Aug-07"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Render(TFormatValue::FromNumber(c.Value), BuiltinFormat(c.Id)), c.Text) << c.Id;
 }
 
 // Japanese eras, each one's first and last day, as a Japanese spreadsheet shows
@@ -211,6 +246,20 @@ TEST(JapaneseDates, ErasFromTheirFirstDay) {
       {45293, u"e ee", u"6 06"},
       {45293, u"yyyy年m月d日", u"2024年1月2日"},  // kanji stand for themselves
       {39995, u"yyyy\"年\"m\"月\"", u"2009年7月"},
+  });
+}
+
+// "[$-ja-JP-x-gannen]" writes an era's first year as 元年, as Microsoft documents
+// for Excel's Japanese calendar since the Reiwa era; other years keep their number.
+TEST(JapaneseDates, GannenForTheFirstYear) {
+  ExpectNumbers({
+      {43586, u"[$-ja-JP-x-gannen]ggge\"年\"m\"月\"d\"日\"", u"令和元年5月1日"},
+      {43830, u"[$-ja-JP-x-gannen]ggge年", u"令和元年"},  // 31 December 2019
+      {43831, u"[$-ja-JP-x-gannen]ggge年", u"令和2年"},
+      {32516, u"[$-411-x-gannen]ggge年m月d日", u"平成元年1月8日"},
+      {32515, u"[$-411-x-gannen]ggge年", u"昭和64年"},
+      {43586, u"[$-ja-JP]ggge年", u"令和1年"},  // without the tag: the number
+      {43586, u"[$-411]ggge年", u"令和1年"},
   });
 }
 

@@ -114,7 +114,7 @@ TEST(BuiltinFormats, FollowTheTableAndTheLocaleShortDate) {
       {12, u"# ?/?"},
       {13, u"# ?\?/?\?"},
       {14, u"YYYY/mm/dd"},
-      {15, u"DD-MMM-YY"},
+      {15, u"d-mmm-yy"},
       {20, u"h:mm"},
       {21, u"h:mm:ss"},
       {22, u"YYYY/mm/dd hh:mm"},
