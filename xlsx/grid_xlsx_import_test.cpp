@@ -91,7 +91,7 @@ TEST(GridXlsxImport, CellsShowAsTheirKindsAndFormatsRenderThem) {
       {"2024/1/31", "¥1,234,567", "12.50%", "-1,234.50", "18:00"},
       {"TRUE", "#DIV/0!", "インライン", "1234567.125", "=A1&\"x\""},
       {"", "", "", "", ""},
-      {"", "ab", "1E20", "3", ""},
+      {"", "ab", "1E+20", "3", ""},
   };
   EXPECT_EQ(Cells(grid), expected);
 }
@@ -289,7 +289,7 @@ EOF)");
   const std::vector<std::vector<std::string>> expected = {
       {"語", "読み", "3", "50%", "2023-04-01"},
       {"猫", "", "-2.25", "TRUE", "=C1*2"},
-      {"", "空", "1E15", "FALSE", "12,345.7"},
+      {"", "空", "1E+15", "FALSE", "12,345.7"},
       {"", "", "", "", ""},
   };
   EXPECT_EQ(Cells(grid), expected);
