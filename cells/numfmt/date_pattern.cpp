@@ -243,6 +243,12 @@ TDatePattern TDatePattern::FromLocaleFormat(std::u16string_view format) {
 
 void TDatePattern::Render(double value, bool is1904, const TLocaleSettings& locale,
                           std::u16string& text, bool& isDate, bool& isTime) const {
+  // The 1900 count has no day before its day 0: a negative date or time,
+  // elapsed ones included, shows as "#####", as spreadsheets show it.
+  if (!is1904 && value < 0) {
+    text += u"#####";
+    return;
+  }
   // After an elapsed time the minutes and seconds belong to its magnitude.
   const double dateNumber = Elapsed ? std::fabs(value) : is1904 ? value + Days1900To1904 : value;
   TParts parts;

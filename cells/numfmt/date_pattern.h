@@ -48,7 +48,8 @@ class TDatePattern {
 
   // Appends the rendering of `value` (a day count with the time as fraction;
   // `is1904` counts it from 1 January 1904), or "##" when that date cannot be
-  // shown (not a number, before year 1 or after year 9999). Sets isDate and
+  // shown (not a number, before year 1 or after year 9999). A negative value
+  // in the 1900 count shows as "#####". Sets isDate and
   // isTime when the pattern holds date or time tokens.
   void Render(double value, bool is1904, const TLocaleSettings& locale, std::u16string& text,
               bool& isDate, bool& isTime) const;

@@ -161,6 +161,9 @@ const std::vector<TKnownDifference>& KnownDifferences() {
          return (Has(c.Code, u"MMM") || Has(c.Code, u"mmm")) &&
                 WithoutLeadingZeros(WithJapaneseMonths(ours)) == WithoutLeadingZeros(c.Shown);
        }},
+      {"a negative date or time of the 1900 count: LibreOffice shows a date before 1900 or a "
+       "signed time, where Excel shows #####",
+       [](C c, S ours) { return !c.Is1904 && c.Value < 0 && ours == u"#####"; }},
       {"built-in ids 14 and 22: LibreOffice's Japanese system date shows months, days and hours "
        "without leading zeros (Windows' short date is yyyy/MM/dd)",
        [](C c, S ours) {

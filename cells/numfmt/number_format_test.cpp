@@ -155,7 +155,7 @@ TEST(DateRuns, TokensAndSeparators) {
   ExpectNumbers({
       {41229, u"yyyy/mm/dd", u"2012/11/16"},
       {41229, u"yy-m-d", u"12-11-16"},  // "-" is no date character: three runs
-      {-41229, u"yy-m-d", u"87-2-11"},  // 11 February 1787: the "-"s show no sign
+      {-41229, u"yy-m-d", u"#####"},  // negative: no date of the 1900 count (below)
       {41229.5, u"ddd dddd", u"Fri Friday"},
       {41229, u"mmm mmmm", u"Nov November"},
       {41229, u"yyyy\"年\"m\"月\"d\"日\"", u"2012年11月16日"},
@@ -191,16 +191,35 @@ TEST(DateRuns, TokensAndSeparators) {
       {59, u"yyyy/mm/dd", u"1900/02/28"},
       {60, u"yyyy/mm/dd", u"1900/02/29"},
       {61, u"yyyy/mm/dd", u"1900/03/01"},
-      {-1.25, u"yyyy/mm/dd hh:mm", u"1899/12/28 18:00"},
-      {-693593, u"yyyy/mm/dd", u"0001/01/01"},
+
       {2958465.99999, u"yyyy/mm/dd hh:mm:ss", u"9999/12/31 23:59:59"},
       {2958465.999999996, u"yyyy/mm/dd", u"##"},  // rounds into the year 10000
-      {-700000, u"yyyy/mm/dd", u"##"},
       {3e6, u"yyyy/mm/dd", u"##"},
       {std::numeric_limits<double>::quiet_NaN(), u"yyyy", u"##"},
       {std::numeric_limits<double>::infinity(), u"h:mm", u"##"},
   });
-  ExpectNumbers({{39767, u"yyyy/mm/dd", u"2012/11/16"}}, true);
+  // A 1904 workbook's days run on before 1904 (1462 days earlier than the same
+  // number in the 1900 count).
+  ExpectNumbers({{39767, u"yyyy/mm/dd", u"2012/11/16"},
+                 {-41229 - 1462, u"yy-m-d", u"87-2-11"},  // 11 February 1787: the "-"s show no sign
+                 {-1.25 - 1462, u"yyyy/mm/dd hh:mm", u"1899/12/28 18:00"},
+                 {-693593 - 1462, u"yyyy/mm/dd", u"0001/01/01"},
+                 {-700000, u"yyyy/mm/dd", u"##"}},
+                true);
+}
+
+// A negative date or time in the 1900 count shows as "#####", elapsed times
+// included (Microsoft's "How to correct a ##### error": dates and times must
+// be positive in the 1900 date system; a 1904 workbook shows negative times
+// with their sign).
+TEST(DateRuns, NegativeDatesAndTimesShowHashes) {
+  ExpectNumbers({
+      {-1, u"yyyy/mm/dd", u"#####"},
+      {-0.25, u"h:mm", u"#####"},
+      {-1.0625, u"[h]:mm", u"#####"},
+      {-45293, u"[$-411]ggge年m月d日", u"#####"},
+      {-0.0, u"h:mm", u"0:00"},
+  });
 }
 
 // Month and weekday names are English unless the code names a Japanese locale,
@@ -225,16 +244,24 @@ TEST(DateRuns, NamesFollowTheCodesLocale) {
   });
 }
 
-// The built-in dates 15-17 as ECMA-376 Part 1 (18.8.30) lists them.
-TEST(DateRuns, BuiltinDateFormats15To17) {
+// Built-in formats as ECMA-376 Part 1 (18.8.30 numFmt) lists them: the dates
+// 15-17 with English month names, the accounting-style 37-40 with brackets.
+TEST(BuiltinFormats, RenderAsEcma376ListsThem) {
   const struct {
     int Id;
     double Value;
     std::u16string_view Text;
-  } cases[] = {{15, 45293, u"2-Jan-24"}, {16, 45293, u"2-Jan"}, {17, 45293, u"Jan-24"},
-               {15, 39304, u"10-Aug-07"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(Render(TFormatValue::FromNumber(c.Value), BuiltinFormat(c.Id)), c.Text) << c.Id;
+  } cases[] = {{15, 45293, u"2-Jan-24"},     {16, 45293, u"2-Jan"},
+               {17, 45293, u"Jan-24"},       {15, 39304, u"10-Aug-07"},  // DateFormats.xls B1
+               {37, 1234, u"1,234 "},        {37, -1234, u"(1,234)"},
+               {38, -1234, u"(1,234)"},      {39, 1234.5, u"1,234.50"},
+               {39, -1234.5, u"(1,234.50)"}, {40, -1234.5, u"(1,234.50)"}};
+  for (const auto& c : cases) {
+    TRenderInfo info;
+    EXPECT_EQ(Render(TFormatValue::FromNumber(c.Value), BuiltinFormat(c.Id), false, &info), c.Text)
+        << c.Id << " " << c.Value;
+    EXPECT_EQ(info.HasColour, (c.Id == 38 || c.Id == 40) && c.Value < 0) << c.Id;
+  }
 }
 
 // Japanese eras, each one's first and last day, as a Japanese spreadsheet shows
@@ -251,8 +278,6 @@ TEST(JapaneseDates, ErasFromTheirFirstDay) {
       {32516, u"ggge年m月d日", u"平成1年1月8日"},
       {43585, u"ggge年m月d日", u"平成31年4月30日"},
       {43586, u"ggge年m月d日", u"令和1年5月1日"},
-      {-11662, u"ggge年m月d日", u"明治1年1月25日"},  // 25 January 1868, before the serial calendar
-      {-11300, u"ggge年m月d日", u"明治2年1月21日"},
       {45293, u"[$-411]ge.m.d", u"R6.1.2"},
       {45293, u"[$-ja-JP]gg ggg", u"令 令和"},
       {4594, u"gge", u"明45"},
@@ -265,6 +290,20 @@ TEST(JapaneseDates, ErasFromTheirFirstDay) {
 
 // "[$-ja-JP-x-gannen]" writes an era's first year as 元年, as Microsoft documents
 // for Excel's Japanese calendar since the Reiwa era; other years keep their number.
+// Meiji's first years come before the 1900 count: a 1904 workbook's negative
+// days reach them.
+TEST(JapaneseDates, MeijiBeforeTheSerialCalendar) {
+  ExpectNumbers({
+      {-11662 - 1462, u"ggge年m月d日", u"明治1年1月25日"},  // 25 January 1868
+      {-11300 - 1462, u"ggge年m月d日", u"明治2年1月21日"},
+  }, true);
+}
+
+// Elapsed times of a 1904 workbook keep their sign.
+TEST(ElapsedTime, NegativeIn1904Workbooks) {
+  ExpectNumbers({{-1.0625, u"[h]:mm", u"-25:30"}, {-1.1, u"[h]:mm", u"-26:24"}}, true);
+}
+
 TEST(JapaneseDates, GannenForTheFirstYear) {
   ExpectNumbers({
       {43586, u"[$-ja-JP-x-gannen]ggge\"年\"m\"月\"d\"日\"", u"令和元年5月1日"},
@@ -405,8 +444,6 @@ TEST(ElapsedTime, HoursMinutesSeconds) {
       {1.0625, u"[hhhh]:mm", u"0025:30"},
       {1.0625, u"[mm]:ss", u"1530:00"},
       {0.5, u"[s] \"s\"", u"43200 s"},
-      {-1.0625, u"[h]:mm", u"-25:30"},
-      {-1.1, u"[h]:mm", u"-26:24"},
       {1e300, u"[h]:mm", u"##"},
       {std::numeric_limits<double>::quiet_NaN(), u"[h]:mm", u"##"},
   });
