@@ -22,6 +22,8 @@ constexpr TPhrase ReadPhrases[] = {
     {"password protected", "ファイル「%f」はパスワードで保護されているため開けません"},
     {"File is empty", "ファイル「%f」には読み込める行がありません"},
     {"too many lines", "ファイル「%f」は行が多すぎるため読み込めません"},
+    {"this program opens", "ファイル「%f」はセルが多すぎるため読み込めません"},
+    {" columns are read", "ファイル「%f」には列が多すぎる行があるため読み込めません"},
     {"Cannot open file", "ファイル「%f」を開けません"},
     {"Cannot read file", "ファイル「%f」を読み込めません"},
     {"not visible sheets", "ファイル「%f」には読み込めるシートがありません"},
@@ -115,6 +117,23 @@ std::string FormulaFailure(std::string_view detail) {
 
 std::u16string ReadErrorText(std::string_view english, std::string_view fileName) {
   return Sentence(english, fileName, ReadPhrases, ReadOtherwise);
+}
+
+std::u16string ReadWarningText(const text::TReadWarning& warning, std::string_view fileName) {
+  std::string_view text;
+  switch (warning.Kind) {
+    case text::TReadWarning::TKind::InvalidBytes:
+      text =
+          "ファイル「%f」の %l 行目に文字として読めないバイトがあります。"
+          "「\uFFFD」に置き換えて読み込みました";
+      break;
+    case text::TReadWarning::TKind::UnclosedQuote:
+      text =
+          "ファイル「%f」の %l 行目で始まる「\"」が閉じられていません。"
+          "そこからファイルの終わりまでを最後のセルとして読み込みました";
+      break;
+  }
+  return FromUtf8(Fill(Fill(text, 'f', ShownName(fileName)), 'l', std::to_string(warning.Line)));
 }
 
 std::u16string WriteErrorText(std::string_view english, std::string_view fileName,

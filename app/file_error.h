@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "core/grid.h"
+#include "text/delimited_reader.h"
 
 namespace app {
 
@@ -28,5 +29,8 @@ class EFileError : public core::EVarnelError {
 std::u16string ReadErrorText(std::string_view english, std::string_view fileName);
 std::u16string WriteErrorText(std::string_view english, std::string_view fileName,
                               const core::Grid& grid);
+// The Japanese sentence for what reading delimited text warned of, naming the
+// file and the line.
+std::u16string ReadWarningText(const text::TReadWarning& warning, std::string_view fileName);
 
 }  // namespace app

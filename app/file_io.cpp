@@ -43,18 +43,27 @@ std::optional<char16_t> DelimiterForName(std::string_view name) {
   return std::nullopt;
 }
 
-void ReadGridFile(core::Grid& grid, const std::string& name) {
+std::optional<char16_t> SaveDelimiterForName(std::string_view name) {
+  const std::string extension = UpperExtension(name);
+  if (extension == ".CSV") return u',';
+  if (extension == ".TSV") return u'\t';
+  return std::nullopt;
+}
+
+std::optional<text::TDelimitedRead> ReadGridFile(core::Grid& grid, const std::string& name) {
+  std::optional<text::TDelimitedRead> delimited;
   core::WorkOnFile(name, "open", [&] {
     if (IsXlsxName(name) || xlsx::IsXlsxPackage(name))
       xlsx::XlsxImport(grid, name);
     else if (IsSpreadsheetName(name))
       xls::TGridExcelIO(&grid).XLSImport(name);
     else
-      text::LoadFromCSV(grid, name, -1);
+      delimited = text::LoadFromCSV(grid, name, -1);
   });
+  return delimited;
 }
 
-void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode) {
+void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode, bool mark) {
   core::WorkOnFile(name, "save", [&] {
     // Held from the export's reading of an existing workbook to the rename
     // of the new file, so that saves to one file from two programs follow
@@ -66,7 +75,7 @@ void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode
       // The export only reads the grid it is given.
       xls::TGridExcelIO(const_cast<core::Grid*>(&grid)).XLSExport(name);
     else
-      text::SaveToCSV(grid, name, unicode);
+      text::SaveToCSV(grid, name, unicode, mark);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/grid.h"
+#include "text/delimited_reader.h"
 
 namespace app {
 
@@ -21,13 +22,17 @@ bool IsXlsxName(std::string_view name);
 // The delimiter a name's extension stands for: ".csv" the comma, ".tsv" and
 // ".txt" the tab (any letter case); nothing for other names.
 std::optional<char16_t> DelimiterForName(std::string_view name);
+// The delimiter a save under the name writes: ".csv" the comma, ".tsv" the
+// tab; nothing for other names (".txt" among them), which take the chosen one.
+std::optional<char16_t> SaveDelimiterForName(std::string_view name);
 
 // Fill or write the grid in the format the name (bytes, as the file system
 // holds it) selects; both raise core::EVarnelError on failure, its message
-// naming the file (core::WorkOnFile). The delimited
-// writer writes UTF-8 when `unicode` is true, Shift-JIS otherwise. Saves to
-// one file follow each other (core::TSaveLock).
-void ReadGridFile(core::Grid& grid, const std::string& name);
-void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode);
+// naming the file (core::WorkOnFile). Reading delimited text tells what the
+// file was (nothing for a workbook). The delimited writer writes UTF-8 when
+// `unicode` is true (with a byte-order mark when `mark` is), Shift-JIS
+// otherwise. Saves to one file follow each other (core::TSaveLock).
+std::optional<text::TDelimitedRead> ReadGridFile(core::Grid& grid, const std::string& name);
+void WriteGridFile(const core::Grid& grid, const std::string& name, bool unicode, bool mark = true);
 
 }  // namespace app

@@ -163,6 +163,7 @@ void TForm1::ShowDelimiter() {
 
 void TForm1::ToggleEncoding() {
   OutputUnicode ^= 1;
+  OutputMark = 1;
   ShowEncoding();
 }
 
@@ -329,6 +330,8 @@ void TForm1::OpenFile(const std::string& name) {
       Grid.Delimiter = *delimiter;
       ShowDelimiter();
     }
+  readWarnings_ = 0;
+  std::optional<text::TDelimitedRead> delimited;
   {
     TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
     // The history belongs to the document that is replaced now.
@@ -336,7 +339,7 @@ void TForm1::OpenFile(const std::string& name) {
     ClearDocument();
     platform_.GridChanged();
     try {
-      ReadGridFile(Grid, name);
+      delimited = ReadGridFile(Grid, name);
     } catch (const core::EVarnelError& error) {
       KeepSelectionInGrid();
       platform_.GridChanged();
@@ -358,6 +361,16 @@ void TForm1::OpenFile(const std::string& name) {
   SetCaption(FromUtf8(name));
   // The busy cursor is gone: the cell information shows the first cell.
   GridSelectCell(Grid.Col, Grid.RowIndex);
+  if (!delimited) return;
+  // Saved again, the text keeps its encoding; UTF-16 becomes UTF-8 with a mark.
+  if (EncodingFromFile) {
+    OutputUnicode = delimited->Encoding == text::TEncoding::Cp932 ? 0 : 1;
+    OutputMark = delimited->Encoding == text::TEncoding::Utf8 && !delimited->Marked ? 0 : 1;
+    ShowEncoding();
+  }
+  readWarnings_ = delimited->Warnings.size();
+  for (const text::TReadWarning& warning : delimited->Warnings)
+    ShowWarning(ReadWarningText(warning, name));
 }
 
 void TForm1::ClearDocument() {
@@ -409,13 +422,18 @@ void TForm1::SaveCommand() {
 
 void TForm1::SaveFile(const std::string& name) {
   if (OutputUnicode == 0 && !IsSpreadsheetName(name) && !ConfirmShiftJisChanges()) return;
+  // A ".csv" or ".tsv" name decides the delimiter; the panel shows it.
+  if (std::optional<char16_t> delimiter = SaveDelimiterForName(name)) {
+    Grid.Delimiter = *delimiter;
+    ShowDelimiter();
+  }
   TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
   Editor.TrimRows();
   Editor.TrimCols();
   KeepSelectionInGrid();
   platform_.GridChanged();
   try {
-    WriteGridFile(Grid, name, OutputUnicode == 1);
+    WriteGridFile(Grid, name, OutputUnicode == 1, OutputMark == 1);
   } catch (const core::EVarnelError& error) {
     throw EFileError(error.what(), WriteErrorText(error.what(), name, Grid));
   }

@@ -171,6 +171,9 @@ class TForm1 {
   uint8_t SortByMany = 1;
   uint8_t SortByAsc = 1;
   uint8_t OutputUnicode = 0;
+  // UTF-8 output begins with a byte-order mark; 0 only after opening a UTF-8
+  // file that had none (choosing UTF8 on the bar sets it again).
+  uint8_t OutputMark = 1;
   uint8_t FirstTime = 1;
   uint8_t SortByReading = 0;  // 1: the reading order
   text::TFold Fold = text::TFold::Exact;  // the same-word level (同一視)
@@ -189,6 +192,12 @@ class TForm1 {
   // Whether a file's name sets the delimiter it is read with (varnel-batch
   // turns this off when told the delimiter).
   bool DelimiterFromName = true;
+  // Whether opening delimited text sets the output encoding to the file's
+  // (varnel-batch turns this off when told the encoding).
+  bool EncodingFromFile = true;
+  // The warnings the last open showed about what it read (bytes that are no
+  // characters, a quote never closed); the file was read nonetheless.
+  size_t ReadWarnings() const { return readWarnings_; }
   // A sort that runs longer shows its progress and keeps the window painted.
   std::chrono::milliseconds SortProgressAfter{500};
 
@@ -242,6 +251,7 @@ class TForm1 {
   std::u16string caption_;
   int modeImage_ = ImageViewMode;
   bool fileOperationRunning_ = false;
+  size_t readWarnings_ = 0;
 };
 
 }  // namespace app

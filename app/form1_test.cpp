@@ -426,8 +426,8 @@ TEST_F(Form1Test, FileNamesAreBytes) {
   Save("a\x80.tsv");
   form.Grid.SetCell(1, 1, u"b");
   Save("a\x81.tsv");
-  EXPECT_EQ(dir.Read("a\x80.tsv"), "a\r\n");
-  EXPECT_EQ(dir.Read("a\x81.tsv"), "b\r\n");
+  EXPECT_EQ(dir.Read("a\x80.tsv"), Bom + "a\r\n");  // UTF-8 with its mark, as opened
+  EXPECT_EQ(dir.Read("a\x81.tsv"), Bom + "b\r\n");
   EXPECT_EQ(platform.Caption, dir.Name("") + u"a\uFFFD.tsv - varnel");
   EXPECT_TRUE(platform.Boxes.empty());
 
@@ -556,6 +556,81 @@ TEST_F(Form1Test, LossyShiftJisSaveAsksFirst) {
   form.StatusBarPanelClick(PanelEncoding);
   Save("utf8.txt");
   EXPECT_TRUE(platform.Boxes.empty());
+}
+
+// A save's delimiter follows the name written: .csv the comma, .tsv the tab,
+// other names (.txt among them) the panel's; the panel shows the one written.
+TEST_F(Form1Test, TheSavedNameDecidesTheDelimiter) {
+  dir.Write("in.csv", Bom + "a,b\tc\r\n");
+  Open("in.csv");
+  const struct {
+    std::string File;
+    std::string Bytes;
+    std::u16string Panel;
+  } cases[] = {
+      {"out.tsv", "a\t\"b\tc\"\r\n", u"TAB"},
+      {"out.txt", "a\t\"b\tc\"\r\n", u"TAB"},
+      {"out.CSV", "a,b\tc\r\n", u","},
+      {"out.dat", "a,b\tc\r\n", u","},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Save(c.File);
+    EXPECT_EQ(dir.Read(c.File), Bom + c.Bytes);
+    EXPECT_EQ(PanelText(PanelDelimiter), c.Panel);
+  }
+}
+
+// Saved again, a file keeps its encoding: UTF-8 with or without its mark as
+// it had it, Shift-JIS as Shift-JIS, UTF-16 as UTF-8 with a mark. Choosing
+// UTF8 on the bar means UTF-8 with a mark.
+TEST_F(Form1Test, TheOutputEncodingStartsAsTheOpenedFiles) {
+  const std::string utf8 = "\xE6\x97\xA5,x\r\n";
+  const struct {
+    std::string Bytes;
+    std::u16string Panel;
+    std::string Saved;
+  } cases[] = {
+      {Bom + utf8, u"UTF8", Bom + utf8},
+      {utf8, u"UTF8", utf8},
+      {"\x93\xFA,x\r\n", u"SJIS", "\x93\xFA,x\r\n"},
+      {std::string("\xFF\xFE\xE5\x65,\0x\0", 8), u"UTF8", Bom + utf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    dir.Write("in.csv", c.Bytes);
+    Open("in.csv");
+    EXPECT_EQ(PanelText(PanelEncoding), c.Panel);
+    Save("out.csv");
+    EXPECT_EQ(dir.Read("out.csv"), c.Saved);
+  }
+  dir.Write("in.csv", utf8);
+  Open("in.csv");
+  form.StatusBarPanelClick(PanelEncoding);
+  form.StatusBarPanelClick(PanelEncoding);
+  Save("out.csv");
+  EXPECT_EQ(dir.Read("out.csv"), Bom + utf8);
+  // Told not to (varnel-batch's --encoding), the file decides nothing.
+  form.EncodingFromFile = false;
+  form.StatusBarPanelClick(PanelEncoding);
+  Open("in.csv");
+  EXPECT_EQ(PanelText(PanelEncoding), u"SJIS");
+}
+
+// What the reader warns of is shown once the file is open, naming the file
+// and the line; the file is read.
+TEST_F(Form1Test, ReadingWarningsNameTheFileAndLine) {
+  dir.Write("bad.csv", Bom + "a\r\nb\xFF\r\nc,\"open\r\nd\r\n");
+  Open("bad.csv");
+  EXPECT_EQ(DataCells(form.Grid), (TCells{{u"a", u""}, {u"b\uFFFD", u""}, {u"c", u"open\r\nd\r\n"}}));
+  EXPECT_EQ(platform.Boxes,
+            (std::vector<TBoxShown>{
+                {TBox::Warning, u"ファイル「bad.csv」の 2 行目に文字として読めないバイトがあります。"
+                                u"「\uFFFD」に置き換えて読み込みました"},
+                {TBox::Warning, u"ファイル「bad.csv」の 3 行目で始まる「\"」が閉じられていません。"
+                                u"そこからファイルの終わりまでを最後のセルとして読み込みました"}}));
+  EXPECT_EQ(form.ReadWarnings(), 2u);
+  EXPECT_FALSE(form.Grid.FGridModified);
 }
 
 TEST_F(Form1Test, FailedSaveRestoresCursorAndPanelAndKeepsFlagAndCaption) {

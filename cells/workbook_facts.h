@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/grid_limits.h"
+
 namespace cells {
 
 // --- Sheet sizes: how many rows and columns a sheet holds (the last 1-based
@@ -26,10 +28,11 @@ inline constexpr int XlsxColumns = 16384;
 inline constexpr size_t MaxCellText = 32767;
 
 // The most cells (rows by columns of the used area) an opened sheet gives
-// the grid: 2^25, a few hundred MiB of grid at most. It guards memory, since
-// one far cell reference in an .xlsx sheet would otherwise ask for billions.
-// An .xls sheet (2^24 cells at most) never reaches it.
-inline constexpr int64_t MaxImportedCells = int64_t{1} << 25;
+// the grid: the grid's own cap (core/grid_limits.h), a few hundred MiB of grid
+// at most. It guards memory, since one far cell reference in an .xlsx sheet
+// would otherwise ask for billions. An .xls sheet (2^24 cells at most) never
+// reaches it.
+inline constexpr int64_t MaxImportedCells = core::MaxGridCells;
 
 // --- Units. A sheet stores row heights in twips and column widths in 1/256 of
 // a character; the grid counts pixels at 96 dpi.

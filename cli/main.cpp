@@ -30,10 +30,16 @@ is printed on standard output as UTF-8 JSON:
 with rows 1 ... R-1 and columns 1 ... C-1 of the grid, every cell a string.
 
 Options (the defaults are varnel's start settings):
-  --delimiter tab|comma    field delimiter for reading and writing; without
-                           it INPUT's name decides as in varnel (.csv comma,
-                           .tsv and .txt tab, other names tab)
-  --encoding sjis|utf8     encoding of delimited OUTPUT: Shift-JIS or UTF-8 (sjis)
+  --delimiter tab|comma    field delimiter for reading INPUT and for writing
+                           an OUTPUT whose name ends in neither .csv (always
+                           comma) nor .tsv (always tab); without it INPUT's
+                           name decides as in varnel (.csv comma, .tsv and .txt
+                           tab, other names tab)
+  --encoding sjis|utf8     encoding of delimited OUTPUT: Shift-JIS or UTF-8
+                           with a byte-order mark; without it delimited INPUT's
+                           own (UTF-8 with or without its mark as it was,
+                           UTF-16 as UTF-8 with a mark), Shift-JIS after a
+                           workbook
   --count-order many|few   larger or smaller word/character counts first (many)
   --text-order asc|desc    ascending or descending text order (asc)
   --collation code|reading how texts compare: by their character codes, or by
@@ -71,12 +77,16 @@ written (the message goes to standard error); 2 bad usage, or a warning of
 varnel's commands such as a missing or empty INPUT or nothing to save (the
 warning goes to standard error), or a Shift-JIS OUTPUT that cannot hold some
 characters: it is written with "?" in their place, and standard error tells
-how many there are and the first cell (row, column) that holds one.
+how many there are and the first cell (row, column) that holds one. A
+delimited INPUT with bytes that are no characters (read as U+FFFD) or a
+quote never closed (the rest of the file read as its last cell) is read and
+saved or printed all the same; standard error names the line and the status
+is 2.
 )";
 
 struct TOptions {
   bool Comma = false, Utf8 = false, Few = false, Desc = false, Reading = false;
-  bool DelimiterGiven = false;
+  bool DelimiterGiven = false, EncodingGiven = false;
   bool Counts = false, Dedupe = false, SortByCount = false;
   int FoldClicks = 0;  // clicks on the same-word toggle: 1 kana-width, 2 reading
   int SortPanel = -1;
@@ -128,6 +138,7 @@ std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options
       options.DelimiterGiven = true;
     } else if (name == "--encoding") {
       ok = pick("sjis", "utf8", options.Utf8);
+      options.EncodingGiven = true;
     } else if (name == "--count-order") {
       ok = pick("many", "few", options.Few);
     } else if (name == "--text-order") {
@@ -180,6 +191,7 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
   form.FormActivate();
   if (options.Comma) form.StatusBarPanelClick(app::PanelDelimiter);
   form.DelimiterFromName = !options.DelimiterGiven;
+  form.EncodingFromFile = !options.EncodingGiven;
   if (options.Utf8) form.StatusBarPanelClick(app::PanelEncoding);
   if (options.Few) form.StatusBarPanelClick(app::PanelCountOrder);
   if (options.Desc) form.StatusBarPanelClick(app::PanelTextOrder);
@@ -193,7 +205,8 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
 
   platform.OpenName = options.Input;  // names stay the bytes they were given as
   form.StatusBarPanelClick(app::PanelOpen);
-  if (!platform.Messages.empty()) return false;
+  // What the reading warned of leaves the file read: the run goes on.
+  if (platform.Messages.size() > form.ReadWarnings()) return false;
   RunDuplicates(options, form);
   if (options.SortPanel >= 0) form.StatusBarPanelClick(options.SortPanel);
   if (options.Output) {
@@ -207,7 +220,7 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
     errno = 0;  // so that a failed write of the output leaves its own reason
     cli::WriteGridJson(std::cout, form.Grid);
   }
-  return true;
+  return platform.Messages.empty();
 }
 
 }  // namespace
@@ -221,14 +234,15 @@ int main(int argc, char** argv) {
   cli::TBatchPlatform platform;
   app::TForm1 form(platform);
   try {
-    if (Run(options, platform, form)) {
-      if (std::cout.flush()) return 0;
+    const bool clean = Run(options, platform, form);
+    if (!std::cout.flush()) {
       std::cerr << "varnel-batch: "
                 << core::FileErrorMessage("Cannot write file", "standard output",
                                           errno ? errno : EIO)
                 << '\n';
       return 1;
     }
+    if (clean) return 0;
   } catch (const std::exception& error) {
     // core::EVarnelError from the file layers, or the system running out of memory.
     std::cerr << "varnel-batch: " << error.what() << '\n';

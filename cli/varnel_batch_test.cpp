@@ -291,11 +291,47 @@ TEST_F(VarnelBatchTest, DuplicatesAndCountsMatchThePythonReference) {
   }
 }
 
-TEST_F(VarnelBatchTest, SavesShiftJisWithTabsByDefault) {
+// Without --encoding the output keeps the input's encoding (UTF-16 becomes
+// UTF-8 with a mark); the output's name decides its delimiter when it ends
+// in .csv or .tsv, the input's otherwise.
+TEST_F(VarnelBatchTest, KeepsTheInputsEncodingAndTheOutputsNameDecidesTheDelimiter) {
+  const struct {
+    std::string Input, Bytes, Output, Saved;
+  } cases[] = {
+      {"in.txt", Bom + "日本\tx\r\n", "out", Bom + "日本\tx\r\n"},
+      {"in.txt", "日本\tx\r\n", "out.csv", "日本,x\r\n"},
+      {"in.csv", "\x93\xFA\x96\x7B,x\r\n", "out.tsv", "\x93\xFA\x96\x7B\tx\r\n"},
+      {"in.csv", "\x93\xFA\x96\x7B,x\r\n", "out.txt", "\x93\xFA\x96\x7B,x\r\n"},
+      {"in.tsv", std::string("\xFF\xFE\xE5\x65\t\0x\0", 8), "out", Bom + "日\tx\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Input + " to " + c.Output);
+    WriteAll(File(c.Input), c.Bytes);
+    TRun run = Run({File(c.Input), File(c.Output)});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadAll(File(c.Output)), c.Saved);
+  }
   WriteAll(File("in.txt"), Bom + "日本\tx\r\n");
-  TRun run = Run({File("in.txt"), File("out")});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(Run({"--encoding", "sjis", "--delimiter", "comma", File("in.txt"), File("out")}).Status,
+            0);
   EXPECT_EQ(ReadAll(File("out")), "\x93\xFA\x96\x7B\tx\r\n");
+}
+
+// What the reading warns of goes to standard error with status 2; the file
+// is read and the output written all the same.
+TEST_F(VarnelBatchTest, ReadingWarningsAreReportedAndTheOutputWritten) {
+  WriteAll(File("in.csv"), Bom + "a\r\nb\xFF\r\n\"c\r\n");
+  TRun run = Run({File("in.csv"), File("out.csv")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(ReadAll(File("out.csv")), Bom + "a\r\nb\xEF\xBF\xBD\r\n\"c\r\n\"\r\n");
+  EXPECT_EQ(run.Err,
+            "varnel-batch: ファイル「in.csv」の 2 行目に文字として読めないバイトがあります。"
+            "「\xEF\xBF\xBD」に置き換えて読み込みました\n"
+            "varnel-batch: ファイル「in.csv」の 3 行目で始まる「\"」が閉じられていません。"
+            "そこからファイルの終わりまでを最後のセルとして読み込みました\n");
+  run = Run({File("in.csv")});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_NE(run.Out.find("\"rowCount\": 4"), std::string::npos) << run.Out;
 }
 
 // Names that are not UTF-8 are files of their own, under their own bytes.
@@ -317,7 +353,7 @@ TEST_F(VarnelBatchTest, FileNamesAreBytes) {
 // control bytes of Shift-JIS text stay what they are.
 TEST_F(VarnelBatchTest, ReadsUtf8WithoutMarkAndShiftJisControlBytes) {
   WriteAll(File("f.tsv"), "りんご\t1\nみかん\t2\n");
-  TRun run = Run({"--sort", "text", File("f.tsv"), File("f.tsv")});
+  TRun run = Run({"--sort", "text", "--encoding", "sjis", File("f.tsv"), File("f.tsv")});
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(ReadAll(File("f.tsv")),
             "\x82\xDD\x82\xA9\x82\xF1\t2\r\n\x82\xE8\x82\xF1\x82\xB2\t1\r\n");
@@ -336,7 +372,7 @@ TEST_F(VarnelBatchTest, ReadsUtf8WithoutMarkAndShiftJisControlBytes) {
 // in their place, and standard error tells how many and where the first is.
 TEST_F(VarnelBatchTest, LossyShiftJisSaveIsWrittenAndReported) {
   WriteAll(File("in.tsv"), Bom + "a\tb\r\nc\t\U0001F600\u00E9\r\n");
-  TRun run = Run({File("in.tsv"), File("out.tsv")});
+  TRun run = Run({"--encoding", "sjis", File("in.tsv"), File("out.tsv")});
   EXPECT_EQ(run.Status, 2);
   EXPECT_EQ(ReadAll(File("out.tsv")), "a\tb\r\nc\t??\r\n");
   EXPECT_EQ(run.Err,

@@ -13,49 +13,13 @@
 
 #include "core/error.h"
 #include "core/file_access.h"
+#include "core/grid_limits.h"
 #include "core/run_both.h"
 #include "text/encoding.h"
 #include "text/file_progress.h"
 
 namespace text {
 namespace {
-
-constexpr char16_t Quote = u'"';
-
-// Lines end at CR, LF or NUL; after the end one CR and then one LF are
-// skipped, so CR LF is one break and LF CR two. A NUL ends the text. Run on
-// bytes, it finds the lines of UTF-8 or code page 932 text, where those three
-// bytes always stand for themselves.
-template <class TChar>
-class TLineSplitter {
- public:
-  using TView = std::basic_string_view<TChar>;
-  explicit TLineSplitter(TView text) : text_(text) {}
-
-  bool Next(TView& line) {
-    const size_t size = text_.size();
-    if (pos_ < size && text_[pos_] == '\0') sawNul_ = true;
-    if (pos_ >= size || sawNul_) return false;
-    const size_t start = pos_;
-    while (pos_ < size && text_[pos_] != '\r' && text_[pos_] != '\n' && text_[pos_] != '\0') ++pos_;
-    line = text_.substr(start, pos_ - start);
-    if (pos_ < size && text_[pos_] == '\0') {
-      sawNul_ = true;
-      return true;
-    }
-    if (pos_ < size && text_[pos_] == '\r') ++pos_;
-    if (pos_ < size && text_[pos_] == '\n') ++pos_;
-    return true;
-  }
-
-  // True once a NUL was met: nothing after it, in this piece or later ones, is text.
-  bool SawNul() const { return sawNul_; }
-
- private:
-  TView text_;
-  size_t pos_ = 0;
-  bool sawNul_ = false;
-};
 
 // The file's bytes: a regular file is read a block at a time with pread, so
 // its pages stay in the system's cache instead of this process; other input
@@ -158,93 +122,230 @@ void OnBothCores(size_t count, TWork&& work) {
       });
 }
 
-// The closing quote of a quoted field whose opening quote has been removed: the
-// last quote of the first odd-length run that a non-quote follows, or a quote
-// that ends the line. npos when there is none.
-size_t ClosingQuote(std::u16string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] != Quote) {
-      ++i;
-      continue;
+constexpr char16_t Quote = u'"';
+
+bool IsLineEnd(char16_t ch) {
+  return ch == u'\r' || ch == u'\n';
+}
+
+// The line ends in text: CR LF counts once, LF CR twice. Run on bytes, it
+// counts the lines of UTF-8 or code page 932 text, where those two bytes
+// always stand for themselves.
+template <class TChar>
+size_t LineEnds(std::basic_string_view<TChar> text) {
+  size_t ends = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      ++ends;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (text[i] == '\n') {
+      ++ends;
     }
-    const size_t runStart = i;
-    while (i < s.size() && s[i] == Quote) ++i;
-    if (i == s.size() || (i - runStart) % 2 == 1) return i - 1;
   }
-  return std::u16string_view::npos;
+  return ends;
 }
 
-// A cell's text from a field's value: pairs of quotes reduced to one when the
-// field was quoted, every vertical tab turned into CR LF. The value itself when
-// nothing changes; otherwise the text is appended to scratch, which the caller
-// has reserved large enough that earlier texts stay in place.
-std::u16string_view CellText(std::u16string_view value, bool quoted, std::u16string& scratch) {
-  if (value.find(u'\v') == std::u16string_view::npos &&
-      (!quoted || value.find(u"\"\"") == std::u16string_view::npos))
-    return value;
-  const size_t start = scratch.size();
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char16_t ch = value[i];
-    if (ch == u'\v') {
-      scratch += u"\r\n";
-      continue;
-    }
-    scratch += ch;
-    if (quoted && ch == Quote && i + 1 < value.size() && value[i + 1] == Quote) ++i;
-  }
-  return std::u16string_view(scratch).substr(start);
+// The lines of text: its line ends, and one more when text follows the last.
+template <class TChar>
+size_t CountLines(std::basic_string_view<TChar> text) {
+  if (text.empty()) return 0;
+  return LineEnds(text) + (IsLineEnd(text.back()) ? 0 : 1);
 }
 
-void DropLeadingSpaces(std::u16string_view& rest) {
-  while (rest.size() >= 2 && rest[0] == u' ') rest.remove_prefix(1);
-}
+// Splits records into fields. A field is a view of the text parsed or, when
+// its cell text differs from what the file holds (pairs of quotes, line ends
+// other than CR LF, text after the closing quote), a span of scratch_.
+class TRecordParser {
+ public:
+  enum class TEnd {
+    Line,       // a line end closed the record; pos is past it
+    Text,       // the text ended it; pos is the text's size
+    OpenQuote,  // the text ended inside a quoted field
+    TooMany,    // the record has more than MaxDelimitedColumns fields
+  };
 
-// Splits one line into the cells of columns 1, 2, 3 …; false when it has
-// more than MaxDelimitedColumns.
-bool SplitFields(std::u16string_view rest, char16_t delimiter,
-                 std::vector<std::u16string_view>& fields, std::u16string& scratch) {
-  constexpr size_t npos = std::u16string_view::npos;
-  fields.clear();
-  scratch.clear();
-  scratch.reserve(2 * rest.size());  // a vertical tab becomes two units
-  for (size_t p; (p = rest.find(delimiter)) != npos;) {
-    if (fields.size() == MaxDelimitedColumns) return false;
-    while (p > 0 && rest.size() >= 2 && rest[0] == u' ') {
-      rest.remove_prefix(1);
-      --p;
-    }
-    size_t consumed = p + 1;
-    if (rest[0] == Quote) {
-      rest.remove_prefix(1);
-      const size_t close = ClosingQuote(rest);
-      if (close == npos) {
-        fields.emplace_back();  // no closing quote: the field is lost
+  explicit TRecordParser(char16_t delimiter) : delimiter_(delimiter) {}
+
+  // Parses the record that starts at text[pos] and moves pos past it. At
+  // OpenQuote the last field holds the quoted text up to the text's end.
+  TEnd Parse(std::u16string_view text, size_t& pos) {
+    fields_.clear();
+    scratch_.clear();
+    quotedVts_.clear();
+    lineEnds_ = 0;
+    const size_t n = text.size();
+    size_t i = pos;
+    TEnd end = TEnd::Text;
+    for (;;) {
+      if (fields_.size() == MaxDelimitedColumns) return TEnd::TooMany;
+      if (i < n && text[i] == Quote) {
+        if (!ParseQuoted(text, i)) {
+          end = TEnd::OpenQuote;
+          break;
+        }
       } else {
-        fields.push_back(CellText(rest.substr(0, close), true, scratch));
-        rest.remove_prefix(close + 1);
+        const size_t start = i;
+        while (i < n && text[i] != delimiter_ && !IsLineEnd(text[i])) ++i;
+        fields_.push_back({start, i - start, false});
       }
-      // What lies between the closing quote and the next delimiter is dropped;
-      // without a further delimiter it is read as the last field.
-      const size_t next = rest.find(delimiter);
-      consumed = next == npos ? 0 : next + 1;
-    } else {
-      fields.push_back(CellText(rest.substr(0, p), false, scratch));
+      if (i == n) break;
+      if (text[i] == delimiter_) {
+        ++i;
+        continue;
+      }
+      ++lineEnds_;
+      i += text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n' ? 2 : 1;
+      end = TEnd::Line;
+      break;
     }
-    rest.remove_prefix(consumed);
+    scanned_ += i - pos;
+    pos = i;
+    return end;
   }
-  if (rest.empty()) return true;  // a delimiter at the end of a line gives no trailing cell
-  if (fields.size() == MaxDelimitedColumns) return false;
-  DropLeadingSpaces(rest);
-  if (rest[0] == Quote) {
-    rest.remove_prefix(1);
-    if (!rest.empty() && rest.back() == Quote) rest.remove_suffix(1);
-    fields.push_back(CellText(rest, true, scratch));
-  } else {
-    fields.push_back(CellText(rest, false, scratch));
-  }
-  return true;
-}
 
+  // The fields of the record last parsed from text, as the cells' texts.
+  void Cells(std::u16string_view text, std::vector<std::u16string_view>& cells) const {
+    cells.clear();
+    for (const TField& field : fields_)
+      cells.push_back((field.InScratch ? std::u16string_view(scratch_) : text)
+                          .substr(field.Start, field.Length));
+  }
+  size_t FieldCount() const { return fields_.size(); }
+  // Line ends the record took, its own end included.
+  size_t LineEnds() const { return lineEnds_; }
+  // The line ends before the quote that OpenQuote left open.
+  size_t LineEndsBeforeOpenQuote() const { return openQuoteLineEnds_; }
+  // Columns (from 1) of the record's quoted fields that hold a vertical tab.
+  const std::vector<int>& QuotedVts() const { return quotedVts_; }
+  // Whether any quoted field parsed so far held a line end.
+  bool SawQuotedLineEnd() const { return sawQuotedLineEnd_; }
+  size_t Scanned() const { return scanned_; }
+  size_t ScratchHeld() const { return scratch_.capacity(); }
+  void ReleaseScratch() { std::u16string().swap(scratch_); }
+
+ private:
+  struct TField {
+    size_t Start, Length;
+    bool InScratch;
+  };
+
+  // The quoted field at text[i], up to the next delimiter or line end; false
+  // when the text ends before its closing quote.
+  bool ParseQuoted(std::u16string_view text, size_t& i) {
+    const size_t n = text.size(), open = i++;
+    const size_t lineEndsBefore = lineEnds_;
+    bool asWritten = true, vt = false;
+    for (;; ++i) {
+      while (i < n && text[i] != Quote && !IsLineEnd(text[i]) && text[i] != u'\v') ++i;
+      if (i == n) {
+        openQuoteLineEnds_ = lineEndsBefore;
+        AddQuoted(text, open, n, n, asWritten);
+        return false;
+      }
+      if (text[i] == Quote) {
+        if (i + 1 < n && text[i + 1] == Quote) {
+          asWritten = false;
+          ++i;
+          continue;
+        }
+        break;
+      }
+      if (text[i] == u'\v') {
+        vt = true;
+        continue;
+      }
+      ++lineEnds_;
+      sawQuotedLineEnd_ = true;
+      if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+        ++i;
+      else
+        asWritten = false;  // a lone CR or LF becomes CR LF
+    }
+    const size_t close = i++;
+    while (i < n && text[i] != delimiter_ && !IsLineEnd(text[i])) ++i;
+    AddQuoted(text, open, close, i, asWritten && i == close + 1);
+    if (vt) quotedVts_.push_back(static_cast<int>(fields_.size()));
+    return true;
+  }
+
+  // The field of the quoted text text[open + 1, close) and what follows the
+  // closing quote up to end.
+  void AddQuoted(std::u16string_view text, size_t open, size_t close, size_t end, bool asWritten) {
+    if (asWritten) {
+      fields_.push_back({open + 1, close - open - 1, false});
+      return;
+    }
+    const size_t start = scratch_.size();
+    for (size_t k = open + 1; k < close; ++k) {
+      const char16_t ch = text[k];
+      if (ch == u'\r' || ch == u'\n') {
+        scratch_ += u"\r\n";
+        if (ch == u'\r' && k + 1 < close && text[k + 1] == u'\n') ++k;
+        continue;
+      }
+      scratch_ += ch;
+      if (ch == Quote) ++k;  // the second of a pair
+    }
+    if (close + 1 < end) scratch_.append(text.substr(close + 1, end - close - 1));
+    fields_.push_back({start, scratch_.size() - start, true});
+  }
+
+  char16_t delimiter_;
+  std::vector<TField> fields_;
+  std::u16string scratch_;
+  std::vector<int> quotedVts_;
+  size_t lineEnds_ = 0, openQuoteLineEnds_ = 0, scanned_ = 0;
+  bool sawQuotedLineEnd_ = false;
+};
+
+// Finds where a record ends that runs over the end of a block, from inside
+// a quoted field on, the text following a piece at a time.
+class TRecordEndFinder {
+ public:
+  explicit TRecordEndFinder(char16_t delimiter) : delimiter_(delimiter) {}
+
+  void StartInQuotes() { state_ = TState::InQuotes; }
+
+  // The position just past the line end that ends the record in text, or npos
+  // when it goes on after text (whose last unit is never a lone quote or CR
+  // unless it is the file's last).
+  size_t Find(std::u16string_view text) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+      ++scanned_;
+      const char16_t ch = text[i];
+      switch (state_) {
+        case TState::InQuotes:
+          if (ch != Quote) break;
+          if (i + 1 < n && text[i + 1] == Quote)
+            ++i;
+          else
+            state_ = TState::InField;
+          break;
+        case TState::FieldStart:
+        case TState::InField:
+          if (ch == delimiter_) {
+            state_ = TState::FieldStart;
+          } else if (IsLineEnd(ch)) {
+            return ch == u'\r' && i + 1 < n && text[i + 1] == u'\n' ? i + 2 : i + 1;
+          } else if (state_ == TState::FieldStart && ch == Quote) {
+            state_ = TState::InQuotes;
+          } else {
+            state_ = TState::InField;
+          }
+          break;
+      }
+    }
+    return std::u16string_view::npos;
+  }
+  size_t Scanned() const { return scanned_; }
+
+ private:
+  enum class TState { FieldStart, InField, InQuotes };
+  char16_t delimiter_;
+  TState state_ = TState::FieldStart;
+  size_t scanned_ = 0;
+};
 // A regular file is read in blocks as needed; anything else (a pipe, a
 // device) is read whole.
 TByteSource OpenSource(const std::string& fileName, int fd) {
@@ -266,30 +367,79 @@ TByteSource OpenSource(const std::string& fileName, int fd) {
   return TByteSource(std::move(bytes));
 }
 
-// What the first pass learns of one block: its lines up to its first NUL and,
-// unless the text is UTF-16, what its bytes tell of their encoding.
+// What the first pass learns of one block: its lines and, unless the text is
+// UTF-16, what its bytes tell of their encoding.
 struct TBlockScan {
   size_t Lines = 0;
-  bool SawNul = false;
   TEncodingEvidence Evidence;
 };
 
-template <class TChar>
-void CountLines(std::basic_string_view<TChar> text, TBlockScan& scan) {
-  TLineSplitter<TChar> splitter(text);
-  std::basic_string_view<TChar> line;
-  while (splitter.Next(line)) ++scan.Lines;
-  scan.SawNul = splitter.SawNul();
-}
+// Fills the grid's rows from records, growing the row count as they come
+// (a file's lines are only an upper bound of its rows: one quoted field may
+// span millions of lines), and checks the grid's cap.
+class TRowFiller {
+ public:
+  TRowFiller(core::Grid& grid, size_t rowsToRead, size_t lines)
+      : grid_(grid), rowsToRead_(rowsToRead), progress_(grid.OnFileProgress, lines) {
+    grid_.SetRowCount(static_cast<int>(std::min(rowsToRead_, FirstRows)) + 1);
+  }
+
+  bool Full() const { return done_ == rowsToRead_; }
+  size_t Done() const { return done_; }
+  // The line (from 1) that the next record starts on.
+  size_t NextLine() const { return linesDone_ + 1; }
+
+  // Stores the record the parser read from text as the next row.
+  void Add(const TRecordParser& parser, std::u16string_view text, bool lastLineUnended) {
+    const size_t row = done_ + 1;
+    if (row >= static_cast<size_t>(grid_.RowCount()))
+      grid_.SetRowCount(static_cast<int>(std::min(rowsToRead_, 2 * done_)) + 1);
+    parser.Cells(text, cells_);
+    grid_.SetRowCells(static_cast<int>(row), cells_);
+    const int64_t cols = grid_.ColCount() - 1;
+    if (static_cast<int64_t>(row) * cols > core::MaxGridCells)
+      throw core::EVarnelError("Line " + std::to_string(NextLine()) + " makes the grid " +
+                               std::to_string(row) + " rows by " + std::to_string(cols) +
+                               " columns, more than the " + std::to_string(core::MaxGridCells) +
+                               " cells this program opens");
+    for (const int col : parser.QuotedVts()) quotedVts_.push_back({static_cast<int>(row), col});
+    done_ = row;
+    linesDone_ += parser.LineEnds() + (lastLineUnended ? 1 : 0);
+    progress_.Report(linesDone_);
+  }
+
+  // Ends the grid with the last row read. In a file of an earlier version
+  // (no quoted field held a line end), the vertical tabs of quoted fields
+  // were its cells' line breaks.
+  void Finish(bool legacyLineBreaks) {
+    grid_.SetRowCount(static_cast<int>(done_) + 1);
+    if (!legacyLineBreaks) return;
+    for (const auto& [row, col] : quotedVts_) {
+      std::u16string text(grid_.Cell(col, row));
+      for (size_t k; (k = text.find(u'\v')) != std::u16string::npos;) text.replace(k, 1, u"\r\n");
+      grid_.SetCell(col, row, text);
+    }
+  }
+
+ private:
+  // Rows made at the start; the count doubles from there as rows come.
+  static constexpr size_t FirstRows = 1 << 16;
+  core::Grid& grid_;
+  size_t rowsToRead_, done_ = 0, linesDone_ = 0;
+  TFileProgress progress_;
+  std::vector<std::u16string_view> cells_;
+  std::vector<std::pair<int, int>> quotedVts_;
+};
 
 // Reads the text in two passes over its blocks, both on two cores. The first
-// counts each block's lines and, for UTF-8 and unmarked text, checks its bytes
-// (whether the UTF-8 is valid; which encoding unmarked text is in) before the
-// grid changes. The second decodes each block while the one before it is split
-// into cells and stored, so that besides the cells only two blocks of decoded
-// text exist at any time.
-void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
-  if (source.Size() == 0) return;
+// counts each block's lines and, for unmarked text, checks its bytes (whether
+// they are valid UTF-8) before the grid changes. The second decodes each block
+// while the one before it is split into records and stored, so that besides
+// the cells only two blocks of decoded text exist at any time, and a record
+// that runs over the end of its block.
+TDelimitedRead Load(core::Grid& grid, const TByteSource& source, int maxRows) {
+  TDelimitedRead result;
+  if (source.Size() == 0) return result;
   std::string head;
   const TDetectedEncoding marked = DetectEncoding(source.Read(0, 3, head));
   const bool utf16 = marked.Encoding == TEncoding::Utf16LE || marked.Encoding == TEncoding::Utf16BE;
@@ -307,7 +457,7 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
   struct TBlock {
     std::string Bytes;
     std::u16string Text;
-    bool Valid = false;
+    size_t FirstInvalid = std::u16string::npos;
   };
   size_t largest = 0;
   for (size_t k = 0; k < ends.size(); ++k)
@@ -315,7 +465,7 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
   TBlock slots[2];
   for (TBlock& slot : slots) {
     if (source.Buffered()) slot.Bytes.reserve(largest);
-    slot.Text.reserve(utf16 ? largest / 2 : largest);
+    slot.Text.reserve(utf16 ? largest / 2 + 1 : largest);
   }
 
   std::vector<TBlockScan> scans(ends.size());
@@ -324,89 +474,158 @@ void Load(core::Grid& grid, const TByteSource& source, int maxRows) {
     const std::string_view bytes = read(k, slot.Bytes);
     if (utf16) {
       DecodeInto(bytes, marked.Encoding, slot.Text);
-      CountLines<char16_t>(slot.Text, scans[k]);
+      scans[k].Lines = CountLines<char16_t>(slot.Text);
     } else {
       scans[k].Evidence.Add(bytes);
-      CountLines<char>(bytes, scans[k]);
+      scans[k].Lines = CountLines<char>(bytes);
     }
   });
   TEncodingEvidence evidence;
-  size_t lineCount = 0, blocks = 0;
-  bool sawNul = false;
+  size_t lineCount = 0;
   for (const TBlockScan& scan : scans) {
     evidence.Add(scan.Evidence);
-    if (sawNul) continue;
     lineCount += scan.Lines;
-    ++blocks;
-    sawNul = scan.SawNul;
   }
-  const TEncoding encoding = unmarked ? evidence.Encoding() : marked.Encoding;
-  // Invalid UTF-8 decodes to nothing at all.
-  if (encoding == TEncoding::Utf8 && !evidence.ValidUtf8) lineCount = 0;
+  result.Encoding = unmarked ? evidence.Encoding() : marked.Encoding;
+  result.Marked = !unmarked;
   if (lineCount == 0) throw core::EVarnelError("File is empty");
   const size_t rowsToRead =
       maxRows > 0 ? std::min(lineCount, static_cast<size_t>(maxRows)) : lineCount;
   if (rowsToRead >= static_cast<size_t>(INT_MAX))
     throw core::EVarnelError("File has too many lines");
 
-  // The row count is known, so it is set once instead of growing step by step.
-  grid.SetRowCount(static_cast<int>(rowsToRead) + 1);
-  const char16_t delimiter = grid.Delimiter;
-  TFileProgress progress(grid.OnFileProgress, lineCount);
-  std::vector<std::u16string_view> fields;
-  std::u16string scratch;
-  auto decode = [&](size_t k, TBlock& block) {
-    block.Valid = DecodeInto(read(k, block.Bytes), encoding, block.Text);
-  };
-  decode(0, slots[0]);
-  size_t done = 0, current = 0;
-  // A block that no longer decodes means the file changed between the passes.
-  // The next block decodes on the other core while this one fills rows.
-  for (size_t k = 0; k < blocks && done < rowsToRead && slots[current].Valid; ++k) {
-    const bool more = k + 1 < blocks;
-    core::RunBoth(
-        more,
-        [&] {
-          TLineSplitter<char16_t> lines(slots[current].Text);
-          std::u16string_view line;
-          while (done < rowsToRead && lines.Next(line)) {
-            if (!SplitFields(line, delimiter, fields, scratch))
-              throw core::EVarnelError("Line " + std::to_string(done + 1) + " has more than " +
-                                       std::to_string(MaxDelimitedColumns) + " fields; at most " +
-                                       std::to_string(MaxDelimitedColumns) + " columns are read");
-            grid.SetRowCells(static_cast<int>(done) + 1, fields);
-            progress.Report(++done);
+  // A file refused part way leaves the grid's counts as they were and its data
+  // rows empty: never a grid beyond its cap.
+  const int startRows = grid.RowCount(), startCols = grid.ColCount();
+  try {
+    TRowFiller rows(grid, rowsToRead, lineCount);
+    TRecordParser parser(grid.Delimiter);
+    TRecordEndFinder endFinder(grid.Delimiter);
+    // A record that runs over the end of its block, gathered until it ends.
+    std::u16string carried;
+    bool carrying = false;
+    auto warn = [&](TReadWarning::TKind kind, size_t line) {
+      for (const TReadWarning& warning : result.Warnings)
+        if (warning.Kind == kind) return;
+      result.Warnings.push_back({kind, line});
+    };
+    auto throwTooMany = [&] {
+      throw core::EVarnelError("Line " + std::to_string(rows.NextLine()) + " has more than " +
+                               std::to_string(MaxDelimitedColumns) + " fields; at most " +
+                               std::to_string(MaxDelimitedColumns) + " columns are read");
+    };
+    // Parses and stores records of text from pos on until the text or the rows
+    // to read end; false when the last one runs over the end of text.
+    auto addRecords = [&](std::u16string_view text, size_t pos, bool last) {
+      while (pos < text.size() && !rows.Full()) {
+        const size_t start = pos;
+        const TRecordParser::TEnd end = parser.Parse(text, pos);
+        if (end == TRecordParser::TEnd::TooMany) throwTooMany();
+        if (end == TRecordParser::TEnd::OpenQuote) {
+          if (!last) {
+            carried.assign(text.substr(start));
+            return false;
           }
-        },
-        [&] {
-          if (more) decode(k + 1, slots[1 - current]);
-        });
-    current = 1 - current;
+          warn(TReadWarning::TKind::UnclosedQuote,
+               rows.NextLine() + parser.LineEndsBeforeOpenQuote());
+        }
+        // A record the text's end closed took one line more, unless that
+        // line had ended (a quote left open before the file's last line end).
+        rows.Add(parser, text, end != TRecordParser::TEnd::Line && !IsLineEnd(text[pos - 1]));
+        result.UnitsHeld = std::max(result.UnitsHeld, carried.capacity() + parser.ScratchHeld());
+      }
+      return true;
+    };
+
+    auto decode = [&](size_t k, TBlock& block) {
+      block.FirstInvalid = DecodeInto(read(k, block.Bytes), result.Encoding, block.Text);
+    };
+    decode(0, slots[0]);
+    size_t current = 0, linesBefore = 0;
+    // The next block decodes on the other core while this one fills rows.
+    for (size_t k = 0; k < ends.size() && !rows.Full(); ++k) {
+      const bool more = k + 1 < ends.size();
+      core::RunBoth(
+          more,
+          [&] {
+            const std::u16string_view text = slots[current].Text;
+            if (const size_t invalid = slots[current].FirstInvalid; invalid != std::u16string::npos)
+              warn(TReadWarning::TKind::InvalidBytes,
+                   linesBefore + LineEnds(text.substr(0, invalid)) + 1);
+            size_t pos = 0;
+            if (carrying) {
+              const size_t end = endFinder.Find(text);
+              if (end == std::u16string_view::npos && more) {
+                carried += text;
+                result.UnitsHeld = std::max(result.UnitsHeld, carried.capacity());
+                return;
+              }
+              pos = end == std::u16string_view::npos ? text.size() : end;
+              carried += text.substr(0, pos);
+              // Parsed as a text of its own: its last record may again be open.
+              addRecords(carried, 0, true);
+              std::u16string().swap(carried);
+              parser.ReleaseScratch();
+              carrying = false;
+            }
+            if (!addRecords(text, pos, !more)) {
+              carrying = true;
+              endFinder.StartInQuotes();
+            }
+          },
+          [&] {
+            if (more) decode(k + 1, slots[1 - current]);
+          });
+      linesBefore += scans[k].Lines;
+      current = 1 - current;
+    }
+    rows.Finish(!parser.SawQuotedLineEnd());
+    result.UnitsScanned = parser.Scanned() + endFinder.Scanned();
+  } catch (const core::EVarnelError&) {
+    grid.SetRowCount(1);
+    grid.SetRowCount(startRows);
+    grid.SetColCount(startCols);
+    throw;
   }
+  return result;
 }
 
 }  // namespace
 
-void LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {
+std::string TReadWarning::Message() const {
+  const std::string line = std::to_string(Line);
+  switch (Kind) {
+    case TKind::InvalidBytes:
+      return "Line " + line +
+             " holds bytes that are not characters of the file's encoding; they were read as "
+             "U+FFFD";
+    case TKind::UnclosedQuote:
+      break;
+  }
+  return "The quote that opens a field on line " + line +
+         " is never closed; the text from it to the end of the file was read as the last cell";
+}
+
+TDelimitedRead LoadFromCSV(core::Grid& grid, const std::string& fileName, int maxRows) {
   const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) core::ThrowFileError("Cannot open file", fileName, errno);
   struct TCloser {
     int fd;
     ~TCloser() { close(fd); }
   } closer{fd};
-  Load(grid, OpenSource(fileName, fd), maxRows);
+  return Load(grid, OpenSource(fileName, fd), maxRows);
 }
 
-void LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {
+TDelimitedRead LoadFromCSVStream(core::Grid& grid, std::istream& stream, int maxRows) {
   std::string bytes;
   char buffer[1 << 16];
   while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0)
     bytes.append(buffer, static_cast<size_t>(stream.gcount()));
-  Load(grid, TByteSource(std::move(bytes)), maxRows);
+  return Load(grid, TByteSource(std::move(bytes)), maxRows);
 }
 
-void LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
-  Load(grid, TByteSource(std::move(bytes)), maxRows);
+TDelimitedRead LoadFromCSVStream(core::Grid& grid, std::string bytes, int maxRows) {
+  return Load(grid, TByteSource(std::move(bytes)), maxRows);
 }
 
 }  // namespace text

@@ -14,31 +14,26 @@ namespace {
 
 constexpr char16_t Quote = u'"';
 
-// The field form of a cell's text: quotes doubled; quoted when the text holds
-// a quote, the delimiter or a CR; inside quotes a CR LF becomes a vertical
-// tab, or, when only the quotes called for quoting, a bare LF. The text itself
-// when it needs none of that (one pass over it); otherwise the field is built
-// in scratch.
+// The field form of a cell's text, as RFC 4180 has it and every reader takes
+// it back: quoted when the text holds the delimiter, a quote or a line end,
+// or begins or ends with a space (which some readers trim), and the empty
+// text as "" ; inside the quotes each quote doubled and each line end (CR LF,
+// or a lone CR or LF) written as CR LF. The text itself when it needs none of
+// that (one pass over it); otherwise the field is built in scratch.
 std::u16string_view FieldText(std::u16string_view t, char16_t delimiter, std::u16string& scratch) {
   if (t.empty()) return u"\"\"";
-  bool hasDelimiter = false, hasQuote = false, hasCr = false;
-  for (const char16_t ch : t) {
-    hasDelimiter |= ch == delimiter;
-    hasQuote |= ch == Quote;
-    hasCr |= ch == u'\r';
-  }
-  if (!hasDelimiter && !hasQuote && !hasCr) return t;
-  const bool quotedForQuotes = !hasDelimiter && hasQuote;
+  bool quoted = t.front() == u' ' || t.back() == u' ';
+  for (const char16_t ch : t)
+    quoted |= ch == delimiter || ch == Quote || ch == u'\r' || ch == u'\n';
+  if (!quoted) return t;
   scratch.assign(1, Quote);
   for (size_t i = 0; i < t.size(); ++i) {
     const char16_t ch = t[i];
     if (ch == Quote) {
       scratch += u"\"\"";
-    } else if (ch == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') {
-      if (!quotedForQuotes) {
-        scratch += u'\v';
-        ++i;
-      }
+    } else if (ch == u'\r' || ch == u'\n') {
+      scratch += u"\r\n";
+      if (ch == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') ++i;
     } else {
       scratch += ch;
     }
@@ -81,12 +76,12 @@ void EncodeRows(const core::Grid& grid, bool unicode, int first, int last, std::
 // for that to pay (they only read the grid);
 // sink and the progress event run on this thread only while no block is
 // being encoded, so a progress handler may look at the grid.
-void WriteCSV(const core::Grid& grid, bool unicode,
+void WriteCSV(const core::Grid& grid, bool unicode, bool mark,
               const std::function<void(std::string_view)>& sink) {
   constexpr int BlockRows = 8192;
   const int rows = grid.RowCount() - 1;
   TFileProgress progress(grid.OnFileProgress, rows > 0 ? rows : 0);
-  if (unicode) sink("\xEF\xBB\xBF");
+  if (unicode && mark) sink("\xEF\xBB\xBF");
   auto deliver = [&](const std::string& bytes, int first, int last) {
     if (!bytes.empty()) sink(bytes);
     for (int r = first; r < last; ++r) progress.Report(r);
@@ -111,9 +106,9 @@ void WriteCSV(const core::Grid& grid, bool unicode,
 
 }  // namespace
 
-std::string EncodeCSV(const core::Grid& grid, bool unicode) {
+std::string EncodeCSV(const core::Grid& grid, bool unicode, bool mark) {
   std::string out;
-  WriteCSV(grid, unicode, [&](std::string_view bytes) { out += bytes; });
+  WriteCSV(grid, unicode, mark, [&](std::string_view bytes) { out += bytes; });
   return out;
 }
 
@@ -132,9 +127,9 @@ TCp932Changes FindCp932Changes(const core::Grid& grid) {
   return changes;
 }
 
-void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode) {
+void SaveToCSV(const core::Grid& grid, const std::string& fileName, bool unicode, bool mark) {
   core::TSafeFile file(fileName);
-  WriteCSV(grid, unicode, [&](std::string_view bytes) { file.Write(bytes); });
+  WriteCSV(grid, unicode, mark, [&](std::string_view bytes) { file.Write(bytes); });
   file.Commit();
 }
 

@@ -41,12 +41,15 @@ TEST(DelimitedWriterTest, FieldForms) {
       {u"a,b", u"\"a,b\""},
       {u"say \"hi\"", u"\"say \"\"hi\"\"\""},
       {u"a,\"b\"", u"\"a,\"\"b\"\"\""},
-      {u"line1\r\nline2", u"\"line1\vline2\""},
-      {u"a\"b\r\nc", u"\"a\"\"b\nc\""},
-      {u"x\ny", u"x\ny"},
-      {u"x\ry", u"\"x\ry\""},  // a lone CR is quoted and kept
-      {u"a,b\r\nc\r", u"\"a,b\vc\r\""},
-      {u" lead", u" lead"},
+      {u"line1\r\nline2", u"\"line1\r\nline2\""},
+      {u"a\"b\r\nc", u"\"a\"\"b\r\nc\""},
+      {u"x\ny", u"\"x\r\ny\""},  // every line break is written as CR LF
+      {u"x\ry", u"\"x\r\ny\""},
+      {u"a,b\r\nc\r", u"\"a,b\r\nc\r\n\""},
+      {u" lead", u"\" lead\""},  // spaces at either end are quoted
+      {u"trail ", u"\"trail \""},
+      {u"in side", u"in side"},
+      {u"a\vb", u"a\vb"},
       {u"a,b", u"a,b", u'\t'},
       {u"a\tb", u"\"a\tb\"", u'\t'},
   };
@@ -70,6 +73,8 @@ TEST(DelimitedWriterTest, WritesEveryCellOfTheGridShape) {
   EXPECT_EQ(EncodeCSV(grid, true), Bom + "\xE6\x97\xA5\xE6\x9C\xAC" + rest + empty + empty);
   EXPECT_EQ(EncodeCSV(grid, false), "\x93\xFA\x96\x7B" + rest + empty + empty);
 
+  EXPECT_EQ(EncodeCSV(grid, true, false), "\xE6\x97\xA5\xE6\x9C\xAC" + rest + empty + empty);
+
   core::Grid noRows(5, 1);
   EXPECT_EQ(EncodeCSV(noRows, true), Bom);
   EXPECT_EQ(EncodeCSV(noRows, false), "");
@@ -83,35 +88,50 @@ TEST(DelimitedWriterTest, ProgressReportsEachWholePercentOnce) {
   EXPECT_EQ(reports, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
 }
 
-// Random cells from pieces that stress quoting; the reader must give back the
-// same grid, apart from the forms that cannot travel: leading spaces without
-// quotes, and a quote together with a line break.
+// Random cells from pieces that stress quoting. Line breaks are CR LF, as
+// the grid holds them.
 TCells RandomCells(std::mt19937& random, bool unicode) {
-  std::vector<std::u16string> pieces = {u"a",  u"あ", u"～",   u"①",    u",", u"\t",
-                                        u"\"", u" ",  u"\r\n", u"\"\"", u"Ⅹ"};
+  std::vector<std::u16string> pieces = {u"a",  u"あ", u"～", u"①",    u",",  u"\t",
+                                        u"\"", u" ",  u"\v", u"\r\n", u"\"\"", u"Ⅹ",
+                                        u"ｶ",  std::u16string(1, u'\0')};
   if (unicode) pieces.push_back(u"\U0001F600");
   TCells rows(1 + random() % 6, std::vector<std::u16string>(1 + random() % 5));
   for (auto& row : rows)
-    for (auto& cell : row) {
+    for (auto& cell : row)
       for (int n = random() % 5; n > 0; --n) cell += pieces[random() % pieces.size()];
-      if (!cell.empty() && cell[0] == u' ') cell[0] = u'x';
-      const bool quote = cell.find(u'"') != std::u16string::npos;
-      if (quote && cell.find(u'\r') != std::u16string::npos)
-        std::erase_if(cell, [](char16_t ch) { return ch == u'\r' || ch == u'\n'; });
-    }
   return rows;
 }
 
+// The one form that cannot travel: files of earlier versions held line breaks
+// as vertical tabs in quoted fields, so a file whose quoted fields hold no
+// line break reads their vertical tabs so. Such cells lose their vertical tabs
+// here.
+void AvoidEarlierVersionsForm(TCells& rows, char16_t delimiter) {
+  for (const auto& row : rows)
+    for (const auto& cell : row)
+      if (cell.find(u'\n') != std::u16string::npos) return;
+  for (auto& row : rows)
+    for (auto& cell : row) {
+      const bool quoted = !cell.empty() && (cell.front() == u' ' || cell.back() == u' ' ||
+                                            cell.find_first_of(std::u16string{u'"', delimiter}) !=
+                                                std::u16string::npos);
+      if (quoted) std::erase(cell, u'\v');
+    }
+}
+
+// Random grids, written and read back with either delimiter and encoding,
+// are what they were.
 TEST(DelimitedWriterTest, ReaderGivesBackWhatWasWritten) {
   std::mt19937 random(2024);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1000; ++round) {
     const bool unicode = round % 2;
     const char16_t delimiter = round % 4 < 2 ? u',' : u'\t';
-    const TCells rows = RandomCells(random, unicode);
+    TCells rows = RandomCells(random, unicode);
+    AvoidEarlierVersionsForm(rows, delimiter);
     core::Grid grid(static_cast<int>(rows[0].size()) + 1, 1);
     grid.Delimiter = delimiter;
     FillGrid(grid, rows);
-    const std::string bytes = EncodeCSV(grid, unicode);
+    const std::string bytes = EncodeCSV(grid, unicode, round % 3 != 0);
     core::Grid back = FreshGrid(delimiter);
     LoadFromCSVStream(back, bytes);
     ASSERT_EQ(DataCells(back), rows) << "round " << round << ": " << bytes;

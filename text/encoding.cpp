@@ -108,9 +108,9 @@ bool AllAscii(const unsigned char* s) {
   return (word & 0x8080808080808080ull) == 0;
 }
 
-// Valid UTF-8 (see DecodeUtf8) that holds at least one multi-byte sequence.
-// Whether bytes are well-formed UTF-8 and hold a sequence longer than a byte.
-void ScanUtf8(std::string_view bytes, bool& valid, bool& multiByte) {
+// Counts the bytes that start no well-formed UTF-8 sequence (up to one past
+// TEncodingEvidence::MaxInvalid) and the sequences longer than a byte.
+void ScanUtf8(std::string_view bytes, size_t& invalid, size_t& multiByte) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t i = 0; i < bytes.size();) {
     if (i + 8 <= bytes.size() && AllAscii(s + i)) {
@@ -119,10 +119,11 @@ void ScanUtf8(std::string_view bytes, bool& valid, bool& multiByte) {
     }
     const size_t length = core::Utf8SequenceLength(s + i, bytes.size() - i);
     if (length == 0) {
-      valid = false;
-      return;
+      if (++invalid > TEncodingEvidence::MaxInvalid) return;
+      ++i;
+      continue;
     }
-    multiByte |= length > 1;
+    multiByte += length > 1;
     i += length;
   }
 }
@@ -140,12 +141,12 @@ TDetectedEncoding DetectEncoding(std::string_view bytes) {
 }
 
 void TEncodingEvidence::Add(std::string_view bytes) {
-  if (ValidUtf8) ScanUtf8(bytes, ValidUtf8, MultiByte);
+  if (Invalid <= MaxInvalid) ScanUtf8(bytes, Invalid, MultiByte);
 }
 
 void TEncodingEvidence::Add(const TEncodingEvidence& other) {
-  ValidUtf8 &= other.ValidUtf8;
-  MultiByte |= other.MultiByte;
+  Invalid += other.Invalid;
+  MultiByte += other.MultiByte;
 }
 
 namespace {
@@ -153,12 +154,12 @@ namespace {
 // The decoders write into out, whose memory is reused: it is sized to the
 // most code units the bytes can give and then cut to the units written.
 
-void DecodeCp932Into(std::string_view bytes, std::u16string& out) {
+size_t DecodeCp932Into(std::string_view bytes, std::u16string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   out.resize(n);  // never more characters than bytes
   char16_t* o = out.data();
-  bool valid = true;
+  size_t firstInvalid = std::u16string::npos;
   for (size_t i = 0; i < n;) {
     if (i + 8 <= n && AllAscii(s + i)) {
       for (int k = 0; k < 8; ++k) *o++ = s[i + k];
@@ -166,10 +167,13 @@ void DecodeCp932Into(std::string_view bytes, std::u16string& out) {
     } else if (s[i] < 0x80) {
       *o++ = s[i++];
     } else {
+      bool valid = true;
       *o++ = DecodeCp932At(s, n, i, valid);
+      if (!valid && firstInvalid == std::u16string::npos) firstInvalid = o - out.data() - 1;
     }
   }
   out.resize(o - out.data());
+  return firstInvalid;
 }
 
 bool DecodeUtf8Into(std::string_view bytes, std::u16string& out) {
@@ -177,13 +181,39 @@ bool DecodeUtf8Into(std::string_view bytes, std::u16string& out) {
   return core::AppendUtf16(bytes, out);
 }
 
-void DecodeUtf16Into(std::string_view bytes, bool bigEndian, std::u16string& out) {
-  out.resize(bytes.size() / 2);
+// Each byte that starts no well-formed sequence becomes U+FFFD; returns the
+// index in out of the first, npos without one. Valid text takes one pass.
+size_t DecodeUtf8Replacing(std::string_view bytes, std::u16string& out) {
+  if (DecodeUtf8Into(bytes, out)) return std::u16string::npos;
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (size_t i = 0; i < out.size(); ++i) {
+  size_t firstInvalid = std::u16string::npos, runStart = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    if (const size_t length = core::Utf8SequenceLength(s + i, bytes.size() - i); length > 0) {
+      i += length;
+      continue;
+    }
+    core::AppendUtf16(bytes.substr(runStart, i - runStart), out);
+    if (firstInvalid == std::u16string::npos) firstInvalid = out.size();
+    out += u'\uFFFD';
+    runStart = ++i;
+  }
+  core::AppendUtf16(bytes.substr(runStart), out);
+  return firstInvalid;
+}
+
+// An odd last byte becomes U+FFFD; the index of that is returned (npos
+// without one).
+size_t DecodeUtf16Into(std::string_view bytes, bool bigEndian, std::u16string& out) {
+  const size_t units = bytes.size() / 2;
+  out.resize(units + bytes.size() % 2);
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = 0; i < units; ++i) {
     const unsigned char first = s[2 * i], second = s[2 * i + 1];
     out[i] = static_cast<char16_t>(bigEndian ? first << 8 | second : second << 8 | first);
   }
+  if (bytes.size() % 2 == 0) return std::u16string::npos;
+  out[units] = 0xFFFD;
+  return units;
 }
 
 // Copied to its size only when that frees a quarter or more of what the
@@ -196,25 +226,28 @@ std::u16string Trimmed(std::u16string out, size_t sized) {
 
 }  // namespace
 
-bool DecodeInto(std::string_view bytes, TEncoding encoding, std::u16string& out) {
+size_t DecodeInto(std::string_view bytes, TEncoding encoding, std::u16string& out) {
   switch (encoding) {
     case TEncoding::Utf8:
-      return DecodeUtf8Into(bytes, out);
+      return DecodeUtf8Replacing(bytes, out);
     case TEncoding::Utf16LE:
     case TEncoding::Utf16BE:
-      DecodeUtf16Into(bytes, encoding == TEncoding::Utf16BE, out);
-      return true;
+      return DecodeUtf16Into(bytes, encoding == TEncoding::Utf16BE, out);
     case TEncoding::Cp932:
       break;
   }
-  DecodeCp932Into(bytes, out);
-  return true;
+  return DecodeCp932Into(bytes, out);
 }
 
 std::optional<std::u16string> Decode(std::string_view bytes, TEncoding encoding) {
+  if (encoding == TEncoding::Utf8) return DecodeUtf8(bytes);
   std::u16string out;
-  if (!DecodeInto(bytes, encoding, out)) return std::nullopt;
-  if (encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE) return out;
+  if (encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE) {
+    // The strict form leaves an odd last byte out.
+    DecodeInto(bytes.substr(0, bytes.size() & ~size_t{1}), encoding, out);
+    return out;
+  }
+  DecodeInto(bytes, encoding, out);
   return Trimmed(std::move(out), bytes.size());
 }
 

@@ -85,8 +85,9 @@ TEST_F(CommandStatusBarWidget, TheCollationToggleStandsAfterTheTextOrder) {
 TEST_F(CommandStatusBarWidget, NarrowBarKeepsTheInformationPanelReadable) {
   const std::u16string info = u"文字数:12(24) 語数:3";
   model_.SetText(PanelInfo, info);
+  bar_.resize(2000, bar_.sizeHint().height());  // wide enough for every panel on one row
   const int oneRow = bar_.sizeHint().height();
-  EXPECT_EQ(bar_.PanelRect(PanelInfo).top(), bar_.PanelRect(0).top());  // 1000 wide: one row
+  EXPECT_EQ(bar_.PanelRect(PanelInfo).top(), bar_.PanelRect(0).top());
   for (int width : {768, 500}) {
     SCOPED_TRACE(width);
     bar_.resize(width, bar_.sizeHint().height());

@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, OpensAndSavesThroughTheDialogs) {
   EXPECT_GE(View()->horizontalHeader()->sectionSize(0), metrics.horizontalAdvance("東京タワー"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-  Click(PanelEncoding);  // UTF-8
+  // The file was UTF-8 with its mark: so is the save.
   dialogs_.Files.push_back(output);
   Click(PanelSave);
   ASSERT_TRUE(dialogs_.Errors.isEmpty()) << dialogs_.Errors.join("; ").toStdString();
@@ -283,7 +283,7 @@ TEST_F(MainWindowTest, OpensAndSavesThroughTheDialogs) {
   EXPECT_EQ(window_->windowTitle(), output + " - varnel");
   QFile saved(output);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains("東京タワー\tとうきょう"));
+  EXPECT_TRUE(saved.readAll().startsWith("\xEF\xBB\xBF東京タワー\tとうきょう"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
