@@ -189,6 +189,16 @@ TEST(GridExcelImport, JapaneseBuiltinFormatsShowEras) {
     EXPECT_EQ(grid.Cell(c.Col, c.Row), c.Text) << "row " << c.Row << " col " << c.Col;
 }
 
+// DateFormats.xls B1 holds 39304 (10 August 2007) under built-in id 15, which
+// ECMA-376 Part 1 (18.8.30) gives as d-mmm-yy: an English month name.
+TEST(GridExcelImport, BuiltinDateFormatShowsEnglishMonth) {
+  const fs::path file = SampleFolder / "DateFormats.xls";
+  if (!fs::exists(file)) GTEST_SKIP() << "no sample file " << file;
+  core::Grid grid;
+  TGridExcelIO(&grid).XLSImport(file.string());
+  EXPECT_EQ(grid.Cell(2, 1), u"10-Aug-07");
+}
+
 // Furigana stored with a sample's shared strings become the cells' stored
 // readings (the file's bytes: a guide "カンジ" without runs for "漢字", and
 // one run over the first two characters of "漢字withColor").

@@ -76,9 +76,32 @@ TEST(GridXlsxImport, CellsShowAsTheirKindsAndFormatsRenderThem) {
       {"2024/1/31", "¥1,234,567", "12.50%", "-1,234.50", "18:00"},
       {"TRUE", "#DIV/0!", "インライン", "1234567.125", "=A1&\"x\""},
       {"", "", "", "", ""},
-      {"", "ab", "1E20", "3", ""},
+      {"", "ab", "1E+20", "3", ""},
   };
   EXPECT_EQ(Cells(grid), expected);
+}
+
+// Cells of type "d" hold ISO 8601 texts (ECMA-376 Part 1, 18.18.11): each
+// shows as the date or time it names, through the cell's format; in a 1904
+// workbook too. A text that names no date shows as written.
+TEST(GridXlsxImport, IsoDateCellsShowThroughTheirFormat) {
+  const std::string row =
+      R"(<row r="1"><c r="A1" s="1" t="d"><v>2024-01-02T00:00:00.000Z</v></c>)"
+      R"(<c r="B1" s="5" t="d"><v>2024-01-02T13:45:30+09:00</v></c>)"
+      R"(<c r="C1" s="1" t="d"><v>1900-02-28</v></c><c r="D1" s="5" t="d"><v>18:00:00</v></c>)"
+      R"(<c r="E1" s="1" t="d"><v>2024-02-30</v></c></row>)";
+  const std::vector<std::vector<std::string>> expected = {
+      {"2024/1/2", "13:45", "1900/2/28", "18:00", "2024-02-30"}};
+  for (const bool is1904 : {false, true}) {
+    TTempDir dir;
+    const std::string path = dir.Path("dates.xlsx");
+    std::string workbook = WorkbookXml;
+    if (is1904) workbook.replace(workbook.find("<sheets>"), 0, R"(<workbookPr date1904="1"/>)");
+    WriteZip(path, Package(Sheet(row), {{"xl/styles.xml", Styles}, {"xl/workbook.xml", workbook}}));
+    core::Grid grid;
+    ASSERT_EQ(Import(grid, path), "");
+    EXPECT_EQ(Cells(grid), expected) << (is1904 ? "1904" : "1900");
+  }
 }
 
 TEST(GridXlsxImport, SizesAndMergedAreasFollowTheSheet) {
@@ -367,7 +390,7 @@ EOF)");
   const std::vector<std::vector<std::string>> expected = {
       {"語", "読み", "3", "50%", "2023-04-01"},
       {"猫", "", "-2.25", "TRUE", "=C1*2"},
-      {"", "空", "1E15", "FALSE", "12,345.7"},
+      {"", "空", "1E+15", "FALSE", "12,345.7"},
       {"", "", "", "", ""},
   };
   EXPECT_EQ(Cells(grid), expected);

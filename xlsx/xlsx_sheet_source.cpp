@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "cells/cell_name.h"
+#include "cells/typed_text/date_text.h"
 #include "cells/workbook_facts.h"
 #include "core/error.h"
 #include "core/grid_growth.h"
@@ -307,7 +308,17 @@ class TSheetHandler : public TXmlHandler {
     } else if (t == "b") {
       cell_.Kind = TStoredCell::TKind::Boolean;
       cell_.Payload = ToDouble(value_) != 0;
-    } else if (t == "e" || t == "str" || t == "d") {
+    } else if (t == "d") {
+      // An ISO date text: the date it holds, shown through the cell's format;
+      // a text that is no such date shows as written.
+      double number = 0;
+      if (cells::ParseIsoDateTime(value_, out_.parts_.Is1904, number)) {
+        cell_.Kind = TStoredCell::TKind::Number;
+        cell_.Payload = std::bit_cast<uint64_t>(number);
+      } else {
+        PutText(value_, true);
+      }
+    } else if (t == "e" || t == "str") {
       PutText(value_, true);
     } else {
       const double number = ToDouble(value_, NAN);

@@ -89,7 +89,8 @@ struct TDatePattern::TParts {
   }
 };
 
-TDatePattern::TDatePattern(const std::vector<TPatternChar>& chars) {
+TDatePattern::TDatePattern(const std::vector<TPatternChar>& chars, TDateOptions options)
+    : Options(options) {
   auto add = [&](TKind kind, char16_t a = 0, char16_t b = 0, int width = 0) {
     Tokens.push_back({kind, {a, b}, uint16_t(width)});
   };
@@ -237,11 +238,17 @@ TDatePattern TDatePattern::FromLocaleFormat(std::u16string_view format) {
       chars.push_back({c, false});
     }
   }
-  return TDatePattern(chars);
+  return TDatePattern(chars, {.LocaleNames = true});
 }
 
 void TDatePattern::Render(double value, bool is1904, const TLocaleSettings& locale,
                           std::u16string& text, bool& isDate, bool& isTime) const {
+  // The 1900 count has no day before its day 0: a negative date or time,
+  // elapsed ones included, shows as "#####", as spreadsheets show it.
+  if (!is1904 && value < 0) {
+    text += u"#####";
+    return;
+  }
   // After an elapsed time the minutes and seconds belong to its magnitude.
   const double dateNumber = Elapsed ? std::fabs(value) : is1904 ? value + Days1900To1904 : value;
   TParts parts;
@@ -264,6 +271,7 @@ void TDatePattern::RenderParts(const TParts& p, double value, const TLocaleSetti
   const int hour = TwelveHour ? hour12 : p.Hour;
   const bool pm = p.Hour >= 12;
   const bool japanese = locale.LocaleId == 0x0411;
+  const TLocaleSettings& names = Options.LocaleNames ? locale : UsEnglishLocale();
   for (const TToken& t : Tokens) {
     switch (t.Kind) {
       case TKind::Literal:
@@ -276,10 +284,10 @@ void TDatePattern::RenderParts(const TParts& p, double value, const TLocaleSetti
         AppendUnsigned(p.Day, 2, text), isDate = true;
         break;
       case TKind::ShortDayName:
-        text += locale.ShortDayNames[p.DayOfWeek], isDate = true;
+        text += names.ShortDayNames[p.DayOfWeek], isDate = true;
         break;
       case TKind::LongDayName:
-        text += locale.LongDayNames[p.DayOfWeek], isDate = true;
+        text += names.LongDayNames[p.DayOfWeek], isDate = true;
         break;
       case TKind::JapaneseShortDayName:
         text += JapaneseNames(locale).ShortDayNames[p.DayOfWeek], isDate = true;
@@ -300,13 +308,13 @@ void TDatePattern::RenderParts(const TParts& p, double value, const TLocaleSetti
         AppendUnsigned(p.Month, 2, text), isDate = true;
         break;
       case TKind::ShortMonthName:
-        text += locale.ShortMonthNames[p.Month - 1], isDate = true;
+        text += names.ShortMonthNames[p.Month - 1], isDate = true;
         break;
       case TKind::LongMonthName:
-        text += locale.LongMonthNames[p.Month - 1], isDate = true;
+        text += names.LongMonthNames[p.Month - 1], isDate = true;
         break;
       case TKind::MonthInitial:
-        text += locale.LongMonthNames[p.Month - 1].substr(0, 1), isDate = true;
+        text += names.LongMonthNames[p.Month - 1].substr(0, 1), isDate = true;
         break;
       case TKind::Year2:
         AppendUnsigned(p.Year % 100, 2, text), isDate = true;
@@ -325,8 +333,12 @@ void TDatePattern::RenderParts(const TParts& p, double value, const TLocaleSetti
       case TKind::EraYear:
         if (japanese) {
           const int eraYear = p.Year - JapaneseEraOf(p.Year, p.Month, p.Day).Year + 1;
-          if (eraYear < 0) text += u'-';
-          AppendUnsigned(std::abs(eraYear), t.Width, text);
+          if (eraYear == 1 && Options.Gannen) {
+            text += u'元';
+          } else {
+            if (eraYear < 0) text += u'-';
+            AppendUnsigned(std::abs(eraYear), t.Width, text);
+          }
         } else {
           AppendUnsigned(p.Year, 4, text);
         }

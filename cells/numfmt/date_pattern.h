@@ -16,6 +16,17 @@
 
 namespace cells {
 
+// How the pattern's names show. Month and weekday names ("mmm", "dddd")
+// are English, as a spreadsheet shows them whatever the user's language,
+// unless the format names its locale ("[$-411]", "[$-ja-JP]"): then they are
+// that locale's. With `Gannen` ("[$-ja-JP-x-gannen]") the first year of an
+// era shows as 元 (令和元年).
+struct TDateOptions {
+  bool LocaleNames = false;
+  bool Gannen = false;
+};
+
+
 class TDatePattern {
  public:
   // One character of a pattern and whether it is quoted or escaped text. An
@@ -31,13 +42,14 @@ class TDatePattern {
   // "m" and "mm" are minutes right after an hour or right before a seconds
   // token, with only literal text between; else the month. An AM/PM, A/P or
   // 午前/午後 token anywhere in the pattern turns the hours to a 12-hour clock.
-  explicit TDatePattern(const std::vector<TPatternChar>& chars);
-  // A locale format: text in single or double quotes is literal.
+  explicit TDatePattern(const std::vector<TPatternChar>& chars, TDateOptions options = {});
+  // A locale format, with that locale's names: text in single or double quotes is literal.
   static TDatePattern FromLocaleFormat(std::u16string_view format);
 
   // Appends the rendering of `value` (a day count with the time as fraction;
   // `is1904` counts it from 1 January 1904), or "##" when that date cannot be
-  // shown (not a number, before year 1 or after year 9999). Sets isDate and
+  // shown (not a number, before year 1 or after year 9999). A negative value
+  // in the 1900 count shows as "#####". Sets isDate and
   // isTime when the pattern holds date or time tokens.
   void Render(double value, bool is1904, const TLocaleSettings& locale, std::u16string& text,
               bool& isDate, bool& isTime) const;
@@ -93,6 +105,7 @@ class TDatePattern {
                    std::u16string& text, bool& isDate, bool& isTime) const;
 
   std::vector<TToken> Tokens;
+  TDateOptions Options;
   bool TwelveHour = false;  // an AM/PM token is present
   bool Elapsed = false;     // an elapsed-time token is present
   int SubSecondDigits = 0;  // the most digits of a fraction of a second shown

@@ -48,10 +48,10 @@ void AppendGeneralNumberText(double value, char16_t decimalSeparator, std::u16st
     text += decimalSeparator;
     text.append(d.Digits + 1, d.Digits + d.Count);
   }
-  text += u'E';
-  int exponent = d.Exponent - 1;
-  if (exponent < 0) text += u'-';
-  AppendUnsigned(std::abs(exponent), 1, text);
+  // The exponent with its sign and at least two digits: 1E+20, 1.5E-07.
+  const int exponent = d.Exponent - 1;
+  text += exponent < 0 ? u"E-" : u"E+";
+  AppendUnsigned(std::abs(exponent), 2, text);
 }
 
 }  // namespace cells

@@ -61,30 +61,42 @@ std::u16string_view CurrencyText(std::u16string_view s, size_t open, size_t clos
   return inner.substr(0, inner.find(u'-'));
 }
 
-// The locale named by the last one to four characters before the "]" of a
-// "[$...-id]" bracket, when they are hexadecimal digits and we know that locale.
-const TLocaleSettings* BracketLocale(std::u16string_view s, size_t open, size_t close) {
+// The locale a "[$...-id]" bracket names: a language tag ("[$-ja-JP]",
+// "[$-ja]", "[$-en-US]") or the last one to four characters before the "]",
+// when they are hexadecimal digits ("[$-411]", "[$-30411]" with a calendar).
+// Either may end in "-x-gannen", which sets `gannen`. Null when the bracket
+// names no locale we know.
+const TLocaleSettings* BracketLocale(std::u16string_view s, size_t open, size_t close,
+                                     bool& gannen) {
   std::u16string_view inner = s.substr(open + 2, close - open - 2);
   size_t dash = inner.find(u'-');
   if (dash == inner.npos || close == s.size()) return nullptr;
   std::u16string_view id = inner.substr(dash + 1);
+  static constexpr std::u16string_view gannenTag = u"-X-GANNEN";
+  const bool firstYearGannen =
+      id.size() > gannenTag.size() && EqualsUpper(id.substr(id.size() - gannenTag.size()), gannenTag);
+  if (firstYearGannen) id.remove_suffix(gannenTag.size());
   if (id.empty()) return nullptr;
-  // Language tags: "[$-ja-JP]", also with a calendar after them.
+  const TLocaleSettings* named = nullptr;
   static constexpr struct {
     std::u16string_view Tag;
     uint16_t Id;
-  } tags[] = {{u"JA-JP", 0x0411}, {u"EN-US", 0x0409}};
-  for (const auto& t : tags)
-    if (id.size() >= t.Tag.size() && EqualsUpper(id.substr(0, t.Tag.size()), t.Tag) &&
+  } tags[] = {{u"JA-JP", 0x0411}, {u"JA", 0x0411}, {u"EN-US", 0x0409}};
+  for (const auto& t : tags)  // also with a calendar or other subtags after them
+    if (!named && id.size() >= t.Tag.size() && EqualsUpper(id.substr(0, t.Tag.size()), t.Tag) &&
         (id.size() == t.Tag.size() || id[t.Tag.size()] == u'-'))
-      return FindLocale(t.Id);
-  if (id.size() > 4) id = id.substr(id.size() - 4);
-  uint16_t localeId = 0;
-  for (char16_t c : id) {
-    if (!IsHexDigit(c)) return nullptr;
-    localeId = uint16_t(localeId * 16 + (c <= u'9' ? c - u'0' : UpperAscii(c) - u'A' + 10));
+      named = FindLocale(t.Id);
+  if (!named) {
+    if (id.size() > 4) id = id.substr(id.size() - 4);
+    uint16_t localeId = 0;
+    for (char16_t c : id) {
+      if (!IsHexDigit(c)) return nullptr;
+      localeId = uint16_t(localeId * 16 + (c <= u'9' ? c - u'0' : UpperAscii(c) - u'A' + 10));
+    }
+    named = FindLocale(localeId);
   }
-  return FindLocale(localeId);
+  if (named && firstYearGannen) gannen = true;
+  return named;
 }
 
 // The literal step: a literal character, any character from U+0080 on that
@@ -206,12 +218,12 @@ bool IsDateSection(std::u16string_view s, size_t pos) {
 // conditions and other brackets show nothing. Returns the position after
 // the bracket and appends the text it shows.
 size_t TakeBracket(std::u16string_view s, size_t open, std::u16string& shown,
-                   const TLocaleSettings*& locale, TNativeDigits& native) {
+                   const TLocaleSettings*& locale, bool& gannen, TNativeDigits& native) {
   const size_t close = BracketEnd(s, open);
   if (open + 1 < s.size() && s[open + 1] == u'$') {
     shown.append(CurrencyText(s, open, close));
     if (s.size() - open >= 4)
-      if (const TLocaleSettings* named = BracketLocale(s, open, close)) locale = named;
+      if (const TLocaleSettings* named = BracketLocale(s, open, close, gannen)) locale = named;
   } else if (TNativeDigits digits = BracketNativeDigits(s, open, close);
              digits != TNativeDigits::None) {
     native = digits;
@@ -253,6 +265,7 @@ void TNumberFormat::ParseNumberSection(std::u16string_view s, size_t pos, TSecti
   std::vector<TNumberPicture::TPictureChar> chars;
   size_t generalAt = s.npos;  // where "General" stands among the characters
   const TLocaleSettings* ignoredLocale = nullptr;
+  bool ignoredGannen = false;
   std::u16string taken;
   auto addLiteral = [&] {
     for (char16_t c : taken) chars.push_back({c, true});
@@ -261,7 +274,7 @@ void TNumberFormat::ParseNumberSection(std::u16string_view s, size_t pos, TSecti
   while (pos < s.size()) {
     const char16_t c = s[pos];
     if (c == u'[') {
-      pos = TakeBracket(s, pos, taken, ignoredLocale, section.Native);
+      pos = TakeBracket(s, pos, taken, ignoredLocale, ignoredGannen, section.Native);
       addLiteral();
     } else if (generalAt == s.npos && SpellsAt(s, pos, u"GENERAL")) {
       generalAt = chars.size();
@@ -294,6 +307,7 @@ void TNumberFormat::ParseNumberSection(std::u16string_view s, size_t pos, TSecti
 
 void TNumberFormat::ParseDateSection(std::u16string_view s, size_t pos, TSection& section) {
   std::vector<TDatePattern::TPatternChar> chars;
+  bool gannen = false;
   std::u16string taken;
   auto addLiteral = [&] {
     for (char16_t c : taken) chars.push_back({c, true});
@@ -311,7 +325,7 @@ void TNumberFormat::ParseDateSection(std::u16string_view s, size_t pos, TSection
         chars.push_back({s[pos + 1], false, uint16_t(std::min<size_t>(letters, 64))});
         pos = close + 1;
       } else {
-        pos = TakeBracket(s, pos, taken, section.DateLocale, section.Native);
+        pos = TakeBracket(s, pos, taken, section.DateLocale, gannen, section.Native);
         addLiteral();
       }
       continue;
@@ -352,7 +366,7 @@ void TNumberFormat::ParseDateSection(std::u16string_view s, size_t pos, TSection
         return;  // fits no rule: the general text
     }
   }
-  section.Date = TDatePattern(chars);
+  section.Date = TDatePattern(chars, {.LocaleNames = section.DateLocale != nullptr, .Gannen = gannen});
   section.NumberKind = TSection::TNumberKind::Date;
 }
 

@@ -123,6 +123,18 @@ std::u16string WithoutLeadingZeros(std::u16string_view s) {
   return out;
 }
 
+// English month abbreviations as LibreOffice's Japanese locale writes them (Jan -> 1月).
+std::u16string WithJapaneseMonths(std::u16string s) {
+  static constexpr std::u16string_view months[] = {u"Jan", u"Feb", u"Mar", u"Apr",
+                                                   u"May", u"Jun", u"Jul", u"Aug",
+                                                   u"Sep", u"Oct", u"Nov", u"Dec"};
+  for (int m = 0; m < 12; ++m)
+    for (size_t at = s.find(months[m]); at != s.npos; at = s.find(months[m], at))
+      s.replace(at, 3, std::u16string(1, char16_t(u'0' + (m + 1) / 10)).substr(m < 9) +
+                           char16_t(u'0' + (m + 1) % 10) + u"月");
+  return s;
+}
+
 const std::vector<TKnownDifference>& KnownDifferences() {
   using C = const TLoCase&;
   using S = const std::u16string&;
@@ -139,16 +151,19 @@ const std::vector<TKnownDifference>& KnownDifferences() {
          TNumberFormat(c.Code.substr(0, c.Code.find(u';')))
              .Render(TFormatValue::FromNumber(c.Value - Days1900To1904), true, shifted, info);
          // Compared as LibreOffice's other habits below leave them.
-         return WithoutLeadingZeros(Without(shifted, u'月')) ==
-                WithoutLeadingZeros(Without(c.Shown, u'月'));
+         return WithoutLeadingZeros(WithJapaneseMonths(shifted)) ==
+                WithoutLeadingZeros(WithJapaneseMonths(c.Shown));
        }},
-      {"LibreOffice's Japanese abbreviated month names carry 月 (Windows' are bare numbers), "
-       "and its built-in id 15 drops the zero of DD",
+      {"LibreOffice's Japanese locale names the months of \"mmm\" 1月-12月, where Japanese Excel "
+       "writes Jan-Dec unless the code names a Japanese locale; and the samples' old code for "
+       "built-in id 15, \"DD-MMM-YY\", shows its day without the zero",
        [](C c, S ours) {
-         return Has(c.Code, u"MMM") || Has(c.Code, u"mmm")
-                    ? WithoutLeadingZeros(ours) == WithoutLeadingZeros(Without(c.Shown, u'月'))
-                    : false;
+         return (Has(c.Code, u"MMM") || Has(c.Code, u"mmm")) &&
+                WithoutLeadingZeros(WithJapaneseMonths(ours)) == WithoutLeadingZeros(c.Shown);
        }},
+      {"a negative date or time of the 1900 count: LibreOffice shows a date before 1900 or a "
+       "signed time, where Excel shows #####",
+       [](C c, S ours) { return !c.Is1904 && c.Value < 0 && ours == u"#####"; }},
       {"built-in ids 14 and 22: LibreOffice's Japanese system date shows months, days and hours "
        "without leading zeros (Windows' short date is yyyy/MM/dd)",
        [](C c, S ours) {

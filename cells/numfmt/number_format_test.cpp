@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cells/numfmt/builtin_formats.h"
 #include "cells/numfmt/number_format_cache.h"
 
 namespace cells {
@@ -38,13 +39,19 @@ TEST(GeneralText, FifteenDigitsFixedOrScientific) {
       {1234.5, u"", u"1234.5"},
       {1.0 / 3, u"", u"0.333333333333333"},
       {2.0 / 3, u"", u"0.666666666666667"},
-      {1e20, u"", u"1E20"},
-      {-1.5e-7, u"", u"-1.5E-7"},
+      {1e20, u"", u"1E+20"},
+      {-1.5e-7, u"", u"-1.5E-07"},
       {0.00001, u"", u"0.00001"},
-      {0.0000099999, u"", u"9.9999E-6"},
+      {0.0000099999, u"", u"9.9999E-06"},
       {999999999999999, u"", u"999999999999999"},
-      {1e15, u"", u"1E15"},
-      {1234567890123456789.0, u"", u"1.23456789012346E18"},
+      {1e15, u"", u"1E+15"},
+      {1234567890123456789.0, u"", u"1.23456789012346E+18"},
+      // The exponent signed and of two digits at least, as Excel's and
+      // LibreOffice's General both write it.
+      {123456789012345678.0, u"", u"1.23456789012346E+17"},
+      {1e-7, u"", u"1E-07"},
+      {1e300, u"", u"1E+300"},
+      {-2.5e-300, u"", u"-2.5E-300"},
       {0.1 + 0.2, u"", u"0.3"},
       {-0.0, u"", u"0"},
       {41229, u"", u"41229"},
@@ -88,8 +95,15 @@ TEST(NumberPicture, DigitsSeparatorsAndLiterals) {
       {1234, u"#,##0[$円-411]", u"1,234円"},
       {1234, u"\\#0", u"#1234"},
       {7, u"*x0", u"7"},  // a fill shows nothing in a grid text
-      {1e18, u"0", u"1E18"},
-      {123456789012345678.0, u"0", u"123456789012345680"},
+      // Large numbers keep their integer digits, 15 significant and then
+      // zeros, as Excel and LibreOffice both show them.
+      {1e18, u"0", u"1000000000000000000"},
+      {1234567890123456789.0, u"0", u"1234567890123460000"},
+      {1234567890123456789.0, u"#,##0", u"1,234,567,890,123,460,000"},
+      {123456789012345678.0, u"0", u"123456789012346000"},
+      {1e20, u"0.00", u"100000000000000000000.00"},
+      {-1e19, u"#,##0;(#,##0)", u"(10,000,000,000,000,000,000)"},
+      {0.1 + 0.2, u"0.00000000000000000", u"0.30000000000000000"},
       {5, u"0 0", u"0 5"},  // one picture: the literal between the digit places
   });
 }
@@ -108,7 +122,8 @@ TEST(NumberPicture, ScientificNotation) {
       {12345.6789, u"##0.0E+0", u"12.3E+3"},
       {0.00012345, u"##0.0E+0", u"123.5E-6"},
       {999.96, u"##0.0E+0", u"1.0E+3"},
-      {1e300, u"0.00E+00", u"1E300"},  // 10^18 and more: the general text
+      {1e300, u"0.00E+00", u"1.00E+300"},
+      {1.5e-300, u"0.0E+00", u"1.5E-300"},
   });
 }
 
@@ -140,9 +155,9 @@ TEST(DateRuns, TokensAndSeparators) {
   ExpectNumbers({
       {41229, u"yyyy/mm/dd", u"2012/11/16"},
       {41229, u"yy-m-d", u"12-11-16"},  // "-" is no date character: three runs
-      {-41229, u"yy-m-d", u"87-2-11"},  // 11 February 1787: the "-"s show no sign
-      {41229.5, u"ddd dddd", u"金 金曜日"},
-      {41229, u"mmm mmmm", u"11 11月"},
+      {-41229, u"yy-m-d", u"#####"},  // negative: no date of the 1900 count (below)
+      {41229.5, u"ddd dddd", u"Fri Friday"},
+      {41229, u"mmm mmmm", u"Nov November"},
       {41229, u"yyyy\"年\"m\"月\"d\"日\"", u"2012年11月16日"},
       {41229.75, u"h:mm", u"18:00"},
       {0.75, u"h:mm AM/PM", u"6:00 午後"},
@@ -161,11 +176,11 @@ TEST(DateRuns, TokensAndSeparators) {
       {41229, u"[$-F800]", u"2012年11月16日"},
       {0.5, u"[$-F400]", u"12:00:00"},
       {41229, u"[$-409]mmm d yyyy", u"Nov 16 2012"},
-      {41229, u"mmm d, yyyy", u"11 16, 2012"},
+      {41229, u"mmm d, yyyy", u"Nov 16, 2012"},
       {41229, u"[$-409]dddd", u"Friday"},
       {41229, u"[$-409]mmmmm", u"N"},  // the month's initial
       {0.75, u"[$-409]h:mmAM/PM", u"6:00PM"},
-      {41229, u"[$-9999]mmm", u"11"},  // unknown locale: ignored
+      {41229, u"[$-9999]mmm", u"Nov"},  // unknown locale: ignored
       {41229, u"yyyy\\年", u"2012年"},
       {41229, u"m", u"11"},
       {41229.5, u"hmm", u"1200"},
@@ -176,16 +191,77 @@ TEST(DateRuns, TokensAndSeparators) {
       {59, u"yyyy/mm/dd", u"1900/02/28"},
       {60, u"yyyy/mm/dd", u"1900/02/29"},
       {61, u"yyyy/mm/dd", u"1900/03/01"},
-      {-1.25, u"yyyy/mm/dd hh:mm", u"1899/12/28 18:00"},
-      {-693593, u"yyyy/mm/dd", u"0001/01/01"},
+
       {2958465.99999, u"yyyy/mm/dd hh:mm:ss", u"9999/12/31 23:59:59"},
       {2958465.999999996, u"yyyy/mm/dd", u"##"},  // rounds into the year 10000
-      {-700000, u"yyyy/mm/dd", u"##"},
       {3e6, u"yyyy/mm/dd", u"##"},
       {std::numeric_limits<double>::quiet_NaN(), u"yyyy", u"##"},
       {std::numeric_limits<double>::infinity(), u"h:mm", u"##"},
   });
-  ExpectNumbers({{39767, u"yyyy/mm/dd", u"2012/11/16"}}, true);
+  // A 1904 workbook's days run on before 1904 (1462 days earlier than the same
+  // number in the 1900 count).
+  ExpectNumbers({{39767, u"yyyy/mm/dd", u"2012/11/16"},
+                 {-41229 - 1462, u"yy-m-d", u"87-2-11"},  // 11 February 1787: the "-"s show no sign
+                 {-1.25 - 1462, u"yyyy/mm/dd hh:mm", u"1899/12/28 18:00"},
+                 {-693593 - 1462, u"yyyy/mm/dd", u"0001/01/01"},
+                 {-700000, u"yyyy/mm/dd", u"##"}},
+                true);
+}
+
+// A negative date or time in the 1900 count shows as "#####", elapsed times
+// included (Microsoft's "How to correct a ##### error": dates and times must
+// be positive in the 1900 date system; a 1904 workbook shows negative times
+// with their sign).
+TEST(DateRuns, NegativeDatesAndTimesShowHashes) {
+  ExpectNumbers({
+      {-1, u"yyyy/mm/dd", u"#####"},
+      {-0.25, u"h:mm", u"#####"},
+      {-1.0625, u"[h]:mm", u"#####"},
+      {-45293, u"[$-411]ggge年m月d日", u"#####"},
+      {-0.0, u"h:mm", u"0:00"},
+  });
+}
+
+// Month and weekday names are English unless the code names a Japanese locale,
+// as Japanese Excel shows them (Microsoft's "Number format codes": mmm Jan,
+// mmmm January, mmmmm J, ddd Sun, dddd Sunday; the Japanese names come from
+// "aaa", "m月" or a [$-411] tag). 45293 is Tuesday 2 January 2024.
+TEST(DateRuns, NamesFollowTheCodesLocale) {
+  ExpectNumbers({
+      {45293, u"mmm mmmm mmmmm", u"Jan January J"},
+      {45293, u"ddd dddd", u"Tue Tuesday"},
+      {45293, u"[$-409]mmm ddd", u"Jan Tue"},
+      {45293, u"[$-411]mmm mmmm ddd dddd", u"1 1月 火 火曜日"},
+      {45293, u"[$-ja-JP]mmmm dddd", u"1月 火曜日"},
+      {45293, u"[$-ja]dddd", u"火曜日"},
+      {45293, u"[$-30411]dddd", u"火曜日"},  // the calendar before the locale
+      {45293, u"[$-ja-JP-x-gannen]mmmm ddd", u"1月 火"},
+      {45293, u"[$-411-x-gannen]dddd", u"火曜日"},
+      {45293, u"aaa aaaa", u"火 火曜日"},  // Japanese whatever the locale
+      {45293, u"[$-409]aaaa", u"火曜日"},
+      {45293, u"m月d日", u"1月2日"},
+      {45293, u"[DBNum1]mmm", u"Jan"},  // numerals are no locale
+  });
+}
+
+// Built-in formats as ECMA-376 Part 1 (18.8.30 numFmt) lists them: the dates
+// 15-17 with English month names, the accounting-style 37-40 with brackets.
+TEST(BuiltinFormats, RenderAsEcma376ListsThem) {
+  const struct {
+    int Id;
+    double Value;
+    std::u16string_view Text;
+  } cases[] = {{15, 45293, u"2-Jan-24"},     {16, 45293, u"2-Jan"},
+               {17, 45293, u"Jan-24"},       {15, 39304, u"10-Aug-07"},  // DateFormats.xls B1
+               {37, 1234, u"1,234 "},        {37, -1234, u"(1,234)"},
+               {38, -1234, u"(1,234)"},      {39, 1234.5, u"1,234.50"},
+               {39, -1234.5, u"(1,234.50)"}, {40, -1234.5, u"(1,234.50)"}};
+  for (const auto& c : cases) {
+    TRenderInfo info;
+    EXPECT_EQ(Render(TFormatValue::FromNumber(c.Value), BuiltinFormat(c.Id), false, &info), c.Text)
+        << c.Id << " " << c.Value;
+    EXPECT_EQ(info.HasColour, (c.Id == 38 || c.Id == 40) && c.Value < 0) << c.Id;
+  }
 }
 
 // Japanese eras, each one's first and last day, as a Japanese spreadsheet shows
@@ -202,8 +278,6 @@ TEST(JapaneseDates, ErasFromTheirFirstDay) {
       {32516, u"ggge年m月d日", u"平成1年1月8日"},
       {43585, u"ggge年m月d日", u"平成31年4月30日"},
       {43586, u"ggge年m月d日", u"令和1年5月1日"},
-      {-11662, u"ggge年m月d日", u"明治1年1月25日"},  // 25 January 1868, before the serial calendar
-      {-11300, u"ggge年m月d日", u"明治2年1月21日"},
       {45293, u"[$-411]ge.m.d", u"R6.1.2"},
       {45293, u"[$-ja-JP]gg ggg", u"令 令和"},
       {4594, u"gge", u"明45"},
@@ -211,6 +285,34 @@ TEST(JapaneseDates, ErasFromTheirFirstDay) {
       {45293, u"e ee", u"6 06"},
       {45293, u"yyyy年m月d日", u"2024年1月2日"},  // kanji stand for themselves
       {39995, u"yyyy\"年\"m\"月\"", u"2009年7月"},
+  });
+}
+
+// "[$-ja-JP-x-gannen]" writes an era's first year as 元年, as Microsoft documents
+// for Excel's Japanese calendar since the Reiwa era; other years keep their number.
+// Meiji's first years come before the 1900 count: a 1904 workbook's negative
+// days reach them.
+TEST(JapaneseDates, MeijiBeforeTheSerialCalendar) {
+  ExpectNumbers({
+      {-11662 - 1462, u"ggge年m月d日", u"明治1年1月25日"},  // 25 January 1868
+      {-11300 - 1462, u"ggge年m月d日", u"明治2年1月21日"},
+  }, true);
+}
+
+// Elapsed times of a 1904 workbook keep their sign.
+TEST(ElapsedTime, NegativeIn1904Workbooks) {
+  ExpectNumbers({{-1.0625, u"[h]:mm", u"-25:30"}, {-1.1, u"[h]:mm", u"-26:24"}}, true);
+}
+
+TEST(JapaneseDates, GannenForTheFirstYear) {
+  ExpectNumbers({
+      {43586, u"[$-ja-JP-x-gannen]ggge\"年\"m\"月\"d\"日\"", u"令和元年5月1日"},
+      {43830, u"[$-ja-JP-x-gannen]ggge年", u"令和元年"},  // 31 December 2019
+      {43831, u"[$-ja-JP-x-gannen]ggge年", u"令和2年"},
+      {32516, u"[$-411-x-gannen]ggge年m月d日", u"平成元年1月8日"},
+      {32515, u"[$-411-x-gannen]ggge年", u"昭和64年"},
+      {43586, u"[$-ja-JP]ggge年", u"令和1年"},  // without the tag: the number
+      {43586, u"[$-411]ggge年", u"令和1年"},
   });
 }
 
@@ -342,8 +444,6 @@ TEST(ElapsedTime, HoursMinutesSeconds) {
       {1.0625, u"[hhhh]:mm", u"0025:30"},
       {1.0625, u"[mm]:ss", u"1530:00"},
       {0.5, u"[s] \"s\"", u"43200 s"},
-      {-1.0625, u"[h]:mm", u"-25:30"},
-      {-1.1, u"[h]:mm", u"-26:24"},
       {1e300, u"[h]:mm", u"##"},
       {std::numeric_limits<double>::quiet_NaN(), u"[h]:mm", u"##"},
   });

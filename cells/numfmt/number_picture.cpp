@@ -68,11 +68,14 @@ void TNumberPicture::Render(double value, char16_t decimalSeparator, char16_t th
     AppendGeneralNumberText(value, decimalSeparator, text);
     return;
   }
-  // The percent signs and scaling commas scale the digits, not the double, so
-  // 0.07 shows as 7%.
+  // A number shows 15 significant digits, then zeros: 1234567890123456789
+  // under "0" is 1234567890123460000. The percent signs and scaling commas
+  // scale the digits, not the double, so 0.07 shows as 7%.
   TDecimalDigits d = TDecimalDigits::Shortest(value);
+  d.RoundToSignificant(15);
   if (!d.IsZero()) d.Exponent += 2 * std::min(PercentCount, 200) - 3 * std::min(ScaleCommas, 200);
-  if (d.Exponent > 18 && !d.IsZero()) {
+  // Scaled past the largest double (10^308 and more): what the scaled double is, INF.
+  if (d.Exponent > 309 && !d.IsZero()) {
     AppendGeneralNumberText(value * std::pow(100.0, PercentCount), decimalSeparator, text);
     return;
   }

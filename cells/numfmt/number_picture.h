@@ -22,9 +22,10 @@ class TNumberPicture {
 
   explicit TNumberPicture(std::vector<TPictureChar> chars);
 
-  // Appends `value` drawn with the picture; each unquoted "%" multiplies it by
-  // 100. Values of 10^18 or more, and values that are no numbers, show as their
-  // general text.
+  // Appends `value` drawn with the picture, to 15 significant digits; each
+  // unquoted "%" multiplies it by 100. Values that are no numbers (NaN,
+  // infinities), or that the percent signs take past the largest double, show
+  // as their general text.
   void Render(double value, char16_t decimalSeparator, char16_t thousandSeparator,
               std::u16string& text) const;
 

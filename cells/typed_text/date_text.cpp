@@ -257,4 +257,82 @@ bool ParseDateText(std::u16string_view text, const TLocaleSettings& locale, TDat
   return true;
 }
 
+namespace {
+
+// Reads exactly `count` digits at `pos` into `value`.
+bool ReadDigits(std::string_view text, size_t& pos, size_t count, int& value) {
+  if (pos + count > text.size()) return false;
+  value = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const char c = text[pos + i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  pos += count;
+  return true;
+}
+
+bool ReadChar(std::string_view text, size_t& pos, char c) {
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
+}  // namespace
+
+bool ParseIsoDateTime(std::string_view text, bool is1904, double& number) {
+  size_t pos = 0;
+  double days = 0, seconds = 0;
+  const bool hasDate = text.size() >= 10 && text[4] == '-';
+  if (hasDate) {
+    int year, month, day;
+    if (!ReadDigits(text, pos, 4, year) || !ReadChar(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, month) || !ReadChar(text, pos, '-') ||
+        !ReadDigits(text, pos, 2, day) || year < 1 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
+      return false;
+    days = double(DaysFromCivil(year, month, day) + DayOf1970);
+    // The 1900 count holds a 29 February 1900: its days before March are one lower.
+    if (is1904)
+      days -= Days1900To1904;
+    else if (year < 1900 || (year == 1900 && month <= 2))
+      --days;
+    if (pos == text.size()) {
+      number = days;
+      return true;
+    }
+    if (!ReadChar(text, pos, 'T')) return false;
+  } else {
+    ReadChar(text, pos, 'T');
+  }
+  int hour, minute, second = 0;
+  if (!ReadDigits(text, pos, 2, hour) || !ReadChar(text, pos, ':') ||
+      !ReadDigits(text, pos, 2, minute) || hour > 24 || minute > 59)
+    return false;
+  double fraction = 0;
+  if (ReadChar(text, pos, ':')) {
+    if (!ReadDigits(text, pos, 2, second) || second > 59) return false;
+    if (ReadChar(text, pos, '.')) {
+      double unit = 0.1;
+      const size_t start = pos;
+      for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, unit /= 10)
+        fraction += (text[pos] - '0') * unit;
+      if (pos == start) return false;
+    }
+  }
+  seconds = hour * 3600.0 + minute * 60.0 + second + fraction;
+  if (seconds > kSecondsPerDay) return false;
+  // The zone, read past.
+  if (!ReadChar(text, pos, 'Z') && pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    ++pos;
+    int zoneHour, zoneMinute;
+    if (!ReadDigits(text, pos, 2, zoneHour)) return false;
+    ReadChar(text, pos, ':');
+    if (!ReadDigits(text, pos, 2, zoneMinute)) return false;
+  }
+  if (pos != text.size()) return false;
+  number = days + seconds / kSecondsPerDay;
+  return true;
+}
+
 }  // namespace cells

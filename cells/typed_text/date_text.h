@@ -37,4 +37,12 @@ struct TDateText {
 // Returns false for every other text and leaves `date` unchanged.
 bool ParseDateText(std::u16string_view text, const TLocaleSettings& locale, TDateText& date);
 
+// An ISO 8601 date and time as an .xlsx cell of type "d" holds it: a date
+// "2024-01-02" (years 1-9999), a time "13:45", "13:45:30" or "13:45:30.250",
+// or both joined by "T", optionally closed by a zone ("Z", "+09:00", "-0500")
+// that is read past, as the cell shows the wall-clock time written. Sets
+// `number` to its date number in the workbook's count (from 1904 with
+// `is1904`) and returns true, or returns false for any other text.
+bool ParseIsoDateTime(std::string_view text, bool is1904, double& number);
+
 }  // namespace cells
