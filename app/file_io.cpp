@@ -43,6 +43,14 @@ std::optional<char16_t> DelimiterForName(std::string_view name) {
   return std::nullopt;
 }
 
+bool IsWorkbook(const std::string& name) {
+  return IsXlsxName(name) || IsSpreadsheetName(name) || xlsx::IsXlsxPackage(name);
+}
+
+bool ReadsAsNamed(const std::string& name) {
+  return IsXlsxName(name) || IsSpreadsheetName(name) || !xlsx::IsXlsxPackage(name);
+}
+
 void ReadGridFile(core::Grid& grid, const std::string& name) {
   core::WorkOnFile(name, "open", [&] {
     if (IsXlsxName(name) || xlsx::IsXlsxPackage(name))
