@@ -26,7 +26,8 @@ TCommandStatusBar::TCommandStatusBar() {
       Command(u"<img src=\"idx:0\"> 開く...", 70, u"ファイルを開く",
               {u"　ソートしたいデータを", u"　ファイルから読み込みます", u"", u"　【Ctrl+O】"}),
       Command(u"<img src=\"idx:7\"> 保存...", 70, u"ファイルへ保存する",
-              {u"　ソートしたデータを", u"　ファイルへ保存します", u"", u"　【Ctrl+S】"}),
+              {u"　ソートしたデータを", u"　名前を付けてファイルへ保存します", u"",
+               u"　【Ctrl+Shift+S】名前を付けて保存", u"　【Ctrl+S】開いているファイルへ保存"}),
       Separator(),
       Command(u"多順", 35, u"ソート順を選択する（１）",
               {u"　語数、文字数の", u"　ソート順を選択します", u"", u"　【多順】",
@@ -54,7 +55,9 @@ TCommandStatusBar::TCommandStatusBar() {
       Separator(),
       Command(u"<img src=\"idx:8\">...", 45, u"バージョン情報を表示する",
               {u"　バージョン情報を表示します", u"", u"　【F1】"}),
-      {u"", 81, TPanelKind::Display, TPanelStyle::Html, 0, {}, {}},
+      {u"", 81, TPanelKind::Display, TPanelStyle::Html, 0, u"セルの情報",
+       {u"　表示モードで選択したセルの", u"　文字数（バイト数）と語数、", u"　読み順では読みを表示します",
+        u"", u"　ファイルの読み書きや", u"　長いソートの間は進み具合を表示します"}},
       Command(u"コード順", 60, u"ソート順を選択する（３）",
               {u"　文字の", u"　比べ方を選択します", u"", u"　【コード順】",
                u"　文字コードの順でソートします", u"", u"　【読み順】",
@@ -67,15 +70,20 @@ TCommandStatusBar::TCommandStatusBar() {
       Command(u"重複...", 50, u"重複を扱う",
               {u"　１列目の語の重複について", u"　以下から選んで実行します",
                u"　・出現数を付ける", u"　・重複を削除", u"　・出現数順に並べ替え"}),
+      Command(u"見出しなし", 75, u"見出し行を選択する",
+              {u"　１行目が見出しかどうかを", u"　選択します", u"", u"　【見出しあり】",
+               u"　１行目を動かさずに", u"　２行目からソートします", u"", u"　【見出しなし】",
+               u"　１行目からソートします"}),
   };
 }
 
 const std::array<int, TCommandStatusBar::PanelCount>& TCommandStatusBar::DisplayOrder() {
   static const std::array<int, PanelCount> order = {
       PanelDelimiter,  PanelEncoding,   PanelOpen,      PanelSave,      PanelSeparator1,
-      PanelCountOrder, PanelTextOrder,  PanelCollation, PanelSortWords, PanelSortChars,
-      PanelSortText,   PanelFold,       PanelDuplicates, PanelSeparator2, PanelSearch,
-      PanelEditMode,   PanelViewMode,   PanelSeparator3, PanelAbout,      PanelInfo};
+      PanelCountOrder, PanelTextOrder,  PanelCollation, PanelHeader,     PanelSortWords,
+      PanelSortChars,  PanelSortText,   PanelFold,      PanelDuplicates, PanelSeparator2,
+      PanelSearch,     PanelEditMode,   PanelViewMode,  PanelSeparator3, PanelAbout,
+      PanelInfo};
   return order;
 }
 

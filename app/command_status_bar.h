@@ -13,7 +13,8 @@ namespace app {
 
 // Panel indexes: the bar shows them in this order, except the panels added
 // later: the collation toggle stands after the text order toggle, the
-// same-word toggle and the duplicates menu after the sorts
+// header row toggle before the sorts, the same-word toggle and the
+// duplicates menu after the sorts
 // (TCommandStatusBar::DisplayOrder).
 enum TPanelIndex : int {
   PanelDelimiter = 0,
@@ -36,6 +37,7 @@ enum TPanelIndex : int {
   PanelCollation = 17,
   PanelFold = 18,        // 同一視: the same-word level
   PanelDuplicates = 19,  // 重複: counts, duplicates removed, sort by count
+  PanelHeader = 20,      // 見出し行: whether row 1 stays out of the sorts
 };
 
 enum class TPanelKind {
@@ -61,7 +63,7 @@ struct TStatusPanel {
 
 class TCommandStatusBar {
  public:
-  static constexpr int PanelCount = 20;
+  static constexpr int PanelCount = 21;
   // The panel indexes from left to right.
   static const std::array<int, PanelCount>& DisplayOrder();
 

@@ -373,15 +373,15 @@ void TDocumentEditor::AppendRow() {
 void TDocumentEditor::MoveColumn(int from, int to) {
   if (from == to) return;
   grid_.MoveColumn(from, to);
-  Record(std::make_unique<TColumnMovedStep>(from, to), false, false);
+  Record(std::make_unique<TColumnMovedStep>(from, to), true, false, true);
 }
 
-void TDocumentEditor::RecordSort(std::vector<int32_t> order, bool modifies) {
+void TDocumentEditor::RecordSort(std::vector<int32_t> order) {
   bool moved = false;
   for (size_t at = 0; at < order.size() && !moved; ++at)
     moved = order[at] != static_cast<int32_t>(at);
-  if (!moved || !Fits(sizeof(TSortStep) + order.size() * sizeof(int32_t), modifies)) return;
-  Record(std::make_unique<TSortStep>(std::move(order)), modifies, false, true);
+  if (!moved || !Fits(sizeof(TSortStep) + order.size() * sizeof(int32_t), true)) return;
+  Record(std::make_unique<TSortStep>(std::move(order)), true, false, true);
 }
 
 void TDocumentEditor::TrimRows() {
@@ -476,7 +476,7 @@ void TDocumentEditor::ForgetAll(bool modifies) {
   base_ = pos_ = 0;
   saved_ = modified ? std::nullopt : std::optional<size_t>(0);
   if (groupDepth_ > 0) group_.reset();
-  grid_.FGridModified = flag_ = modified;
+  WriteFlag(modified);
 }
 
 void TDocumentEditor::UpdateFlag() {
@@ -485,7 +485,13 @@ void TDocumentEditor::UpdateFlag() {
     const size_t from = std::min(*saved_, pos_), to = std::max(*saved_, pos_);
     for (size_t k = from; k < to && !modified; ++k) modified = entries_[k - base_].Modifies;
   }
+  WriteFlag(modified);
+}
+
+void TDocumentEditor::WriteFlag(bool modified) {
+  const bool changed = grid_.FGridModified != modified || flag_ != modified;
   grid_.FGridModified = flag_ = modified;
+  if (changed && OnModifiedChanged) OnModifiedChanged();
 }
 
 void TDocumentEditor::AdoptFlag() {
@@ -566,7 +572,7 @@ bool TDocumentEditor::Redo(std::optional<TGridRect>* changed) {
 
 void TDocumentEditor::MarkSaved() {
   saved_ = pos_;
-  grid_.FGridModified = flag_ = false;
+  WriteFlag(false);
 }
 
 void TDocumentEditor::ClearHistory() {

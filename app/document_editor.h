@@ -5,8 +5,8 @@
 //
 // Changes that do not count as modifications still take their place in the
 // history, so that undoing the ones around them finds the rows where they
-// were: appended rows, moved columns and sorts are undone like the others but
-// never set the flag; trimming empty rows and columns is undone together with
+// were: appended rows are undone like the others but never set the flag (an
+// empty row at the end is no content); trimming empty rows and columns is undone together with
 // the change before it and never on its own.
 //
 // The history's memory is bounded: the oldest changes are forgotten once the
@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,13 +54,15 @@ class TDocumentEditor {
   // column holds no text. Undo empties it and takes the added columns away.
   void FillEmptyColumn(int col, const std::vector<std::u16string>& texts);
 
-  // Changes that leave the modified flag as it is.
-  void AppendRow();
+  // Changes that keep every cell's text, so that view mode may undo them.
+  // A moved column and a sort are work worth saving and set the flag.
   void MoveColumn(int from, int to);
   // Records a sort that has already put its rows in `order`: order[at] is the
   // row that stood before the sort where row `at` stands now (order[0] = 0).
-  // It keeps the texts either way; `modifies` makes it set the flag too.
-  void RecordSort(std::vector<int32_t> order, bool modifies = false);
+  // An order that moves no row is no change.
+  void RecordSort(std::vector<int32_t> order);
+  // Changes that leave the modified flag as it is.
+  void AppendRow();
   // Cut trailing empty rows or columns (the used extent).
   void TrimRows();
   void TrimCols();
@@ -89,6 +92,9 @@ class TDocumentEditor {
   // Forgets the history (a file was opened).
   void ClearHistory();
 
+  // Runs whenever the modified flag turns on or off (the title shows it).
+  std::function<void()> OnModifiedChanged;
+
   // Bytes the history holds, by the recorded texts and row orders.
   size_t MemoryUsed() const { return memoryUsed_; }
   // A new limit for the history's memory, from the next change on; 0
@@ -110,6 +116,8 @@ class TDocumentEditor {
   bool Fits(size_t bytes, bool modifies);
   void ForgetAll(bool modifies);
   void UpdateFlag();
+  // Sets the flag, telling OnModifiedChanged when it turns.
+  void WriteFlag(bool modified);
   // The absolute number of the change the next Undo or Redo ends with; none
   // when there is nothing to do.
   std::optional<size_t> NextUndo() const;

@@ -83,7 +83,7 @@ TEST_F(DocumentEditorTest, WritingTheSameTextIsNoChange) {
 }
 
 // The flag is set exactly while a modifying change separates the document
-// from its saved state; appends, column moves and sorts never set it.
+// from its saved state; appends never set it, column moves and sorts do.
 TEST_F(DocumentEditorTest, ModifiedFlagFollowsTheSavedState) {
   struct TStepCase {
     const char* Name;
@@ -92,7 +92,14 @@ TEST_F(DocumentEditorTest, ModifiedFlagFollowsTheSavedState) {
   };
   const std::vector<TStepCase> steps{
       {"append", [&] { editor.AppendRow(); }, false},
-      {"move column", [&] { editor.MoveColumn(1, 2); }, false},
+      {"move column", [&] { editor.MoveColumn(1, 2); }, true},
+      {"undo the move", [&] { editor.Undo(); }, false},
+      {"sort", [&] {
+         const std::vector<int32_t> order{0, 3, 2, 1, 4};
+         core::MoveRows(grid, order);
+         editor.RecordSort(order);
+       }, true},
+      {"undo the sort", [&] { editor.Undo(); }, false},
       {"edit", [&] { editor.SetCells(1, 1, {{u"new"}}); }, true},
       {"undo the edit", [&] { editor.Undo(); }, false},
       {"redo the edit", [&] { editor.Redo(); }, true},

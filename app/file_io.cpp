@@ -97,6 +97,14 @@ std::optional<char16_t> SaveDelimiterForName(std::string_view name) {
   return std::nullopt;
 }
 
+bool IsWorkbook(const std::string& name) {
+  return IsXlsxName(name) || IsSpreadsheetName(name) || xlsx::IsXlsxPackage(name);
+}
+
+bool ReadsAsNamed(const std::string& name) {
+  return IsXlsxName(name) || IsSpreadsheetName(name) || !xlsx::IsXlsxPackage(name);
+}
+
 std::optional<text::TDelimitedRead> ReadGridFile(core::Grid& grid, const std::string& name,
                                                  std::vector<std::string>* warnings) {
   std::optional<text::TDelimitedRead> delimited;

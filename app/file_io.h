@@ -27,6 +27,12 @@ std::optional<char16_t> DelimiterForName(std::string_view name);
 // tab; nothing for other names (".txt" among them), which take the chosen one.
 std::optional<char16_t> SaveDelimiterForName(std::string_view name);
 
+// Whether the file is a workbook (by its name, or a package under another).
+bool IsWorkbook(const std::string& name);
+// Whether a save under the name writes the file in the format it is read in:
+// not so for a workbook package under a name of another kind.
+bool ReadsAsNamed(const std::string& name);
+
 // Fill or write the grid in the format the name (bytes, as the file system
 // holds it) selects; both raise core::EVarnelError on failure, its message
 // naming the file (core::WorkOnFile). Reading delimited text tells what the

@@ -14,6 +14,7 @@
 #include "app/busy_cursor.h"
 #include "app/file_error.h"
 #include "app/file_io.h"
+#include "app/header_row.h"
 #include "app/utf8.h"
 #include "core/error.h"
 #include "core/safe_file.h"
@@ -52,6 +53,7 @@ class TFileOperation {
 TForm1::TForm1(TPlatform& platform) : platform_(platform) {
   Grid.Editing = true;  // the form's setting; the start switches to view mode
   Grid.OnFileProgress = [this](int progress) { GridFileProgress(progress); };
+  Editor.OnModifiedChanged = [this] { ShowCaption(); };
 }
 
 void TForm1::FormCreate() {
@@ -68,10 +70,13 @@ void TForm1::FormCreate() {
   ShowSortOrder();
   ShowEncoding();
   ShowFold();
+  ShowHeaderRow();
   SetCaption(NoFile);
 
-  OpenDialog = {StatusBar.Panel(PanelOpen).HintTitle, std::u16string(DialogFilter)};
-  SaveDialog = {StatusBar.Panel(PanelSave).HintTitle, std::u16string(DialogFilter)};
+  OpenDialog = SaveDialog = {};
+  OpenDialog.Title = StatusBar.Panel(PanelOpen).HintTitle;
+  SaveDialog.Title = StatusBar.Panel(PanelSave).HintTitle;
+  OpenDialog.Filter = SaveDialog.Filter = DialogFilter;
 
   Grid.Delimiter = u',';
   ToggleDelimiter();
@@ -94,7 +99,22 @@ void TForm1::FormCloseQuery(bool& canClose) {
     return;
   }
   CommitEditor();
-  if (Grid.FGridModified) canClose = Confirm(u"変更データが保存されていませんが\r\n終了しますか？");
+  // A save that fails with an error leaves the window open.
+  canClose = false;
+  canClose = AskToSaveChanges();
+}
+
+bool TForm1::AskToSaveChanges() {
+  if (!Grid.FGridModified) return true;
+  switch (platform_.AskToSave(u"変更を保存しますか？")) {
+    case TSaveAnswer::Save:
+      return Save();
+    case TSaveAnswer::DontSave:
+      return true;
+    case TSaveAnswer::Cancel:
+      break;
+  }
+  return false;
 }
 
 void TForm1::StatusBarPanelClick(int panelIndex) {
@@ -138,6 +158,9 @@ void TForm1::StatusBarPanelClick(int panelIndex) {
       break;
     case PanelFold:
       ToggleFold();
+      break;
+    case PanelHeader:
+      ToggleHeaderRow();
       break;
     case PanelDuplicates:
       DuplicatesMenu();
@@ -207,8 +230,22 @@ void TForm1::ShowSortOrder() {
   StatusBar.SetText(PanelCollation, SortByReading == 1 ? u"読み順" : u"コード順");
 }
 
+void TForm1::ToggleHeaderRow() {
+  HeaderRow ^= 1;
+  ShowHeaderRow();
+}
+
+void TForm1::ShowHeaderRow() {
+  StatusBar.SetText(PanelHeader, HeaderRow == 1 ? u"見出しあり" : u"見出しなし");
+}
+
 void TForm1::SetCaption(std::u16string_view text) {
-  caption_ = std::u16string(text) + u" - " + std::u16string(AppName);
+  captionName_ = text;
+  ShowCaption();
+}
+
+void TForm1::ShowCaption() {
+  caption_ = (Grid.FGridModified ? u"*" : u"") + captionName_ + u" - " + std::u16string(AppName);
   platform_.SetCaption(caption_);
 }
 
@@ -230,6 +267,7 @@ void TForm1::SortRows(uint8_t word, uint8_t length) {
     Grid.RenumberRows();
   }
   platform_.Repaint();
+  ShowCellInfo();
 }
 
 core::TCollate TForm1::TextCollate(core::TSortProgress& progress) {
@@ -247,8 +285,8 @@ std::vector<int32_t> TForm1::SortShowingProgress(const core::TCollate& collate,
   std::vector<int32_t> order;
   RunShowingProgress(
       [&] {
-        order =
-            core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags(), collate, &progress);
+        order = core::Sort(Grid, 1, core::TSortDirection::Ascending, SortFlags(), collate,
+                           &progress, FirstSortedRow());
       },
       progress);
   return order;
@@ -301,11 +339,7 @@ bool TForm1::ReadyToOpen() {
     ShowWarning(u"編集モードでファイルの読み込みはできません");
     return false;
   }
-  if (Grid.FGridModified) {
-    if (!Confirm(u"データが保存されていませんが\r\n変更を破棄しますか？")) return false;
-    Editor.MarkSaved();
-  }
-  return true;
+  return AskToSaveChanges();
 }
 
 void TForm1::OpenCommand() {
@@ -345,8 +379,11 @@ void TForm1::OpenFile(const std::string& name) {
   std::vector<std::string> warnings;
   {
     TFileOperation operation(platform_, StatusBar, fileOperationRunning_);
-    // The history belongs to the document that is replaced now.
+    // The document is replaced now: its changes were saved or given up, and
+    // its history goes with it.
+    Editor.MarkSaved();
     Editor.ClearHistory();
+    fileName_.clear();
     ClearDocument();
     platform_.GridChanged();
     try {
@@ -369,6 +406,10 @@ void TForm1::OpenFile(const std::string& name) {
     platform_.GridChanged();
     platform_.ScrollIntoView(1, 1);
   }
+  fileName_ = name;
+  writesBack_ = ReadsAsNamed(name);
+  HeaderRow = IsWorkbook(name) && LooksLikeHeaderRow(Grid) ? 1 : 0;
+  ShowHeaderRow();
   SetCaption(FromUtf8(name));
   // The busy cursor is gone: the cell information shows the first cell.
   GridSelectCell(Grid.Col, Grid.RowIndex);
@@ -441,19 +482,36 @@ void TForm1::SizeColumns() {
   }
 }
 
-void TForm1::SaveCommand() {
-  if (Grid.UsedRowCount() == 0) {
-    ShowWarning(u"出力するデータがありません");
-    return;
-  }
-  std::optional<std::string> name = platform_.SaveDialog(SaveDialog);
-  if (name) SaveFile(*name);
+bool TForm1::HasDataToSave() {
+  if (Grid.UsedRowCount() > 0) return true;
+  ShowWarning(u"出力するデータがありません");
+  return false;
 }
 
-void TForm1::SaveFile(const std::string& name) {
+bool TForm1::SaveCommand() {
+  if (!HasDataToSave()) return false;
+  TFileDialogOptions options = SaveDialog;
+  if (!fileName_.empty()) {
+    options.StartName = fileName_;
+    options.StartFilter = IsSpreadsheetName(fileName_) || IsXlsxName(fileName_)
+                              ? DialogFilterWorkbooks
+                              : DialogFilterText;
+  }
+  std::optional<std::string> name = platform_.SaveDialog(options);
+  return name && SaveFile(*name);
+}
+
+bool TForm1::Save() {
+  if (fileOperationRunning_) return false;
+  CommitEditor();
+  if (fileName_.empty() || !writesBack_) return SaveCommand();
+  return HasDataToSave() && SaveFile(fileName_);
+}
+
+bool TForm1::SaveFile(const std::string& name) {
   if (OutputUnicode == 0 && !IsSpreadsheetName(name) && !IsXlsxName(name) &&
       !ConfirmShiftJisChanges())
-    return;
+    return false;
   // A ".csv" or ".tsv" name decides the delimiter; the panel shows it.
   if (std::optional<char16_t> delimiter = SaveDelimiterForName(name)) {
     Grid.Delimiter = *delimiter;
@@ -476,15 +534,17 @@ void TForm1::SaveFile(const std::string& name) {
   }
   if (refused) {
     // The file was left as it was: the data may go under another name.
-    if (!Confirm(refused->Japanese() + u"\r\n別の名前で保存しますか？")) return;
+    if (!Confirm(refused->Japanese() + u"\r\n別の名前で保存しますか？")) return false;
     const std::optional<std::string> other = platform_.SaveDialog(SaveDialog);
-    if (!other) return;
+    if (!other) return false;
     if (*other == name) throw *refused;
-    SaveFile(*other);
-    return;
+    return SaveFile(*other);
   }
   Editor.MarkSaved();
+  fileName_ = name;
+  writesBack_ = true;
   SetCaption(FromUtf8(name));
+  return true;
 }
 
 void TForm1::GridFileProgress(int progress) {

@@ -66,7 +66,13 @@ class TForm1 {
   // dictionary; when that fails a warning says why and the code order stays.
   void ToggleCollation();
   void ShowSortOrder();
+  // 見出し行: whether row 1 is a header that every sort leaves in place.
+  void ToggleHeaderRow();
+  void ShowHeaderRow();
+  // The caption: "*" while there are unsaved changes, the file's name (or
+  // "no file"), " - varnel".
   void SetCaption(std::u16string_view text);
+  void ShowCaption();
   const std::u16string& Caption() const { return caption_; }
 
   // Sorting rows by column 1; word and length are 0 or 1.
@@ -84,8 +90,20 @@ class TForm1 {
   // shows; the panel then shows the one used. Errors of the file layers come
   // as EFileError.
   void OpenFile(const std::string& name);
-  void SaveCommand();
-  void SaveFile(const std::string& name);
+  // Save As (the save panel, Ctrl+Shift+S): the save dialog, starting from
+  // the open file's name, folder and the filter of its kind. True when the
+  // document was written.
+  bool SaveCommand();
+  // Ctrl+S: the open file written in its format, without a dialog; a new
+  // document, or a file that cannot be written as it was read, goes to Save
+  // As. True when the document was written.
+  bool Save();
+  // Writes the document to `name`; that file is then the open one. False
+  // when the user declined a lossy save.
+  bool SaveFile(const std::string& name);
+  // The file the document was opened from or last saved to; empty for a new
+  // document.
+  const std::string& FileName() const { return fileName_; }
   // Asks whether to give the file the content of a complete backup that an
   // interrupted save left beside it, and does so on Yes.
   void OfferToRestoreBackup(const std::string& name);
@@ -111,7 +129,16 @@ class TForm1 {
   // key and GridSelectCell whenever the current cell is about to become
   // (col, row). GridAutoAddRow and GridColumnMoved follow AppendRow and
   // MoveColumn.
+  // In edit mode: Delete empties the selected cells; Insert on one whole
+  // row inserts a row above it; any character key on one cell opens the
+  // editor; the down arrow on the last row appends a row.
   void GridKeyDown(int key, TShiftState shift);
+  // Ctrl++ and the context menu's 行を挿入: as many empty rows as the
+  // selection spans, above it, selected. Edit mode only.
+  void InsertRowsAboveSelection();
+  // Ctrl+- and 行を削除: the rows the selection spans; deleting every row
+  // leaves one empty row. Edit mode only.
+  void DeleteSelectedRows();
   void GridAutoAddRow(int row);
   void GridColumnMoved(int fromIndex, int toIndex);
 
@@ -182,6 +209,10 @@ class TForm1 {
   uint8_t OutputMark = 1;
   uint8_t FirstTime = 1;
   uint8_t SortByReading = 0;  // 1: the reading order
+  // 1: row 1 is a header, left in place by every sort. Opening a workbook
+  // sets it when row 1 looks like one (LooksLikeHeaderRow), delimited text
+  // clears it.
+  uint8_t HeaderRow = 0;
   text::TFold Fold = text::TFold::Exact;  // the same-word level (同一視)
 
   core::Grid Grid;
@@ -219,6 +250,11 @@ class TForm1 {
   // Both open paths: edit mode refuses, unsaved changes are given up only
   // when the user agrees. True when the open may go on.
   bool ReadyToOpen();
+  // With unsaved changes, asks 「変更を保存しますか？」: 保存 saves as Ctrl+S
+  // does. True when the caller may go on (saved, or the changes given up).
+  bool AskToSaveChanges();
+  // Whether there is anything to write; warns when there is not.
+  bool HasDataToSave();
   // Empties the document and its layout for the next file.
   void ClearDocument();
   void SizeColumns();
@@ -240,15 +276,23 @@ class TForm1 {
   bool ConfirmShiftJisChanges();
   // Makes (col, row) the current and only selected cell and scrolls to it.
   void SelectCell(int col, int row);
-  // Selects row `row` across all data columns, its first cell current.
-  void SelectRow(int row);
+  // Selects rows row … row + count − 1 across all data columns, the first
+  // cell of the first current.
+  void SelectRows(int row, int count);
   // The first row from startRow on, going by step (+1 down, -1 up), whose cell
   // in the current column matches the search text under Fold.
   std::optional<int> FindInColumn(int startRow, int step);
   // Remembers a search's result and moves the current cell to a match.
   void FoundRow(std::optional<int> row);
   void SearchBarChanged();
+  // Find-next (+1) or find-previous (-1).
+  void SearchOn(int step);
+  // The information panel for the current cell, after its text may have
+  // changed under it (a sort, an edit, an undo).
+  void ShowCellInfo() { GridSelectCell(Grid.Col, Grid.RowIndex); }
   core::TSortFlags SortFlags() const { return {SortByWord, SortByLen, SortByMany, SortByAsc}; }
+  // The first row the sorts move.
+  int FirstSortedRow() const { return HeaderRow == 1 ? 2 : 1; }
   // Keeps the current cell and the selection inside the data area after the
   // counts shrank.
   void KeepSelectionInGrid();
@@ -258,7 +302,12 @@ class TForm1 {
   void CommitEditor();
 
   TPlatform& platform_;
+  std::u16string captionName_ = std::u16string(NoFile);
   std::u16string caption_;
+  std::string fileName_;
+  // Whether a save in the name's format writes the file back as it was read
+  // (not so for a workbook under a name of another kind).
+  bool writesBack_ = false;
   int modeImage_ = ImageViewMode;
   bool fileOperationRunning_ = false;
   size_t readWarnings_ = 0;

@@ -147,12 +147,15 @@ void TForm1::SortByCount() {
     const core::TSameTextKeys keys = SameTextKeys(Fold, ReadingOrder, &progress);
     std::vector<int32_t> order;
     RunShowingProgress(
-        [&] { order = core::SortByCount(Grid, SortFlags(), collate, keys, &progress); },
+        [&] {
+          order = core::SortByCount(Grid, SortFlags(), collate, keys, &progress, FirstSortedRow());
+        },
         progress);
-    Editor.RecordSort(std::move(order), true);
+    Editor.RecordSort(std::move(order));
     Grid.RenumberRows();
   }
   platform_.Repaint();
+  ShowCellInfo();
   StatusBar.SetText(PanelInfo, u"出現数順に並べ替えました");
 }
 

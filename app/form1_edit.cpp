@@ -52,37 +52,17 @@ void TForm1::ToggleMode() {
 
 void TForm1::GridKeyDown(int key, TShiftState shift) {
   if (IsViewMode() || fileOperationRunning_) return;
+  // Delete empties the selected cells, as a spreadsheet's does.
+  if (key == KeyDelete && !shift.Shift && !shift.Ctrl && !shift.Alt) {
+    CutCells();
+    return;
+  }
   const core::TGridRect sel = Grid.Selection;
   const int dataCols = Grid.ColCount() - core::Grid::FixedCols;
   const int selCols = sel.Right - sel.Left + 1, selRows = sel.Bottom - sel.Top + 1;
   const int lastRow = Grid.RowCount() - 1;
   if (selCols == dataCols) {
-    if (key == KeyInsert && selRows == 1) {
-      if (!RoomInGrid(lastRow + 1, dataCols)) return;
-      platform_.BeginUpdate();
-      const int r = std::clamp(sel.Top, 1, lastRow + 1);
-      platform_.GridInsertRows(r, 1, [&] { Editor.InsertRows(r, 1); });
-      Grid.RenumberRows();
-      SelectRow(r);
-      platform_.EndUpdate();
-    } else if (key == KeyDelete && sel.Top >= 1 && sel.Top <= lastRow) {
-      platform_.BeginUpdate();
-      int r = sel.Top;
-      const int n = std::min(selRows, lastRow - r + 1);
-      int s = r;
-      Editor.BeginGroup();
-      // Deleting every data row keeps one empty row: put it in first.
-      if (r == 1 && n == Grid.RowCount() - core::Grid::FixedRows) {
-        platform_.GridInsertRows(1, 1, [&] { Editor.InsertRows(1, 1); });
-        s = 2;
-      }
-      platform_.GridRemoveRows(s, n, [&] { Editor.RemoveRows(s, n); });
-      Editor.EndGroup();
-      Grid.RenumberRows();
-      if (r > Grid.RowCount() - 1) --r;
-      SelectRow(r);
-      platform_.EndUpdate();
-    }
+    if (key == KeyInsert && selRows == 1) InsertRowsAboveSelection();
     return;
   }
   if (selCols == 1 && selRows == 1) {
@@ -105,9 +85,48 @@ bool TForm1::RoomInGrid(int64_t rows, int64_t cols) {
   return false;
 }
 
-void TForm1::SelectRow(int row) {
+void TForm1::InsertRowsAboveSelection() {
+  if (IsViewMode() || fileOperationRunning_) return;
+  CommitEditor();
+  const core::TGridRect sel = Grid.Selection;
+  const int lastRow = Grid.RowCount() - 1;
+  const int r = std::clamp(sel.Top, 1, lastRow + 1);
+  const int n = std::max(1, std::min(sel.Bottom, lastRow) - r + 1);
+  if (!RoomInGrid(int64_t{lastRow} + n, Grid.ColCount() - 1)) return;
+  platform_.BeginUpdate();
+  platform_.GridInsertRows(r, n, [&] { Editor.InsertRows(r, n); });
+  Grid.RenumberRows();
+  SelectRows(r, n);
+  platform_.EndUpdate();
+}
+
+void TForm1::DeleteSelectedRows() {
+  if (IsViewMode() || fileOperationRunning_) return;
+  CommitEditor();
+  const core::TGridRect sel = Grid.Selection;
+  const int lastRow = Grid.RowCount() - 1;
+  if (sel.Top < 1 || sel.Top > lastRow) return;
+  platform_.BeginUpdate();
+  int r = sel.Top;
+  const int n = std::min(sel.Bottom - sel.Top + 1, lastRow - r + 1);
+  int s = r;
+  Editor.BeginGroup();
+  // Deleting every data row keeps one empty row: put it in first.
+  if (r == 1 && n == Grid.RowCount() - core::Grid::FixedRows) {
+    platform_.GridInsertRows(1, 1, [&] { Editor.InsertRows(1, 1); });
+    s = 2;
+  }
+  platform_.GridRemoveRows(s, n, [&] { Editor.RemoveRows(s, n); });
+  Editor.EndGroup();
+  Grid.RenumberRows();
+  if (r > Grid.RowCount() - 1) --r;
+  SelectRows(r, 1);
+  platform_.EndUpdate();
+}
+
+void TForm1::SelectRows(int row, int count) {
   SelectCell(1, row);
-  Grid.Selection = {1, row, std::max(1, Grid.ColCount() - 1), row};
+  Grid.Selection = {1, row, std::max(1, Grid.ColCount() - 1), row + count - 1};
   platform_.SelectionChanged();
 }
 
@@ -123,11 +142,13 @@ void TForm1::SelectCell(int col, int row) {
 void TForm1::SetCellText(int col, int row, std::u16string_view text) {
   if (IsViewMode() || fileOperationRunning_) return;
   if (Editor.SetCells(col, row, {{std::u16string(text)}})) platform_.Repaint();
+  ShowCellInfo();
 }
 
 void TForm1::CutCells() {
   if (IsViewMode() || fileOperationRunning_) return;
   if (Editor.ClearCells(Grid.Selection)) platform_.Repaint();
+  ShowCellInfo();
 }
 
 void TForm1::PasteCells(const TCellRows& rows) {
@@ -155,6 +176,7 @@ void TForm1::PasteCells(const TCellRows& rows) {
   } else if (changed) {
     platform_.Repaint();
   }
+  ShowCellInfo();
 }
 
 void TForm1::AppendRow() {
@@ -176,6 +198,7 @@ void TForm1::MoveColumn(int from, int to) {
     Grid.Selection.Left = Grid.Selection.Right = to;
   GridColumnMoved(from, to);
   platform_.SelectionChanged();
+  ShowCellInfo();
 }
 
 // View mode takes back only what can be done there: sorts and moved columns
@@ -203,6 +226,7 @@ void TForm1::ShowHistoryStep(const std::optional<core::TGridRect>& area) {
   KeepSelectionInGrid();
   platform_.SelectionChanged();
   platform_.ScrollIntoView(Grid.Col, Grid.RowIndex);
+  ShowCellInfo();
 }
 
 void TForm1::CommitEditor() {

@@ -133,7 +133,8 @@ TEST_F(Form1EditTest, InsertOnOneWholeRowPutsAnEmptyRowThere) {
   EXPECT_EQ(platform.Updates, 1);
 }
 
-TEST_F(Form1EditTest, DeleteRemovesTheSelectedRowsAndSelectsTheNextOne) {
+// Ctrl+- and 行を削除: the rows the selection spans, whole rows or not.
+TEST_F(Form1EditTest, DeleteRowsRemovesTheSelectedRowsAndSelectsTheNextOne) {
   struct TCase {
     int Top, Bottom;
     std::vector<int> Left;  // tags of the rows that stay, 0 for an empty row
@@ -144,6 +145,7 @@ TEST_F(Form1EditTest, DeleteRemovesTheSelectedRowsAndSelectsTheNextOne) {
       {9, 10, {1, 2, 3, 4, 5, 6, 7, 8}, 8},
       {1, 10, {0}, 1},
       {1, 1, {2, 3, 4, 5, 6, 7, 8, 9, 10}, 1},
+      {4, 4, {1, 2, 3, 5, 6, 7, 8, 9, 10}, 4},  // one cell: its row
   };
   for (const TCase& c : cases) {
     TFakePlatform fresh;
@@ -153,8 +155,8 @@ TEST_F(Form1EditTest, DeleteRemovesTheSelectedRowsAndSelectsTheNextOne) {
     f.Grid.SetColCount(4);
     Fill(f.Grid, TaggedRows(10));
     f.ToggleMode();
-    f.Grid.Selection = {1, c.Top, 3, c.Bottom};
-    f.GridKeyDown(KeyDelete, {});
+    f.Grid.Selection = {c.Top == c.Bottom ? 2 : 1, c.Top, c.Top == c.Bottom ? 2 : 3, c.Bottom};
+    f.DeleteSelectedRows();
 
     std::vector<std::u16string> expected;
     for (int tag : c.Left) expected.push_back(tag ? Tag(tag) : u"");
@@ -167,6 +169,46 @@ TEST_F(Form1EditTest, DeleteRemovesTheSelectedRowsAndSelectsTheNextOne) {
     EXPECT_TRUE(f.Grid.FGridModified);
     EXPECT_EQ(fresh.UpdateDepth, 0);
   }
+}
+
+// Ctrl++ and 行を挿入: as many rows as the selection spans, above it; each
+// row command is one change for undo.
+TEST_F(Form1EditTest, InsertRowsPutsAsManyRowsAboveTheSelection) {
+  Start(5);
+  form.Grid.Selection = {2, 2, 3, 3};
+  form.InsertRowsAboveSelection();
+  EXPECT_EQ(Column1(), (std::vector<std::u16string>{Tag(1), u"", u"", Tag(2), Tag(3), Tag(4),
+                                                     Tag(5)}));
+  EXPECT_EQ(RowHeaders(form.Grid), Numbers(7));
+  EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 2, 3, 3}));
+  EXPECT_TRUE(form.Grid.FGridModified);
+  form.Undo();
+  EXPECT_EQ(DataCells(form.Grid), TaggedRows(5));
+  EXPECT_FALSE(form.Grid.FGridModified);
+
+  // View mode changes nothing.
+  form.ToggleMode();
+  form.InsertRowsAboveSelection();
+  form.DeleteSelectedRows();
+  EXPECT_EQ(DataCells(form.Grid), TaggedRows(5));
+}
+
+// Delete empties the selected cells, whatever they are, as one change.
+TEST_F(Form1EditTest, DeleteEmptiesTheSelectedCells) {
+  Start(3);
+  form.Grid.Selection = {1, 1, 2, 2};
+  form.GridKeyDown(KeyDelete, {});
+  EXPECT_EQ(DataCells(form.Grid),
+            (TCells{{u"", u"", u"x"}, {u"", u"", u"x"}, {Tag(3), u"x", u"x"}}));
+  EXPECT_TRUE(form.Grid.FGridModified);
+  SelectRows(3, 3);
+  form.GridKeyDown(KeyDelete, {});
+  EXPECT_EQ(form.Grid.RowCount(), 4);
+  EXPECT_EQ(DataCells(form.Grid)[2], (std::vector<std::u16string>{u"", u"", u""}));
+  form.Undo();
+  form.Undo();
+  EXPECT_EQ(DataCells(form.Grid), TaggedRows(3));
+  EXPECT_FALSE(form.Grid.FGridModified);
 }
 
 TEST_F(Form1EditTest, DownArrowOnTheLastRowAppendsWithoutSettingTheFlag) {
@@ -195,13 +237,12 @@ TEST_F(Form1EditTest, KeysThatChangeNothing) {
   const TCase cases[] = {
       {"view mode, Insert on a whole row", true, {1, 2, 3, 2}, KeyInsert},
       {"view mode, Delete on a whole row", true, {1, 2, 3, 2}, KeyDelete},
+      {"view mode, Delete on a cell", true, {2, 2, 2, 2}, KeyDelete},
       {"view mode, letter", true, {2, 2, 2, 2}, 'A'},
       {"view mode, down on the last row", true, {2, 4, 2, 4}, KeyDown},
       {"several whole rows, Insert", false, {1, 1, 3, 3}, KeyInsert},
       {"one cell, Insert", false, {2, 2, 2, 2}, KeyInsert},
-      {"one cell, Delete", false, {2, 2, 2, 2}, KeyDelete},
       {"one cell, key below the character keys", false, {2, 2, 2, 2}, 47},
-      {"block of cells, Delete", false, {1, 1, 2, 2}, KeyDelete},
       {"block of cells, letter", false, {1, 1, 2, 2}, 'A'},
       {"whole row, letter", false, {1, 2, 3, 2}, 'A'},
   };
@@ -243,7 +284,7 @@ TEST_F(Form1EditTest, OneDataColumnCountsAsAWholeRow) {
   form.GridKeyDown(KeyInsert, {});
   EXPECT_EQ(Column1(), (std::vector<std::u16string>{Tag(1), Tag(2), u"", Tag(3)}));
   EXPECT_TRUE(form.Grid.FGridModified);
-  form.GridKeyDown(KeyDelete, {});
+  form.DeleteSelectedRows();
   EXPECT_EQ(Column1(), (std::vector<std::u16string>{Tag(1), Tag(2), Tag(3)}));
   EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 3, 1, 3}));
 }
@@ -259,7 +300,6 @@ TEST_F(Form1EditTest, AppendedRowsAndMovedColumnsAreRenumbered) {
   form.GridColumnMoved(1, 3);
   EXPECT_EQ(core::testing::ColHeaders(form.Grid), Numbers(3));
   EXPECT_EQ(form.Grid.CellString(3, 1), Tag(1));
-  EXPECT_FALSE(form.Grid.FGridModified);
 }
 
 TEST_F(Form1EditTest, SelectedCellInformationInViewModeOnly) {
@@ -403,7 +443,7 @@ class Form1HistoryTest : public ::testing::Test {
       step.Do();
       EXPECT_EQ(DataCells(form.Grid), step.Cells);
       EXPECT_EQ(form.Grid.FGridModified, step.Modified);
-      EXPECT_EQ(form.Caption(), caption);
+      EXPECT_EQ(form.Caption(), (step.Modified ? u"*" : u"") + caption);
       EXPECT_EQ(RowHeaders(form.Grid), Numbers(form.Grid.RowCount() - 1));
     }
   }
@@ -487,7 +527,10 @@ TEST_F(Form1HistoryTest, EditsUndoAndRedoWithTheModifiedFlag) {
        [&] { form.Grid.Selection = row2, form.CutCells(); },
        {{u"a", u"x"}, {u"", u""}, {u"d", u"q"}},
        true},
-      {"delete two rows", Key(KeyDelete, rows1to2), {{u"d", u"q"}}, true},
+      {"delete two rows",
+       [&] { form.Grid.Selection = rows1to2, form.DeleteSelectedRows(); },
+       {{u"d", u"q"}},
+       true},
       {"undo the delete", Undo(), {{u"a", u"x"}, {u"", u""}, {u"d", u"q"}}, true},
       {"insert a row",
        Key(KeyInsert, row2),
@@ -508,22 +551,22 @@ TEST_F(Form1HistoryTest, EditsUndoAndRedoWithTheModifiedFlag) {
       {"move a column",
        [&] { form.MoveColumn(2, 1); },
        {{u"x", u"a"}, {u"y", u"b"}, {u"z", u"d"}},
-       false},
+       true},
       {"append on the last row",
        Key(KeyDown, {1, 3, 1, 3}),
        {{u"x", u"a"}, {u"y", u"b"}, {u"z", u"d"}, {u"", u""}},
-       false},
+       true},
       {"undo append and move",
        [&] { Undo()(), Undo()(); },
        {{u"a", u"x"}, {u"b", u"y"}, {u"d", u"z"}},
        false},
-      // Sorting is no modification, undone or not; the typing is.
-      {"undo the sort past the save", Undo(), {{u"d", u"z"}, {u"b", u"y"}, {u"a", u"x"}}, false},
+      // Sorting is a modification, as the typing is.
+      {"undo the sort past the save", Undo(), {{u"d", u"z"}, {u"b", u"y"}, {u"a", u"x"}}, true},
       {"undo the typing past the save", Undo(), Opened, true},
   });
   // Opening a file forgets the history.
   form.ToggleMode();
-  platform.ConfirmAnswers.push_back(true);
+  platform.SaveAnswers.push_back(TSaveAnswer::DontSave);
   platform.DialogAnswers.push_back(dir.Path("words.txt"));
   form.StatusBarPanelClick(PanelOpen);
   form.ToggleMode();

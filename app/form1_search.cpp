@@ -33,15 +33,26 @@ void TForm1::SearchTextChanged(std::u16string_view text) {
 }
 
 void TForm1::SearchNext() {
-  CommitEditor();
-  FoundRow(FindInColumn(SearchBar.LastFoundRow ? *SearchBar.LastFoundRow + 1 : 1, +1));
-  SearchBarChanged();
+  SearchOn(+1);
 }
 
 void TForm1::SearchPrev() {
+  SearchOn(-1);
+}
+
+// From the last match on; past the end of the column the same press goes on
+// from the other end, and the information panel says so.
+void TForm1::SearchOn(int step) {
   CommitEditor();
-  const int start = SearchBar.LastFoundRow ? *SearchBar.LastFoundRow - 1 : Grid.RowCount() - 1;
-  FoundRow(FindInColumn(start, -1));
+  const int otherEnd = step > 0 ? 1 : Grid.RowCount() - 1;
+  std::optional<int> row =
+      FindInColumn(SearchBar.LastFoundRow ? *SearchBar.LastFoundRow + step : otherEnd, step);
+  const bool wrapped = !row && SearchBar.LastFoundRow;
+  if (wrapped) row = FindInColumn(otherEnd, step);
+  FoundRow(row);
+  if (wrapped && row)
+    StatusBar.SetText(PanelInfo, step > 0 ? u"末尾まで検索したので、先頭から検索しました"
+                                          : u"先頭まで検索したので、末尾から検索しました");
   SearchBarChanged();
 }
 

@@ -54,7 +54,8 @@ class Form1SearchTest : public ::testing::Test {
   int changes = 0;
 };
 
-TEST_F(Form1SearchTest, FindsDownwardWithoutWrappingInOneStep) {
+// Past the last match the same press goes on from row 1 and says so.
+TEST_F(Form1SearchTest, FindsDownwardAndWrapsOnTheFirstPressPastTheEnd) {
   EXPECT_TRUE(form.SearchBar.Visible);
   form.Grid.RowIndex = 3;
   form.SearchTextChanged(u"APP");
@@ -64,15 +65,17 @@ TEST_F(Form1SearchTest, FindsDownwardWithoutWrappingInOneStep) {
   EXPECT_EQ(Row(), 2);
   form.SearchNext();
   EXPECT_EQ(Row(), 5);
-  form.SearchNext();  // nothing further: stays, forgets
-  EXPECT_EQ(Row(), 5);
-  EXPECT_FALSE(form.SearchBar.LastFoundRow);
-  EXPECT_FALSE(form.SearchBar.NotFound);  // only a search from scratch turns the box red
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, u"文字数:9(18) 語数:1");
   form.SearchNext();
   EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(form.SearchBar.LastFoundRow, 1);
+  EXPECT_FALSE(form.SearchBar.NotFound);
   EXPECT_EQ(form.Grid.Selection, (core::TGridRect{1, 1, 1, 1}));
   EXPECT_EQ(platform.Scrolled.back(), (std::pair{1, 1}));
-  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, u"文字数:5(10) 語数:1");
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, u"末尾まで検索したので、先頭から検索しました");
+  form.SearchNext();
+  EXPECT_EQ(Row(), 2);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, u"文字数:9(18) 語数:1");
 }
 
 TEST_F(Form1SearchTest, FindsUpwardFromTheLastRowWithoutARememberedCell) {
@@ -85,9 +88,8 @@ TEST_F(Form1SearchTest, FindsUpwardFromTheLastRowWithoutARememberedCell) {
   form.SearchPrev();
   EXPECT_EQ(Row(), 1);
   form.SearchPrev();
-  EXPECT_EQ(Row(), 1);
-  form.SearchPrev();
   EXPECT_EQ(Row(), 5);
+  EXPECT_EQ(form.StatusBar.Panel(PanelInfo).Text, u"先頭まで検索したので、末尾から検索しました");
 }
 
 TEST_F(Form1SearchTest, NoMatchTurnsTheBoxRedAndKeepsTheCell) {
@@ -130,9 +132,9 @@ TEST_F(Form1SearchTest, SearchesOnlyTheCurrentColumnAndNeverTheHeaders) {
   form.SearchNext();
   EXPECT_EQ(Row(), 2);
   EXPECT_EQ(form.Grid.Col, 2);
-  form.SearchNext();
+  form.SearchNext();  // the only match, found again from row 1
   EXPECT_EQ(Row(), 2);
-  EXPECT_FALSE(form.SearchBar.LastFoundRow);
+  EXPECT_EQ(form.SearchBar.LastFoundRow, 2);
 }
 
 TEST_F(Form1SearchTest, HidingEmptiesTheTextButTheCloseButtonKeepsIt) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "app/file_error.h"
 #include "app/file_io.h"
@@ -94,8 +96,8 @@ TEST_F(Form1Test, StartsAsTheFormAndStartSequenceSay) {
   EXPECT_EQ(form.OpenDialog.Title, u"ファイルを開く");
   EXPECT_EQ(form.SaveDialog.Title, u"ファイルへ保存する");
   const std::u16string filter =
-      u"テキストファイル(*.CSV;*.TXT)|*.CSV;*.TXT|EXCELファイル(*.XLS;*.XLSX)|*.XLS;*.XLSX;*.XLSM|"
-      u"すべてのファイル(*.*)|*.*";
+      u"テキストファイル(*.CSV;*.TSV;*.TXT)|*.CSV;*.TSV;*.TXT|"
+      u"EXCELファイル(*.XLS;*.XLSX;*.XLSM)|*.XLS;*.XLSX;*.XLSM|すべてのファイル(*.*)|*.*";
   EXPECT_EQ(form.OpenDialog.Filter, filter);
   EXPECT_EQ(form.SaveDialog.Filter, filter);
   EXPECT_TRUE(platform.Boxes.empty());
@@ -185,32 +187,44 @@ TEST_F(Form1Test, OpenRefusesInEditModeAndAsksBeforeDiscardingChanges) {
   EXPECT_TRUE(platform.OpenDialogs.empty());
   form.StatusBarPanelClick(PanelViewMode);
 
-  // No keeps the changes and opens no dialog.
+  // キャンセル keeps the changes and opens no dialog.
   platform.Boxes.clear();
   Fill(form.Grid, {{u"kept"}});
   form.Grid.FGridModified = true;
   form.StatusBarPanelClick(PanelOpen);
-  EXPECT_EQ(platform.Boxes,
-            (std::vector<TBoxShown>{
-                {TBox::Confirm, u"データが保存されていませんが\r\n変更を破棄しますか？"}}));
+  EXPECT_EQ(platform.Boxes, (std::vector<TBoxShown>{{TBox::AskToSave, u"変更を保存しますか？"}}));
   EXPECT_TRUE(platform.OpenDialogs.empty());
   EXPECT_TRUE(form.Grid.FGridModified);
 
-  // Yes, then a cancelled dialog: the contents stay, the flag is off, and
-  // closing asks nothing.
+  // 保存 of a new document is Save As: cancelling it cancels the open.
+  platform.SaveAnswers = {TSaveAnswer::Save};
+  platform.DialogAnswers = {std::nullopt};
+  form.StatusBarPanelClick(PanelOpen);
+  EXPECT_EQ(platform.SaveDialogs.size(), 1u);
+  EXPECT_TRUE(platform.OpenDialogs.empty());
+  EXPECT_TRUE(form.Grid.FGridModified);
+
+  // 保存しない, then a cancelled dialog: nothing replaced the document, so
+  // its contents and its flag stay.
   platform.Boxes.clear();
-  platform.ConfirmAnswers = {true};
+  platform.SaveAnswers = {TSaveAnswer::DontSave};
   platform.DialogAnswers = {std::nullopt};
   form.StatusBarPanelClick(PanelOpen);
   ASSERT_EQ(platform.OpenDialogs.size(), 1u);
   EXPECT_EQ(platform.OpenDialogs[0].Title, u"ファイルを開く");
-  EXPECT_FALSE(form.Grid.FGridModified);
+  EXPECT_TRUE(form.Grid.FGridModified);
   EXPECT_EQ(form.Grid.CellString(1, 1), u"kept");
-  bool canClose = true;
-  form.FormCloseQuery(canClose);
-  EXPECT_TRUE(canClose);
-  EXPECT_EQ(platform.Boxes.size(), 1u);
   EXPECT_TRUE(platform.BusyHistory.empty());
+
+  // 保存 writes the document, then the open goes on.
+  dir.Write("next.txt", "next\r\n");
+  platform.SaveAnswers = {TSaveAnswer::Save};
+  platform.DialogAnswers = {dir.Path("kept.txt"), dir.Path("next.txt")};
+  form.StatusBarPanelClick(PanelOpen);
+  EXPECT_EQ(dir.Read("kept.txt"), "kept\r\n");
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"next");
+  EXPECT_FALSE(form.Grid.FGridModified);
+  EXPECT_EQ(platform.Caption, dir.Name("next.txt") + u" - varnel");
 }
 
 TEST_F(Form1Test, OpenFileGuardsLeaveTheGridAsItWas) {
@@ -246,7 +260,7 @@ TEST_F(Form1Test, OpenFileGuardsLeaveTheGridAsItWas) {
 TEST_F(Form1Test, OpenFillsTheGridAndSizesTheColumns) {
   Fill(form.Grid, {{u"old", u"old", u"old", u"old"}});
   form.Grid.FGridModified = true;
-  platform.ConfirmAnswers = {true};
+  platform.SaveAnswers = {TSaveAnswer::DontSave};
   dir.Write("words.txt", Bom + "apple\tx\r\n\"two\vlines\"\r\nbanana split\ty\r\n");
   Open("words.txt");
 
@@ -392,13 +406,13 @@ TEST_F(Form1Test, AGivenFileOpensWithTheOpenCommandsGuards) {
   form.ToggleMode();
   form.Grid.SetCell(1, 1, u"unsaved");
   form.Grid.FGridModified = true;
-  platform.ConfirmAnswers = {false, true};
-  form.OpenGivenFile(given);  // No: the changes stay
+  platform.SaveAnswers = {TSaveAnswer::Cancel, TSaveAnswer::DontSave};
+  form.OpenGivenFile(given);  // キャンセル: the changes stay
   EXPECT_EQ(form.Grid.CellString(1, 1), u"unsaved");
-  form.OpenGivenFile(given);  // Yes
+  form.OpenGivenFile(given);  // 保存しない
   EXPECT_EQ(form.Grid.CellString(1, 1), u"a");
   EXPECT_EQ(platform.Boxes.size(), 3u);
-  EXPECT_EQ(platform.Boxes[1].Text, u"データが保存されていませんが\r\n変更を破棄しますか？");
+  EXPECT_EQ(platform.Boxes[1].Text, u"変更を保存しますか？");
   EXPECT_TRUE(platform.OpenDialogs.empty());
   form.OpenGivenFile(dir.Path("missing.tsv"));
   EXPECT_EQ(platform.Boxes.back().Text, u"ファイルが見つかりません\r\n" + dir.Name("missing.tsv"));
@@ -483,13 +497,13 @@ TEST_F(Form1Test, SpreadsheetNamesGoToTheImportAndEverythingElseIsReadAsText) {
 TEST_F(Form1Test, FailedOpenRestoresCursorAndPanelAndKeepsFlagAndCaption) {
   Fill(form.Grid, {{u"x"}});
   form.Grid.FGridModified = true;
-  platform.ConfirmAnswers = {true};
+  platform.SaveAnswers = {TSaveAnswer::DontSave};
   dir.Write("book.xls", "not a workbook");
   platform.DialogAnswers.push_back(dir.Path("book.xls"));
   EXPECT_THROW(form.StatusBarPanelClick(PanelOpen), core::EVarnelError);
   ExpectRestored();
   EXPECT_EQ(platform.Caption, u"no file - varnel");
-  EXPECT_FALSE(form.Grid.FGridModified);  // cleared by the Yes, not by the open
+  EXPECT_FALSE(form.Grid.FGridModified);  // given up by the answer
   EXPECT_EQ(form.Grid.CellString(1, 1), u"");
   EXPECT_EQ(form.Grid.CellString(0, 1), u"");  // cleared, not renumbered
   EXPECT_EQ(form.Grid.ColCount(), 2);
@@ -739,31 +753,60 @@ TEST_F(Form1Test, FailedSaveRestoresCursorAndPanelAndKeepsFlagAndCaption) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("book.XLS")));
 }
 
+// The three answers, and 保存 going on only when the save succeeded.
 TEST_F(Form1Test, CloseAsksOnlyWithUnsavedChanges) {
   struct TCase {
+    const char* Name;
     bool Modified;
-    std::deque<bool> Answers;
+    std::optional<TSaveAnswer> Answer;
+    std::optional<std::string> SaveAs;  // the Save As dialog's answer
     bool CanClose;
-    size_t Boxes;
+    bool ModifiedAfter;
   };
-  const TCase cases[] = {{false, {}, true, 0}, {true, {true}, true, 1}, {true, {false}, false, 1}};
+  const TCase cases[] = {
+      {"unchanged", false, std::nullopt, std::nullopt, true, false},
+      {"cancel", true, TSaveAnswer::Cancel, std::nullopt, false, true},
+      {"don't save", true, TSaveAnswer::DontSave, std::nullopt, true, true},
+      {"save, dialog cancelled", true, TSaveAnswer::Save, std::nullopt, false, true},
+      {"save", true, TSaveAnswer::Save, "saved.txt", true, false},
+  };
+  Fill(form.Grid, {{u"a"}});
   for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
     platform.Boxes.clear();
-    platform.ConfirmAnswers = c.Answers;
+    platform.SaveDialogs.clear();
+    if (c.Answer) platform.SaveAnswers = {*c.Answer};
+    platform.DialogAnswers = {c.SaveAs ? std::optional(dir.Path(*c.SaveAs)) : std::nullopt};
     form.Grid.FGridModified = c.Modified;
     bool canClose = true;
     form.FormCloseQuery(canClose);
     EXPECT_EQ(canClose, c.CanClose);
-    ASSERT_EQ(platform.Boxes.size(), c.Boxes);
-    if (c.Boxes) {
-      EXPECT_EQ(platform.Boxes[0],
-                (TBoxShown{TBox::Confirm, u"変更データが保存されていませんが\r\n終了しますか？"}));
+    if (c.Answer) {
+      EXPECT_EQ(platform.Boxes.front(), (TBoxShown{TBox::AskToSave, u"変更を保存しますか？"}));
+    } else {
+      EXPECT_TRUE(platform.Boxes.empty());
     }
-    EXPECT_EQ(form.Grid.FGridModified, c.Modified);
+    EXPECT_EQ(platform.SaveDialogs.size(), c.Answer == TSaveAnswer::Save ? 1u : 0u);
+    EXPECT_EQ(form.Grid.FGridModified, c.ModifiedAfter);
   }
+  EXPECT_EQ(dir.Read("saved.txt"), "a\r\n");
+
+  // A save that fails keeps the window open: not a formula the .xls export
+  // can write.
+  TFakePlatform failing;
+  TForm1 fresh{failing};
+  fresh.FormCreate();
+  Fill(fresh.Grid, {{u"== total =="}});
+  fresh.Grid.FGridModified = true;
+  failing.SaveAnswers = {TSaveAnswer::Save};
+  failing.DialogAnswers = {dir.Path("book.xls")};
+  bool canClose = true;
+  EXPECT_THROW(fresh.FormCloseQuery(canClose), core::EVarnelError);
+  EXPECT_FALSE(canClose);
+  EXPECT_TRUE(fresh.Grid.FGridModified);
 }
 
-TEST_F(Form1Test, SortCommandsOrderRowsAndRenumberWithoutSettingTheFlag) {
+TEST_F(Form1Test, SortCommandsOrderRowsRenumberAndSetTheFlag) {
   dir.Write("in.txt", Bom + "bb\t1\r\na a a\t2\r\nc\t3\r\nd d\t4\r\n");
   Open("in.txt");
   struct TCase {
@@ -788,11 +831,149 @@ TEST_F(Form1Test, SortCommandsOrderRowsAndRenumberWithoutSettingTheFlag) {
     EXPECT_EQ(form.SortByWord, c.Word);
     EXPECT_EQ(form.SortByLen, c.Len);
     EXPECT_EQ(platform.BusyHistory, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(form.Grid.FGridModified);
+    EXPECT_TRUE(form.Grid.FGridModified);
   }
   // The same sort again keeps the order.
   form.StatusBarPanelClick(PanelSortText);
   EXPECT_EQ(form.Grid.CellString(2, 1), u"4");
+}
+
+// A sort, a moved column and an edit are unsaved work: the title says so
+// with a "*" until a save, or undo back to the saved state.
+TEST_F(Form1Test, TheModifiedFlagAndTheTitleFollowTheWork) {
+  dir.Write("in.csv", "b,1\r\na,2\r\n");
+  Open("in.csv");
+  const std::u16string title = dir.Name("in.csv") + u" - varnel";
+  struct TStep {
+    const char* Name;
+    std::function<void()> Do;
+    bool Modified;
+  };
+  const std::vector<TStep> steps{
+      {"sort", [&] { form.StatusBarPanelClick(PanelSortText); }, true},
+      {"undo the sort", [&] { form.Undo(); }, false},
+      {"move a column", [&] { form.MoveColumn(2, 1); }, true},
+      {"undo the move", [&] { form.Undo(); }, false},
+      {"an order toggle alone", [&] { form.StatusBarPanelClick(PanelTextOrder); }, false},
+      {"edit", [&] {
+         form.StatusBarPanelClick(PanelEditMode);
+         form.SetCellText(1, 1, u"c");
+       }, true},
+      {"Ctrl+S", [&] { EXPECT_TRUE(form.Save()); }, false},
+      {"undo past the save", [&] { form.Undo(); }, true},
+      {"redo to it", [&] { form.Redo(); }, false},
+  };
+  for (const TStep& step : steps) {
+    step.Do();
+    EXPECT_EQ(form.Grid.FGridModified, step.Modified) << step.Name;
+    EXPECT_EQ(platform.Caption, (step.Modified ? u"*" : u"") + title) << step.Name;
+  }
+  EXPECT_TRUE(platform.SaveDialogs.empty());
+}
+
+// Ctrl+S writes the open file in the format it was read in, asking nothing;
+// Save As starts from the open file's name and the filter of its kind.
+TEST_F(Form1Test, CtrlSWritesTheOpenFileBackInItsFormat) {
+  struct TCase {
+    std::string File;
+    std::string Magic;  // how the written file begins
+    int Filter;
+  };
+  const TCase cases[] = {{"list.csv", "x,1", DialogFilterText},
+                         {"list.tsv", "x\t1", DialogFilterText},
+                         {"book.xls", "\xD0\xCF\x11\xE0", DialogFilterWorkbooks},
+                         {"book.xlsx", "PK\x03\x04", DialogFilterWorkbooks}};
+  dir.Write("list.csv", "a,1\r\n");
+  dir.Write("list.tsv", "a\t1\r\n");
+  Fill(form.Grid, {{u"a", u"1"}});
+  Save("book.xls");
+  Save("book.xlsx");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    Open(c.File);
+    form.StatusBarPanelClick(PanelEditMode);
+    form.SetCellText(1, 1, u"x");
+    platform.SaveDialogs.clear();
+    platform.Boxes.clear();
+    EXPECT_TRUE(form.Save());
+    EXPECT_TRUE(platform.SaveDialogs.empty());
+    EXPECT_TRUE(platform.Boxes.empty());
+    EXPECT_EQ(dir.Read(c.File).substr(0, c.Magic.size()), c.Magic);
+    EXPECT_FALSE(form.Grid.FGridModified);
+    form.StatusBarPanelClick(PanelViewMode);
+    Open(c.File);
+    EXPECT_EQ(form.Grid.CellString(1, 1), u"x");
+
+    platform.DialogAnswers = {std::nullopt};
+    EXPECT_FALSE(form.SaveCommand());
+    ASSERT_EQ(platform.SaveDialogs.size(), 1u);
+    EXPECT_EQ(platform.SaveDialogs[0].StartName, dir.Path(c.File));
+    EXPECT_EQ(platform.SaveDialogs[0].StartFilter, c.Filter);
+  }
+}
+
+// A new document, and a workbook read under a name of another kind (a save
+// under that name would write text), go to Save As.
+TEST_F(Form1Test, CtrlSAsksForANameWhereTheFileCannotBeWrittenBack) {
+  Fill(form.Grid, {{u"a"}});
+  platform.DialogAnswers = {std::nullopt};
+  EXPECT_FALSE(form.Save());
+  EXPECT_EQ(platform.SaveDialogs.size(), 1u);
+  EXPECT_EQ(platform.SaveDialogs[0].StartName, "");
+
+  Save("book.xlsx");
+  std::filesystem::rename(dir.Path("book.xlsx"), dir.Path("book.dat"));
+  Open("book.dat");
+  platform.DialogAnswers = {dir.Path("again.xlsx")};
+  EXPECT_TRUE(form.Save());
+  EXPECT_EQ(platform.SaveDialogs.size(), 3u);
+  EXPECT_EQ(platform.SaveDialogs[2].StartName, dir.Path("book.dat"));
+  EXPECT_EQ(dir.Read("again.xlsx").substr(0, 2), "PK");
+  EXPECT_EQ(form.FileName(), dir.Path("again.xlsx"));
+}
+
+// A workbook whose row 1 holds texts above numbers or dates opens with the
+// header row on; every sort then leaves it on top. Delimited text opens with
+// it off; one click changes it.
+TEST_F(Form1Test, AHeaderRowStaysOnTopOfEverySort) {
+  const TCells book{{u"単語", u"数", u"日付"},
+                    {u"b b", u"2", u"2024/1/2"},
+                    {u"a", u"1", u"2024/1/3"},
+                    {u"c", u"3", u"2024/1/1"}};
+  Fill(form.Grid, book);
+  Save("book.xlsx");
+  Save("book.csv");
+  Open("book.xlsx");
+  EXPECT_EQ(form.HeaderRow, 1);
+  EXPECT_EQ(PanelText(PanelHeader), u"見出しあり");
+  for (int panel : {PanelSortWords, PanelSortChars, PanelSortText}) {
+    form.StatusBarPanelClick(panel);
+    EXPECT_EQ(form.Grid.CellString(1, 1), u"単語") << panel;
+    EXPECT_EQ(form.Grid.CellString(0, 1), u"1") << panel;
+  }
+  EXPECT_EQ(form.Grid.CellString(1, 2), u"a");
+  form.SortByCount();
+  EXPECT_EQ(form.Grid.CellString(1, 1), u"単語");
+
+  form.StatusBarPanelClick(PanelHeader);
+  EXPECT_EQ(PanelText(PanelHeader), u"見出しなし");
+  form.StatusBarPanelClick(PanelSortText);
+  EXPECT_EQ(form.Grid.CellString(1, 4), u"単語");
+
+  platform.SaveAnswers = {TSaveAnswer::DontSave};
+  Open("book.csv");
+  EXPECT_EQ(form.HeaderRow, 0);
+  Open("book.xlsx");
+  EXPECT_EQ(form.HeaderRow, 1);
+  // A row 1 of numbers, or of texts above texts only, is data.
+  for (const TCells& cells : {TCells{{u"1", u"2"}, {u"3", u"4"}, {u"5", u"6"}},
+                              TCells{{u"単語", u"読み"}, {u"猫", u"ねこ"}, {u"犬", u"いぬ"}}}) {
+    form.Grid.Clear();
+    Fill(form.Grid, cells);
+    Save("data.xls");
+    Open("data.xls");
+    EXPECT_EQ(form.HeaderRow, 0) << ::testing::PrintToString(cells[0][0]);
+  }
 }
 
 // The reading order: the toggle, the sort by readings (each command keeps

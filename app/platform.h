@@ -17,11 +17,17 @@ struct TSize {
 };
 
 // What a file dialog shows. The dialog remembers the name and the filter last
-// chosen in it and proposes them the next time; the program never sets a name.
+// chosen in it and proposes them the next time, unless the program gives a
+// name to start from (Save As of an open file).
 struct TFileDialogOptions {
   std::u16string Title;
   std::u16string Filter;  // "description|patterns|description|patterns|…"
+  std::string StartName;  // a full path as the file system holds it; empty: the last chosen
+  int StartFilter = -1;   // the filter's index to start with; -1: the last chosen
 };
+
+// The answers to the question before unsaved changes would be lost.
+enum class TSaveAnswer { Save, DontSave, Cancel };
 
 class TPlatform {
  public:
@@ -33,6 +39,9 @@ class TPlatform {
   // Confirmation: Yes and No, No the default. True only for Yes; closing the
   // box any other way gives false.
   virtual bool Confirm(std::u16string_view text) = 0;
+  // The unsaved-changes question: 保存, 保存しない and キャンセル, 保存 the
+  // default; closing the box any other way is Cancel.
+  virtual TSaveAnswer AskToSave(std::u16string_view text) = 0;
 
   // File dialogs: the chosen full path as the file system holds it (bytes,
   // not necessarily UTF-8), or nothing when cancelled. The open dialog accepts

@@ -19,12 +19,16 @@
 
 namespace {
 
-// Answers every file dialog with the phrase file and every question with Yes.
+// Answers every file dialog with the phrase file, every question with Yes and
+// gives up unsaved changes.
 class TFileDialogs : public app::TDialogs {
  public:
   QString File;
   void Warning(QWidget*, const QString&) override {}
   bool Question(QWidget*, const QString&) override { return true; }
+  app::TSaveAnswer AskToSave(QWidget*, const QString&) override {
+    return app::TSaveAnswer::DontSave;
+  }
   void Error(QWidget*, const QString&, const QString&) override {}
   std::optional<QString> OpenFile(QWidget*, const app::TFileDialogOptions&) override {
     return File;

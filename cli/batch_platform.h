@@ -26,6 +26,12 @@ class TBatchPlatform : public app::TPlatform {
     Messages.emplace_back(ConfirmAnswer ? text.substr(0, text.find(u"\r\n")) : text);
     return ConfirmAnswer;
   }
+  // A batch opens one file into an empty grid and never closes a window:
+  // there are no changes to lose, and nothing is given up unasked.
+  app::TSaveAnswer AskToSave(std::u16string_view text) override {
+    Messages.emplace_back(text);
+    return app::TSaveAnswer::Cancel;
+  }
   std::optional<std::string> OpenDialog(const app::TFileDialogOptions&) override {
     return OpenName;
   }

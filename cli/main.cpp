@@ -54,6 +54,10 @@ Options (the defaults are varnel's start settings):
                            often each column-1 word occurs (more first, or
                            fewer with --count-order few; words of one count in
                            the text order, the rows of a word together) (no sort)
+  --header                 row 1 is a header: every sort leaves it in place
+  --no-header              row 1 is data (without either, a workbook whose
+                           row 1 holds only texts above a column of numbers
+                           or dates has a header, delimited text none)
   --fold exact|kana-width|reading
                            which column-1 words count as the same for
                            --counts, --dedupe and --sort count: equal texts;
@@ -97,6 +101,7 @@ struct TOptions {
   bool Comma = false, Utf8 = false, Few = false, Desc = false, Reading = false;
   bool DelimiterGiven = false, EncodingGiven = false;
   bool Counts = false, Dedupe = false, SortByCount = false;
+  std::optional<bool> Header;
   int FoldClicks = 0;  // clicks on the same-word toggle: 1 kana-width, 2 reading
   int SortPanel = -1;
   std::string Input;
@@ -123,6 +128,10 @@ std::optional<int> Parse(const std::vector<std::string>& args, TOptions& options
     }
     if (arg == "--counts" || arg == "--dedupe") {
       (arg == "--counts" ? options.Counts : options.Dedupe) = true;
+      continue;
+    }
+    if (arg == "--header" || arg == "--no-header") {
+      options.Header = arg == "--header";
       continue;
     }
     std::string name = arg, value;
@@ -223,6 +232,8 @@ bool Run(const TOptions& options, cli::TBatchPlatform& platform, app::TForm1& fo
   form.StatusBarPanelClick(app::PanelOpen);
   // What the reading warned of leaves the file read: the run goes on.
   if (platform.Messages.size() > form.ReadWarnings()) return false;
+  if (options.Header && (form.HeaderRow == 1) != *options.Header)
+    form.StatusBarPanelClick(app::PanelHeader);
   RunDuplicates(options, form);
   if (options.SortPanel >= 0) form.StatusBarPanelClick(options.SortPanel);
   if (options.Output) {

@@ -200,6 +200,38 @@ TEST_F(VarnelBatchTest, SortsAndSavesWithTheChosenSettings) {
   }
 }
 
+// A header row stays on top of every sort: asked for with --header; a
+// workbook whose row 1 holds texts above numbers has one unless --no-header
+// says otherwise; delimited text has none.
+TEST_F(VarnelBatchTest, AHeaderRowStaysOnTop) {
+  WriteAll(File("in.csv"), Bom + "単語,数\r\nb,2\r\na,1\r\n");
+  const std::string header = Bom + "単語,数\r\na,1\r\nb,2\r\n";
+  const std::string noHeader = Bom + "a,1\r\nb,2\r\n単語,数\r\n";
+  ASSERT_EQ(Run({"--encoding=utf8", File("in.csv"), File("book.xlsx")}).Status, 0);
+  struct TCase {
+    std::vector<std::string> Options;
+    std::string Input;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {{}, "in.csv", noHeader},
+      {{"--header"}, "in.csv", header},
+      {{}, "book.xlsx", header},
+      {{"--no-header"}, "book.xlsx", noHeader},
+      {{"--header", "--sort", "count"}, "in.csv", header},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> args = {"--encoding=utf8", "--delimiter=comma", "--sort", "text"};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    args.push_back(File(c.Input));
+    args.push_back(File("out.csv"));
+    TRun run = Run(args);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadAll(File("out.csv")), c.Expected)
+        << c.Input << " " << ::testing::PrintToString(c.Options);
+  }
+}
+
 // A workbook of four sheets sorted and saved over itself: the sorted grid
 // replaces its first sheet, which opening shows again; xlrd still sees the
 // four sheets by their names.

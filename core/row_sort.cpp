@@ -223,9 +223,10 @@ void SortRowRangeOnTwoCores(TOrder& order, int left, int right, int sortDir,
 class TRowSorter {
  public:
   TRowSorter(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate,
-             TSortProgress* progress)
+             TSortProgress* progress, int firstRow)
       : grid_(grid),
         progress_(progress),
+        first_(firstRow),
         column_(grid.SortSettings.Column),
         lastCol_(grid.ColCount() - 1),
         full_(grid.SortSettings.Full),
@@ -237,7 +238,7 @@ class TRowSorter {
 
   std::vector<int32_t> Run() {
     const int last = grid_.RowCount() - 1;
-    if (last < 2) return {};  // one data row or none: nothing can move
+    if (last <= first_) return {};  // one row to sort or none: nothing can move
     rowCount_ = last + 1;
     const TColumn& key = Column(column_);
     Report(RankedPercent);
@@ -271,7 +272,7 @@ class TRowSorter {
                      : 0,
           r};
     TItemOrder order{*this};
-    SortRowRange(order, 1, last, sortDir_, &meter);
+    SortRowRange(order, first_, last, sortDir_, &meter);
     Report(SortedPercent);
     return MoveRows();
   }
@@ -461,7 +462,7 @@ class TRowSorter {
       for (int at = 0; at < rowCount_; ++at) order[at] = at;
     }
     TRankedRows<TRank> rows{ranks.data(), numbered ? nullptr : order.data(), &grid_.Row(0)};
-    SortRowRangeOnTwoCores(rows, 1, rowCount_ - 1, sortDir_, &meter);
+    SortRowRangeOnTwoCores(rows, first_, rowCount_ - 1, sortDir_, &meter);
     if (numbered) {
       ranks = std::vector<TRank>();
       order.resize(rowCount_);
@@ -484,6 +485,7 @@ class TRowSorter {
 
   Grid& grid_;
   TSortProgress* const progress_;
+  const int first_;  // rows before it stay where they are
   const int column_;
   const int lastCol_;
   const bool full_;
@@ -518,16 +520,17 @@ uint32_t HashText(std::u16string_view text, bool fold) {
 
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
                           std::optional<TSortFlags> flags, const TCollate& collate,
-                          TSortProgress* progress) {
+                          TSortProgress* progress, int firstRow) {
   grid.SortSettings.Column = column;
   grid.SortSettings.Direction = direction;
-  return QSort(grid, flags, collate, progress);
+  return QSort(grid, flags, collate, progress, firstRow);
 }
 
 std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags, const TCollate& collate,
-                           TSortProgress* progress) {
+                           TSortProgress* progress, int firstRow) {
   std::vector<int32_t> order;
-  if (grid.SortSettings.Column >= 0) order = TRowSorter(grid, flags, collate, progress).Run();
+  if (grid.SortSettings.Column >= 0)
+    order = TRowSorter(grid, flags, collate, progress, std::max(firstRow, 1)).Run();
   if (progress) TPartitionMeter::Raise(*progress, 100);
   return order;
 }

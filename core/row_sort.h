@@ -56,15 +56,19 @@ uint32_t HashText(std::u16string_view text, bool fold);
 // Stores column and direction in grid.SortSettings, then QSort.
 std::vector<int32_t> Sort(Grid& grid, int column, TSortDirection direction,
                           std::optional<TSortFlags> flags = std::nullopt,
-                          const TCollate& collate = {}, TSortProgress* progress = nullptr);
+                          const TCollate& collate = {}, TSortProgress* progress = nullptr,
+                          int firstRow = 1);
 
-// Sorts rows 1 .. RowCount-1 by grid.SortSettings, every column compared by
+// Sorts rows firstRow .. RowCount-1 by grid.SortSettings (firstRow 2 keeps a
+// header row in row 1; the rows below it come in the order a grid without
+// that row would give them), every column compared by
 // CompareCellTexts under flags when they are given (with collate, when set,
 // deciding texts the counts leave tied), else through the grid's events;
 // nothing when the sort column is negative. Returns the order the rows
 // were put in (see MoveRows), or nothing when no row could move.
 std::vector<int32_t> QSort(Grid& grid, std::optional<TSortFlags> flags = std::nullopt,
-                           const TCollate& collate = {}, TSortProgress* progress = nullptr);
+                           const TCollate& collate = {}, TSortProgress* progress = nullptr,
+                           int firstRow = 1);
 
 // Rearranges the rows: order[at] is the row that goes to position `at`, for
 // positions 1 .. order.size() - 1 (order[0] is unused; row 0 stays). order must

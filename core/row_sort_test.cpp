@@ -307,6 +307,49 @@ TEST(RowSort, MatchesTheLiteralQuicksortOnALargeRandomTable) {
   ExpectRowsEqual(g, want, "large");
 }
 
+// With a header row, row 1 stays and the rows below it come exactly as the
+// literal quicksort puts them when the header row is not there: small tables
+// full of ties (rows numbered as a file just read is, or not, which the
+// engine reads differently), and enough rows for two threads.
+TEST(RowSort, AHeaderRowStaysAndTheRowsBelowSortAsWithoutIt) {
+  const std::u16string pool[] = {u"",   u"a b", u"A b",   u"b",     u"\u3042 \u3044", u"ab",
+                                 u"aB", u"漢字", u"x y z", u"\"a b\"", u"単語",         u" "};
+  const TSortFlags commands[] = {{1, 1, 1, 1}, {0, 1, 0, 1}, {0, 0, 1, 0}};
+  std::mt19937 rng(37);
+  auto literal = [](const Grid& g, int sortDir, bool full, const TSortFlags& flags) {
+    std::vector<TRefRow> all = RowsOf(g);
+    std::vector<TRefRow> below{all[0]};
+    below.insert(below.end(), all.begin() + 2, all.end());
+    TLiteralSort(below, sortDir, full, flags).QSort(1);
+    below.insert(below.begin() + 1, all[1]);
+    return below;
+  };
+  for (int round = 0; round < 600; ++round) {
+    const int rowCount = round == 0 ? 60'002 : 2 + static_cast<int>(rng() % 40);
+    Grid g(3 + static_cast<int>(rng() % 2), rowCount);
+    const bool numbered = round % 2 == 0;
+    for (int r = 0; r < rowCount; ++r) {
+      g.SetCell(0, r, numbered ? std::u16string() : std::u16string(1, char16_t(u'0' + r % 10)));
+      for (int c = 1; c < g.ColCount(); ++c) g.SetCell(c, r, pool[rng() % std::size(pool)]);
+    }
+    if (numbered) g.RenumberRows();
+    g.SetCell(1, 1, u"単語");  // would sort among the rows, were it one
+    const TSortFlags flags = commands[round % 3];
+    const bool full = round % 7 != 0;
+    const TSortDirection direction =
+        round % 5 == 0 ? TSortDirection::Descending : TSortDirection::Ascending;
+    const std::vector<TRefRow> want =
+        literal(g, direction == TSortDirection::Ascending ? 1 : -1, full, flags);
+    g.SortSettings.Full = full;
+    const std::vector<int32_t> order = Sort(g, 1, direction, flags, {}, nullptr, 2);
+    ExpectRowsEqual(g, want, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+    if (!order.empty()) {
+      EXPECT_EQ(order[1], 1);
+    }
+  }
+}
+
 TEST(RowSort, CommandExamples) {
   struct Case {
     TSortFlags flags;

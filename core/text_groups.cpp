@@ -101,15 +101,17 @@ std::vector<int32_t> KeepFirstOrder(const TTextGroups& groups, int& kept) {
 }
 
 std::vector<int32_t> SortByCount(Grid& grid, const TSortFlags& flags, const TCollate& collate,
-                                 const TSameTextKeys& keys, TSortProgress* progress) {
+                                 const TSameTextKeys& keys, TSortProgress* progress,
+                                 int firstRow) {
   const int rowCount = grid.RowCount();
+  firstRow = std::max(firstRow, 1);
   // The text order first: groups of one size then go by the first text of
   // each in it, and the groups come numbered in that order.
   TSortFlags textFlags = flags;
   textFlags.SortByWord = textFlags.SortByLen = 0;
   std::vector<int32_t> textOrder =
-      Sort(grid, 1, TSortDirection::Ascending, textFlags, collate, progress);
-  if (rowCount < 3) return {};
+      Sort(grid, 1, TSortDirection::Ascending, textFlags, collate, progress, firstRow);
+  if (rowCount < firstRow + 2) return {};
   if (textOrder.empty()) {
     textOrder.resize(rowCount);
     for (int at = 0; at < rowCount; ++at) textOrder[at] = at;
@@ -123,6 +125,12 @@ std::vector<int32_t> SortByCount(Grid& grid, const TSortFlags& flags, const TCol
     MoveRows(grid, back);
     throw;
   }
+  // A header row is no word.
+  for (int r = 1; r < firstRow; ++r)
+    if (int32_t& group = groups.Group[r]; group != NoGroup) {
+      --groups.Sizes[group];
+      group = NoGroup;
+    }
 
   // Positions in the text order, sorted by group size, group, and where the
   // row stood before the sort.
@@ -135,7 +143,7 @@ std::vector<int32_t> SortByCount(Grid& grid, const TSortFlags& flags, const TCol
     const uint64_t size = groups.Sizes[group];
     return (many ? UINT32_MAX - size : size) << 32 | static_cast<uint32_t>(group);
   };
-  std::stable_sort(positions.begin() + 1, positions.end(), [&](int32_t a, int32_t b) {
+  std::stable_sort(positions.begin() + firstRow, positions.end(), [&](int32_t a, int32_t b) {
     const uint64_t ra = rank(a), rb = rank(b);
     if (ra != rb) return ra < rb;
     return ra != UINT64_MAX && textOrder[a] < textOrder[b];

@@ -46,7 +46,9 @@ std::vector<int32_t> KeepFirstOrder(const TTextGroups& groups, int& kept);
 // turns it), the rows of a group together in the order they had, and rows
 // with an empty column-1 text last, in the text sort's order. Returns the
 // order the rows were put in, as Sort does (empty when no row could move).
+// Rows before firstRow (a header row) stay in place and count as no word.
 std::vector<int32_t> SortByCount(Grid& grid, const TSortFlags& flags, const TCollate& collate,
-                                 const TSameTextKeys& keys, TSortProgress* progress = nullptr);
+                                 const TSameTextKeys& keys, TSortProgress* progress = nullptr,
+                                 int firstRow = 1);
 
 }  // namespace core

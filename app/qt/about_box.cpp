@@ -56,6 +56,7 @@ TAboutBox::TAboutBox(QWidget* parent)
       programIcon_(new QLabel(panel_)),
       productName_(Label(panel_, {88, 16})),
       version_(Label(panel_, {88, 40})),
+      formats_(new QLabel(ToQString(AboutFormats), panel_)),
       rights_(Label(panel_, {18, 130})),
       okButton_(new QPushButton(QStringLiteral("OK"), this)) {
   setWindowTitle(ToQString(AboutCaption));
@@ -65,6 +66,12 @@ TAboutBox::TAboutBox(QWidget* parent)
   programIcon_->setGeometry(24, 16, 48, 48);
   programIcon_->setScaledContents(true);
   programIcon_->setPixmap(TImageList::ProgramPixmap(48, devicePixelRatioF()));
+  QFont small = formats_->font();
+  small.setPixelSize(11);
+  formats_->setFont(small);
+  formats_->setTextFormat(Qt::PlainText);
+  formats_->setWordWrap(true);
+  formats_->setGeometry(18, 66, 255, 60);
   okButton_->setGeometry(111, 180, 75, 25);
   okButton_->setDefault(true);
   connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);

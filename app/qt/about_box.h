@@ -1,6 +1,6 @@
 // The About box: a fixed-size modal dialog with the program icon, the product
-// name, the version and the rights notice on a bevelled panel, and an OK
-// button. It lives for the whole run; each opening sets its texts again.
+// name, the version, the formats read and written and the rights notice on a
+// bevelled panel, and an OK button. It lives for the whole run; each opening sets its texts again.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +27,7 @@ class TAboutBox : public QDialog {
   QLabel* ProgramIcon() const { return programIcon_; }
   QLabel* ProductName() const { return productName_; }
   QLabel* Version() const { return version_; }
+  QLabel* Formats() const { return formats_; }
   QLabel* Rights() const { return rights_; }
   QPushButton* OKButton() const { return okButton_; }
 
@@ -38,6 +39,7 @@ class TAboutBox : public QDialog {
   QLabel* programIcon_;
   QLabel* productName_;
   QLabel* version_;
+  QLabel* formats_;
   QLabel* rights_;
   QPushButton* okButton_;
 };

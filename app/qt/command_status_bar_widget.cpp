@@ -41,6 +41,8 @@ int TextOnlyHintImage(int panel) {
       return ImageOpen;
     case PanelEncoding:
       return ImageSave;
+    case PanelInfo:
+      return ImageSearch;
     default:
       return ImageSortNeutral;
   }
@@ -65,7 +67,14 @@ int TCommandStatusBarWidget::RowHeight() const {
 }
 
 int TCommandStatusBarWidget::BarHeight() const {
-  return (InfoOnOwnRow() ? 2 : 1) * (kTopBorder + RowHeight());
+  int bottom = kTopBorder + RowHeight();
+  for (const QRect& rect : Layout())
+    if (!rect.isEmpty()) bottom = qMax(bottom, rect.bottom() + 1);
+  return bottom;
+}
+
+int TCommandStatusBarWidget::RowTop(int row) const {
+  return kTopBorder + row * (kTopBorder + RowHeight());
 }
 
 int TCommandStatusBarWidget::OneRowWidth() const {
@@ -73,10 +82,6 @@ int TCommandStatusBarWidget::OneRowWidth() const {
   for (int i = 0; i < model_.Count(); ++i)
     if (const int width = PanelWidth(i); width > 0) x += width + kGap;
   return qMax(0, x - kGap);
-}
-
-bool TCommandStatusBarWidget::InfoOnOwnRow() const {
-  return width() > 0 && OneRowWidth() > width() && PanelWidth(PanelInfo) > 0;
 }
 
 int TCommandStatusBarWidget::PanelWidth(int index) const {
@@ -91,21 +96,24 @@ int TCommandStatusBarWidget::PanelWidth(int index) const {
 std::vector<QRect> TCommandStatusBarWidget::Layout() const {
   std::vector<QRect> rects(model_.Count());
   const int height = RowHeight();
-  // Where the window is too narrow for all panels in one row, the
-  // information panel (and the progress bar) takes a row of its own below
-  // the commands, so that it stays readable; the commands keep their widths.
-  const bool ownRow = InfoOnOwnRow();
-  int x = 0;
+  // Where the window is too narrow for all panels in one row, the commands
+  // go on in further rows, keeping their widths, so that every one stays
+  // within reach; the information panel (and the progress bar) takes a row
+  // of its own below them, so that it stays readable.
+  const bool wrap = width() > 0 && OneRowWidth() > width();
+  int x = 0, row = 0;
   for (const int i : TCommandStatusBar::DisplayOrder()) {
-    const int width = PanelWidth(i);
-    if (width == 0) continue;
-    if (ownRow && i == PanelInfo) {
-      rects[i] = QRect(0, 2 * kTopBorder + height, qMax(width, this->width()), height);
-      continue;
+    const int panelWidth = PanelWidth(i);
+    if (panelWidth == 0 || (wrap && i == PanelInfo)) continue;
+    if (wrap && x > 0 && x + panelWidth > width()) {
+      ++row;
+      x = 0;
     }
-    rects[i] = QRect(x, kTopBorder, width, height);
-    x += width + kGap;
+    rects[i] = QRect(x, RowTop(row), panelWidth, height);
+    x += panelWidth + kGap;
   }
+  if (const int infoWidth = PanelWidth(PanelInfo); wrap && infoWidth > 0)
+    rects[PanelInfo] = QRect(0, RowTop(row + 1), qMax(infoWidth, width()), height);
   return rects;
 }
 
@@ -156,7 +164,7 @@ void TCommandStatusBarWidget::PanelChanged(int index) {
 
 void TCommandStatusBarWidget::ShowHint(int index, QPoint globalPos) {
   const TStatusPanel& panel = model_.Panel(index);
-  if (panel.Kind != TPanelKind::Command || panel.HintTitle.empty()) {
+  if (panel.Kind == TPanelKind::Separator || panel.HintTitle.empty()) {
     HideHint();
     return;
   }

@@ -52,9 +52,10 @@ class TCommandStatusBarWidget : public QWidget {
   int PanelWidth(int index) const;
   int RowHeight() const;
   int BarHeight() const;
+  // The top of the bar's row `row` (0 the first).
+  int RowTop(int row) const;
   // The width all visible panels need in one row, gaps included.
   int OneRowWidth() const;
-  bool InfoOnOwnRow() const;
   void PanelChanged(int index);
   void ShowHint(int index, QPoint globalPos);
   void HideHint();

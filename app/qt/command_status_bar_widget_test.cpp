@@ -41,7 +41,7 @@ class CommandStatusBarWidget : public ::testing::Test {
   static void SetUpTestSuite() { testing::EnsureQtApplication(); }
 
   void SetUp() override {
-    bar_.resize(1000, bar_.sizeHint().height());
+    bar_.resize(1200, bar_.sizeHint().height());  // every panel in one row
     bar_.show();
   }
 
@@ -80,7 +80,8 @@ TEST_F(CommandStatusBarWidget, TheCollationToggleStandsAfterTheTextOrder) {
   EXPECT_EQ(bar_.PanelAt(collation.center()), PanelCollation);
 }
 
-// At the window's start size on a 1024-pixel screen (768 wide) and narrower,
+// Wide enough, one row; at the window's start size on a 1024-pixel screen
+// (768 wide) and narrower,
 // the information panel moves below the commands and stays whole.
 TEST_F(CommandStatusBarWidget, NarrowBarKeepsTheInformationPanelReadable) {
   const std::u16string info = u"文字数:12(24) 語数:3";
@@ -104,6 +105,28 @@ TEST_F(CommandStatusBarWidget, NarrowBarKeepsTheInformationPanelReadable) {
     }
     EXPECT_EQ(bar_.PanelRect(PanelOpen).width(), model_.Panel(PanelOpen).Width);
     EXPECT_EQ(bar_.PanelAt(bar_.PanelRect(PanelInfo).center()), PanelInfo);
+  }
+}
+
+// However narrow the window, every command stays whole within the bar's
+// width, in further rows, and a click reaches it.
+TEST_F(CommandStatusBarWidget, NarrowBarWrapsTheCommandsIntoRows) {
+  for (int width : {560, 300}) {
+    SCOPED_TRACE(width);
+    bar_.resize(width, bar_.sizeHint().height());
+    bar_.resize(width, bar_.sizeHint().height());
+    QSignalSpy clicks(&bar_, &TCommandStatusBarWidget::PanelClicked);
+    for (int i = 0; i < model_.Count(); ++i) {
+      const QRect rect = bar_.PanelRect(i);
+      if (rect.isEmpty() || model_.Panel(i).Kind != TPanelKind::Command) continue;
+      EXPECT_GE(rect.left(), 0) << i;
+      EXPECT_LE(rect.right(), width) << i;
+      EXPECT_LE(rect.bottom(), bar_.sizeHint().height()) << i;
+      EXPECT_EQ(rect.width(), model_.Panel(i).Width) << i;
+      QTest::mouseClick(&bar_, Qt::LeftButton, {}, rect.center());
+      ASSERT_EQ(clicks.size(), 1) << i;
+      EXPECT_EQ(clicks.takeFirst().at(0).toInt(), i);
+    }
   }
 }
 
@@ -197,13 +220,14 @@ TEST_F(CommandStatusBarWidget, InfoPanelSizesToItsTextAndShowsProgress) {
   EXPECT_GE(bar_.PanelRect(PanelInfo).width(), model_.Panel(PanelInfo).Width);
 }
 
+// Every panel but the separators has a hint, the information panel too.
 TEST_F(CommandStatusBarWidget, HintShowsTitleNotesAndPicture) {
   for (int i = 0; i < model_.Count(); ++i) {
     if (bar_.PanelRect(i).isEmpty()) continue;
     SCOPED_TRACE(i);
     Hover(i);
     const TStatusPanel& panel = model_.Panel(i);
-    if (panel.Kind != TPanelKind::Command) {
+    if (panel.Kind == TPanelKind::Separator) {
       EXPECT_EQ(bar_.VisibleHint(), nullptr);
       continue;
     }

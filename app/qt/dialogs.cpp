@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/qt/qt_string.h"
 #include "app/ui_texts.h"
@@ -74,6 +76,22 @@ bool TQtDialogs::Question(QWidget* parent, const QString& text) {
                 QMessageBox::No) == QMessageBox::Yes;
 }
 
+TSaveAnswer TQtDialogs::AskToSave(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, ToQString(AppName), BoxText(text), QMessageBox::NoButton,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  QPushButton* save = box.addButton(QString::fromUtf16(u"保存(&S)"), QMessageBox::AcceptRole);
+  QPushButton* dontSave =
+      box.addButton(QString::fromUtf16(u"保存しない(&N)"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QString::fromUtf16(u"キャンセル"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return TSaveAnswer::Save;
+  if (box.clickedButton() == dontSave) return TSaveAnswer::DontSave;
+  return TSaveAnswer::Cancel;
+}
+
 void TQtDialogs::Error(QWidget* parent, const QString& text, const QString& details) {
   RunBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok, details);
 }
@@ -136,8 +154,12 @@ std::optional<QString> TQtDialogs::RunFileDialog(QWidget* parent, const TFileDia
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   const QStringList filters = NameFilters(ToQString(options.Filter));
   dialog.setNameFilters(filters);
-  if (memory.Filter < filters.size()) dialog.selectNameFilter(filters[memory.Filter]);
-  if (!memory.Name.isEmpty()) dialog.selectFile(memory.Name);
+  const int filter = options.StartFilter >= 0 ? options.StartFilter : memory.Filter;
+  if (filter < filters.size()) dialog.selectNameFilter(filters[filter]);
+  if (!options.StartName.empty())
+    dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(options.StartName)));
+  else if (!memory.Name.isEmpty())
+    dialog.selectFile(memory.Name);
   if (save) AddSuffixOfChosenFilter(dialog, filters, DefaultSuffixes(ToQString(options.Filter)));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   memory.Name = dialog.selectedFiles().first();

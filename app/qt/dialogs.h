@@ -23,6 +23,8 @@ class TDialogs {
   virtual void Warning(QWidget* parent, const QString& text) = 0;
   // A question with Yes and No, No the default; true only for Yes.
   virtual bool Question(QWidget* parent, const QString& text) = 0;
+  // The unsaved-changes question: 保存, 保存しない, キャンセル (TPlatform::AskToSave).
+  virtual TSaveAnswer AskToSave(QWidget* parent, const QString& text) = 0;
   // The error box: an error's message with one OK button, and `details`
   // (when not empty) behind the box's details button.
   virtual void Error(QWidget* parent, const QString& text, const QString& details) = 0;
@@ -37,11 +39,12 @@ class TDialogs {
 void NameButtons(QMessageBox& box);
 
 // The real boxes and dialogs. Each file dialog proposes the name and the
-// filter last chosen in it during this run.
+// filter last chosen in it during this run, or the ones the program gives.
 class TQtDialogs : public TDialogs {
  public:
   void Warning(QWidget* parent, const QString& text) override;
   bool Question(QWidget* parent, const QString& text) override;
+  TSaveAnswer AskToSave(QWidget* parent, const QString& text) override;
   void Error(QWidget* parent, const QString& text, const QString& details) override;
   std::optional<QString> OpenFile(QWidget* parent, const TFileDialogOptions& options) override;
   std::optional<QString> SaveFile(QWidget* parent, const TFileDialogOptions& options) override;

@@ -37,8 +37,8 @@ TEST(DialogsTest, NameFiltersKeepTheTextsAndMatchAnyLetterCase) {
   const QStringList filters = TQtDialogs::NameFilters(ToQString(DialogFilter));
   ASSERT_EQ(filters.size(), 3);
   // Qt shows what precedes the patterns' parentheses.
-  EXPECT_TRUE(filters[0].startsWith(QStringLiteral("テキストファイル(*.CSV;*.TXT) (")));
-  EXPECT_TRUE(filters[1].startsWith(QStringLiteral("EXCELファイル(*.XLS;*.XLSX) (")));
+  EXPECT_TRUE(filters[0].startsWith(QStringLiteral("テキストファイル(*.CSV;*.TSV;*.TXT) (")));
+  EXPECT_TRUE(filters[1].startsWith(QStringLiteral("EXCELファイル(*.XLS;*.XLSX;*.XLSM) (")));
   EXPECT_TRUE(filters[2].startsWith(QStringLiteral("すべてのファイル(*.*) (")));
 
   struct TCase {

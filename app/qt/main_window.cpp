@@ -1,9 +1,11 @@
 #include "app/qt/main_window.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -43,8 +45,16 @@ TShiftState ToShiftState(Qt::KeyboardModifiers modifiers) {
           modifiers.testFlag(Qt::AltModifier)};
 }
 
-// The one thing kept between runs: the window's size and place.
+// Kept between runs: the window's size and place, and the command bar's
+// settings.
 const QString GeometryKey = QStringLiteral("window/geometry");
+const QString CommaKey = QStringLiteral("commandBar/comma");
+const QString Utf8Key = QStringLiteral("commandBar/utf8");
+const QString FewFirstKey = QStringLiteral("commandBar/fewFirst");
+const QString DescendingKey = QStringLiteral("commandBar/descending");
+const QString ReadingKey = QStringLiteral("commandBar/reading");
+const QString HeaderKey = QStringLiteral("commandBar/header");
+const QString FoldKey = QStringLiteral("commandBar/fold");
 
 QSettings Settings() {
   return QSettings(QSettings::UserScope, ToQString(AppName), ToQString(AppName));
@@ -105,11 +115,21 @@ TMainWindow::TMainWindow(TDialogs& dialogs, QWidget* parent)
           [this] { Run([&] { form_.SearchNext(); }); });
   connect(searchBar_, &TSearchBarWidget::FindPrevious, this,
           [this] { Run([&] { form_.SearchPrev(); }); });
-  connect(searchBar_, &TSearchBarWidget::CloseClicked, this,
-          [this] { Run([&] { form_.SearchClose(); }); });
+  connect(searchBar_, &TSearchBarWidget::CloseClicked, this, [this] {
+    Run([&] { form_.SearchClose(); });
+    grid_->setFocus();
+  });
+  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid_->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid_, &QWidget::customContextMenuRequested, this,
+          [this](QPoint pos) { ShowCellMenu(grid_->viewport()->mapToGlobal(pos)); });
+  connect(grid_->verticalHeader(), &QWidget::customContextMenuRequested, this,
+          [this](QPoint pos) { ShowCellMenu(grid_->verticalHeader()->mapToGlobal(pos)); });
 
   AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { form_.StatusBarPanelClick(PanelOpen); });
-  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { form_.StatusBarPanelClick(PanelSave); });
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { form_.Save(); });
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+              [this] { form_.StatusBarPanelClick(PanelSave); });
   AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_F),
               [this] { form_.StatusBarPanelClick(PanelSearch); });
   AddShortcut(QKeySequence(Qt::Key_F3), [this] { form_.SearchNext(); });
@@ -118,6 +138,13 @@ TMainWindow::TMainWindow(TDialogs& dialogs, QWidget* parent)
               [this] { form_.StatusBarPanelClick(PanelEditMode); });
   AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
   AddShortcut(QKeySequence(Qt::Key_F1), [this] { form_.StatusBarPanelClick(PanelAbout); });
+  // Ctrl++ as the keyboard makes it: the keypad's plus, Shift+; on a
+  // Japanese layout, Shift+= on a US one. (Qt matches a keypad key as the
+  // same key elsewhere: a keypad sequence of its own would make it ambiguous.)
+  for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::SHIFT | Qt::Key_Plus,
+                                     Qt::CTRL | Qt::SHIFT | Qt::Key_Equal})
+    AddShortcut(QKeySequence(keys), [this] { form_.InsertRowsAboveSelection(); });
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { form_.DeleteSelectedRows(); });
   setAcceptDrops(true);
 
   Run([&] { form_.FormCreate(); });
@@ -125,6 +152,59 @@ TMainWindow::TMainWindow(TDialogs& dialogs, QWidget* parent)
   // A size and place kept from the last run replace the start's.
   const QByteArray geometry = Settings().value(GeometryKey).toByteArray();
   if (!geometry.isEmpty()) restoreGeometry(geometry);
+  Run([&] { RestoreSettings(); });
+}
+
+// The kept settings are set as their toggles set them, so that the panels
+// show them and a dictionary that cannot be loaded says so.
+void TMainWindow::RestoreSettings() {
+  const QSettings settings = Settings();
+  auto turn = [&](const QString& key, bool now, int panel) {
+    if (settings.contains(key) && settings.value(key).toBool() != now)
+      form_.StatusBarPanelClick(panel);
+  };
+  turn(CommaKey, form_.Grid.Delimiter == u',', PanelDelimiter);
+  turn(Utf8Key, form_.OutputUnicode == 1, PanelEncoding);
+  turn(FewFirstKey, form_.SortByMany == 0, PanelCountOrder);
+  turn(DescendingKey, form_.SortByAsc == 0, PanelTextOrder);
+  turn(ReadingKey, form_.SortByReading == 1, PanelCollation);
+  turn(HeaderKey, form_.HeaderRow == 1, PanelHeader);
+  const int fold = std::clamp(settings.value(FoldKey, 0).toInt(), 0, 2);
+  for (int k = 0; k < fold && static_cast<int>(form_.Fold) != fold; ++k)
+    form_.StatusBarPanelClick(PanelFold);
+}
+
+void TMainWindow::SaveSettings() {
+  QSettings settings = Settings();
+  settings.setValue(GeometryKey, saveGeometry());
+  settings.setValue(CommaKey, form_.Grid.Delimiter == u',');
+  settings.setValue(Utf8Key, form_.OutputUnicode == 1);
+  settings.setValue(FewFirstKey, form_.SortByMany == 0);
+  settings.setValue(DescendingKey, form_.SortByAsc == 0);
+  settings.setValue(ReadingKey, form_.SortByReading == 1);
+  settings.setValue(HeaderKey, form_.HeaderRow == 1);
+  settings.setValue(FoldKey, static_cast<int>(form_.Fold));
+}
+
+// The cells' menu, on a cell or a row header: the row commands and the
+// clipboard's; those that change cells only in edit mode.
+void TMainWindow::ShowCellMenu(QPoint globalPos) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool edit = form_.IsEditMode();
+  auto add = [&](std::u16string_view text, bool enabled, const std::function<void()>& action) {
+    QAction* item = menu->addAction(ToQString(text));
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, this, [this, action] { Run(action); });
+  };
+  add(CellMenuItems[ItemInsertRows], edit, [this] { form_.InsertRowsAboveSelection(); });
+  add(CellMenuItems[ItemDeleteRows], edit, [this] { form_.DeleteSelectedRows(); });
+  menu->addSeparator();
+  add(CellMenuItems[ItemCut], edit, [this] { grid_->Cut(); });
+  add(CellMenuItems[ItemCopy], true, [this] { grid_->Copy(); });
+  add(CellMenuItems[ItemPaste], edit, [this] { grid_->Paste(); });
+  add(CellMenuItems[ItemClear], edit, [this] { form_.CutCells(); });
+  menu->popup(globalPos);
 }
 
 void TMainWindow::AddShortcut(const QKeySequence& keys, const std::function<void()>& action) {
@@ -183,6 +263,10 @@ void TMainWindow::ShowWarning(std::u16string_view text) {
 
 bool TMainWindow::Confirm(std::u16string_view text) {
   return dialogs_.Question(this, ToQString(text));
+}
+
+TSaveAnswer TMainWindow::AskToSave(std::u16string_view text) {
+  return dialogs_.AskToSave(this, ToQString(text));
 }
 
 // The dialogs' names in the file system's own form, the bytes Qt took them from.
@@ -318,7 +402,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   bool canClose = true;
   Run([&] { form_.FormCloseQuery(canClose); });
   if (canClose) {
-    Settings().setValue(GeometryKey, saveGeometry());
+    SaveSettings();
     event->accept();
   } else {
     event->ignore();

@@ -48,6 +48,7 @@ class TMainWindow : public QMainWindow, public TPlatform {
   // TPlatform
   void ShowWarning(std::u16string_view text) override;
   bool Confirm(std::u16string_view text) override;
+  TSaveAnswer AskToSave(std::u16string_view text) override;
   std::optional<std::string> OpenDialog(const TFileDialogOptions& options) override;
   std::optional<std::string> SaveDialog(const TFileDialogOptions& options) override;
   void SetBusyCursor(bool busy) override;
@@ -80,6 +81,10 @@ class TMainWindow : public QMainWindow, public TPlatform {
 
  private:
   void ShowModePicture();
+  void RestoreSettings();
+  void SaveSettings();
+  // The context menu of the cells and the row headers.
+  void ShowCellMenu(QPoint globalPos);
   void AddShortcut(const QKeySequence& keys, const std::function<void()>& action);
 
   TDialogs& dialogs_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -36,6 +37,7 @@ namespace {
 class TStubDialogs : public TDialogs {
  public:
   std::deque<bool> Answers;                  // questions; empty: No
+  std::deque<TSaveAnswer> SaveAnswers;       // unsaved-changes questions; empty: Cancel
   std::deque<std::optional<QString>> Files;  // file dialogs; empty: cancelled
   QStringList Warnings, Questions, Errors, ErrorDetails;
   std::vector<TFileDialogOptions> FileDialogs;
@@ -45,6 +47,10 @@ class TStubDialogs : public TDialogs {
   bool Question(QWidget*, const QString& text) override {
     Questions << text;
     return Pop(Answers, false);
+  }
+  TSaveAnswer AskToSave(QWidget*, const QString& text) override {
+    Questions << text;
+    return Pop(SaveAnswers, TSaveAnswer::Cancel);
   }
   void Error(QWidget*, const QString& text, const QString& details) override {
     Errors << text;
@@ -309,13 +315,11 @@ TEST_F(MainWindowTest, AFailedOpenShowsTheErrorBoxAndTheWindowGoesOn) {
 
 TEST_F(MainWindowTest, ClosingWithUnsavedChangesAsksFirst) {
   Grid().FGridModified = true;
-  dialogs_.Answers = {false, true};
+  dialogs_.SaveAnswers = {TSaveAnswer::Cancel, TSaveAnswer::DontSave};
   EXPECT_FALSE(window_->close());
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(window_->close());
-  EXPECT_EQ(dialogs_.Questions,
-            QStringList(2, QStringLiteral("変更データが保存されていませんが\n終了しますか？")
-                               .replace("\n", "\r\n")));
+  EXPECT_EQ(dialogs_.Questions, QStringList(2, QStringLiteral("変更を保存しますか？")));
 }
 
 TEST_F(MainWindowTest, CellInformationFollowsTheCurrentCellInViewMode) {
@@ -415,7 +419,7 @@ TEST_F(MainWindowEditTest, AdvancingPastTheLastRowAppendsANumberedRow) {
   EXPECT_FALSE(Grid().FGridModified);
 }
 
-TEST_F(MainWindowEditTest, InsertAndDeleteWorkOnWholeRows) {
+TEST_F(MainWindowEditTest, InsertOnAWholeRowAndCtrlPlusInsertRows) {
   ClickRowHeader(2);
   Key(Qt::Key_Insert);
   ASSERT_EQ(Grid().RowCount(), 5);
@@ -425,18 +429,101 @@ TEST_F(MainWindowEditTest, InsertAndDeleteWorkOnWholeRows) {
   EXPECT_TRUE(View()->selectionModel()->isRowSelected(1, {}));
   EXPECT_TRUE(Grid().FGridModified);
 
-  ClickRowHeader(3);
-  ClickRowHeader(4, Qt::ShiftModifier);
-  Key(Qt::Key_Delete);
-  ASSERT_EQ(Grid().RowCount(), 3);
-  EXPECT_EQ(View()->Model()->rowCount(), 2);
-  EXPECT_EQ(Grid().CellString(1, 2), u"");
-  EXPECT_EQ(View()->Model()->data(View()->IndexOf(1, 1), Qt::DisplayRole).toString(), "old");
+  // Ctrl++ as a US keyboard makes it, on a cell: a row above it.
+  SelectCell(2, 4);
+  Key(Qt::Key_Equal, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(Grid().RowCount(), 6);
+  EXPECT_EQ(Grid().CellString(1, 4), u"");
+  EXPECT_EQ(Grid().CellString(1, 5), u"a3");
+  EXPECT_EQ(View()->Model()->rowCount(), 5);
+  EXPECT_EQ(View()->Model()->headerData(4, Qt::Vertical, Qt::DisplayRole).toString(), "5");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Grid().RowCount(), 5);
+}
 
-  // A single cell is no whole row while the grid has two data columns.
+TEST_F(MainWindowEditTest, CtrlMinusDeletesTheSelectedRows) {
+  ClickRowHeader(1);
+  ClickRowHeader(2, Qt::ShiftModifier);
+  Key(Qt::Key_Minus, Qt::ControlModifier);
+  ASSERT_EQ(Grid().RowCount(), 2);
+  EXPECT_EQ(View()->Model()->rowCount(), 1);
+  EXPECT_EQ(Shown(1, 1), "a3");
+  // On a single cell: its row.
+  SelectCell(2, 1);
+  Key(Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(Grid().CellString(1, 1), u"");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Shown(1, 1), "old");
+  EXPECT_EQ(View()->Model()->rowCount(), 3);
+}
+
+TEST_F(MainWindowEditTest, DeleteEmptiesTheSelectedCells) {
   SelectCell(1, 1);
   Key(Qt::Key_Delete);
-  EXPECT_EQ(Grid().RowCount(), 3);
+  EXPECT_EQ(Grid().RowCount(), 4);
+  EXPECT_EQ(Shown(1, 1), "");
+  EXPECT_EQ(Shown(2, 1), "b1");
+  ClickRowHeader(2);
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(Grid().RowCount(), 4);
+  EXPECT_EQ(Shown(1, 2), "");
+  EXPECT_EQ(Shown(2, 2), "");
+  EXPECT_TRUE(Grid().FGridModified);
+}
+
+// The cells' context menu: its six items, the row ones acting on the
+// selection, the clipboard ones as their keys.
+TEST_F(MainWindowEditTest, TheContextMenuOffersRowAndClipboardCommands) {
+  auto menu = [&](QWidget* on, QPoint at) -> QMenu* {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+    QApplication::sendEvent(on, &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+  auto choose = [&](QMenu* shown, const QString& text) {
+    for (QAction* action : shown->actions())
+      if (action->text() == text) action->trigger();
+    shown->close();
+  };
+  SelectCell(1, 2);
+  QMenu* shown = menu(View()->viewport(), View()->visualRect(View()->IndexOf(1, 2)).center());
+  ASSERT_NE(shown, nullptr);
+  QStringList items;
+  for (QAction* action : shown->actions())
+    if (!action->isSeparator()) items << action->text();
+  EXPECT_EQ(items, (QStringList{"行を挿入", "行を削除", "切り取り", "コピー", "貼り付け",
+                                "内容を消去"}));
+  choose(shown, "コピー");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "a2");
+  shown = menu(View()->viewport(), View()->visualRect(View()->IndexOf(1, 2)).center());
+  ASSERT_NE(shown, nullptr);
+  choose(shown, "行を挿入");
+  EXPECT_EQ(Grid().CellString(1, 2), u"");
+  EXPECT_EQ(Grid().CellString(1, 3), u"a2");
+  shown = menu(View()->viewport(), View()->visualRect(View()->IndexOf(1, 2)).center());
+  ASSERT_NE(shown, nullptr);
+  choose(shown, "貼り付け");
+  EXPECT_EQ(Grid().CellString(1, 2), u"a2");
+
+  // On a row header: the rows.
+  ClickRowHeader(1);
+  QHeaderView* header = View()->verticalHeader();
+  shown = menu(header->viewport(), QPoint(header->width() / 2, 5));
+  ASSERT_NE(shown, nullptr);
+  choose(shown, "行を削除");
+  EXPECT_EQ(Grid().CellString(1, 1), u"a2");
+  shown = menu(header->viewport(), QPoint(header->width() / 2, 5));
+  ASSERT_NE(shown, nullptr);
+  choose(shown, "内容を消去");
+  EXPECT_EQ(Grid().CellString(1, 1), u"");
+
+  // View mode keeps only コピー.
+  Click(PanelViewMode);
+  shown = menu(View()->viewport(), View()->visualRect(View()->IndexOf(1, 2)).center());
+  ASSERT_NE(shown, nullptr);
+  for (QAction* action : shown->actions())
+    if (!action->isSeparator()) EXPECT_EQ(action->isEnabled(), action->text() == "コピー");
+  shown->close();
 }
 
 TEST_F(MainWindowEditTest, ViewModeTakesNoTyping) {
@@ -461,7 +548,7 @@ TEST_F(MainWindowEditTest, MovingAColumnKeepsTheHeaderNumbered) {
   EXPECT_EQ(View()->Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "2");
   EXPECT_EQ(View()->Model()->data(View()->IndexOf(1, 1), Qt::DisplayRole).toString(), "b1");
   EXPECT_EQ(View()->horizontalHeader()->sectionSize(0), 90);
-  EXPECT_FALSE(Grid().FGridModified);
+  EXPECT_TRUE(Grid().FGridModified);
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Grid().CellString(1, 1), u"old");
   EXPECT_EQ(View()->horizontalHeader()->sectionSize(1), 90);
@@ -582,7 +669,8 @@ TEST_F(MainWindowTest, KeysReachTheCommands) {
   EXPECT_TRUE(Form().IsEditMode());
   QTest::keyClick(bar->Box(), Qt::Key_E, Qt::ControlModifier);
   EXPECT_TRUE(Form().IsViewMode());
-  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);  // a new document: Save As
+  dialogs_.SaveAnswers = {TSaveAnswer::DontSave};  // the sort is unsaved
   QTest::keyClick(View(), Qt::Key_O, Qt::ControlModifier);
   ASSERT_EQ(dialogs_.FileDialogs.size(), 2u);
   EXPECT_EQ(Q(dialogs_.FileDialogs[0].Title), "ファイルへ保存する");
@@ -590,15 +678,16 @@ TEST_F(MainWindowTest, KeysReachTheCommands) {
   QTest::keyClick(View(), Qt::Key_F1);
   EXPECT_EQ(dialogs_.Executed.size(), 1u);
   Grid().FGridModified = true;
-  QTest::keyClick(View(), Qt::Key_Q, Qt::ControlModifier);  // No to the question
-  EXPECT_EQ(dialogs_.Questions.size(), 1);
+  QTest::keyClick(View(), Qt::Key_Q, Qt::ControlModifier);  // キャンセル to the question
+  EXPECT_EQ(dialogs_.Questions.size(), 2);  // Ctrl+O's and Ctrl+Q's
   EXPECT_TRUE(window_->isVisible());
   EXPECT_TRUE(dialogs_.Errors.isEmpty());
 }
 
 TEST_F(MainWindowTest, EachKeyIsNamedInItsPanelsHint) {
   const std::pair<int, QString> keys[] = {
-      {PanelOpen, "Ctrl+O"},      {PanelSave, "Ctrl+S"},     {PanelSearch, "Ctrl+F"},
+      {PanelOpen, "Ctrl+O"},      {PanelSave, "Ctrl+S"},     {PanelSave, "Ctrl+Shift+S"},
+      {PanelSearch, "Ctrl+F"},
       {PanelSearch, "F3"},        {PanelSearch, "Shift+F3"}, {PanelEditMode, "Ctrl+E"},
       {PanelViewMode, "Ctrl+E"},  {PanelAbout, "F1"},
   };
@@ -648,7 +737,7 @@ TEST_F(MainWindowTest, ADroppedFileOpensAfterTheUnsavedChangesQuestion) {
 
   Grid().SetCell(1, 1, u"unsaved");
   Grid().FGridModified = true;
-  dialogs_.Answers = {false, true};
+  dialogs_.SaveAnswers = {TSaveAnswer::Cancel, TSaveAnswer::DontSave};
   EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
   EXPECT_EQ(Grid().CellString(1, 1), u"unsaved");
   EXPECT_TRUE(drop({QUrl::fromLocalFile(path)}));
@@ -734,18 +823,44 @@ TEST_F(MainWindowTest, APictureInTheCurrentCellKeepsItsColours) {
   EXPECT_NE(plain.pixelColor(onFrame * ratio), highlight);
 }
 
-TEST_F(MainWindowTest, SizeAndPlaceAreKeptForTheNextRunAndNothingElse) {
+TEST_F(MainWindowTest, SizeAndPlaceAndTheCommandBarAreKeptForTheNextRun) {
   window_->resize(640, 480);
   window_->move(30, 40);
   const QRect kept = window_->geometry();
-  Click(PanelDelimiter);  // a setting, not kept
+  for (int panel : {PanelDelimiter, PanelEncoding, PanelCountOrder, PanelTextOrder, PanelHeader,
+                    PanelFold})
+    Click(panel);
   ASSERT_TRUE(window_->close());
-  EXPECT_EQ(Settings().allKeys(), QStringList{"window/geometry"});
 
   TMainWindow next(dialogs_);
   next.show();
   EXPECT_EQ(next.geometry(), kept);
-  EXPECT_EQ(Q(next.Form().StatusBar.Panel(PanelDelimiter).Text), "TAB");
+  for (int panel : {PanelDelimiter, PanelEncoding, PanelCountOrder, PanelTextOrder, PanelHeader,
+                    PanelFold, PanelCollation})
+    EXPECT_EQ(next.Form().StatusBar.Panel(panel).Text, Form().StatusBar.Panel(panel).Text)
+        << panel;
+  EXPECT_EQ(Q(next.Form().StatusBar.Panel(PanelDelimiter).Text), ",");
+  EXPECT_EQ(Q(next.Form().StatusBar.Panel(PanelHeader).Text), "見出しあり");
+}
+
+// Ctrl+S writes the open file back without a dialog; Ctrl+Shift+S is Save As
+// from its name; the title shows unsaved changes with a "*".
+TEST_F(MainWindowTest, CtrlSSavesTheOpenFileAndCtrlShiftSAsksForAName) {
+  const QString path = WriteFile("words.csv", "b\r\na\r\n");
+  window_->OpenGivenFile(QFile::encodeName(path).toStdString());
+  Click(PanelSortText);
+  EXPECT_EQ(window_->windowTitle(), "*" + path + " - varnel");
+  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(dialogs_.FileDialogs.empty());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "a\r\nb\r\n");
+  EXPECT_EQ(window_->windowTitle(), path + " - varnel");
+
+  QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(dialogs_.FileDialogs.size(), 1u);
+  EXPECT_EQ(QFile::decodeName(QByteArray::fromStdString(dialogs_.FileDialogs[0].StartName)), path);
+  EXPECT_EQ(dialogs_.FileDialogs[0].StartFilter, DialogFilterText);
 }
 
 TEST_F(MainWindowTest, SearchBarFindsInTheCurrentColumn) {
@@ -763,6 +878,12 @@ TEST_F(MainWindowTest, SearchBarFindsInTheCurrentColumn) {
   EXPECT_EQ(View()->currentIndex(), View()->IndexOf(1, 1));
   QTest::mouseClick(bar->CloseButton(), Qt::LeftButton);
   EXPECT_FALSE(bar->isVisible());
+  // Esc in the box closes the bar too, the grid taking the keys again.
+  Click(PanelSearch);
+  ASSERT_TRUE(bar->isVisible());
+  QTest::keyClick(bar->Box(), Qt::Key_Escape);
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_TRUE(View()->hasFocus());
   EXPECT_EQ(Form().SearchBar.Text, u"APP");
 }
 

@@ -85,6 +85,10 @@ void TSearchBarWidget::ModelChanged() {
 bool TSearchBarWidget::eventFilter(QObject* watched, QEvent* event) {
   if (watched == box_ && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape) {
+      emit CloseClicked();
+      return true;
+    }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       if (key->modifiers() & Qt::ControlModifier)
         emit FindPrevious();

@@ -13,7 +13,7 @@
 
 namespace app::testing {
 
-enum class TBox { Warning, Confirm };
+enum class TBox { Warning, Confirm, AskToSave };
 
 struct TBoxShown {
   TBox Kind;
@@ -25,6 +25,7 @@ class TFakePlatform : public TPlatform {
  public:
   // Scripted answers; an empty queue answers No and cancels dialogs.
   std::deque<bool> ConfirmAnswers;
+  std::deque<TSaveAnswer> SaveAnswers;  // an empty queue answers Cancel
   std::deque<std::optional<std::string>> DialogAnswers;  // file names as bytes
   TSize Screen{1366, 768};
   int CharWidth = 7, CellMargin = 4;  // TextWidth: units × CharWidth (+1 bold) + CellMargin
@@ -52,6 +53,10 @@ class TFakePlatform : public TPlatform {
   bool Confirm(std::u16string_view text) override {
     Boxes.push_back({TBox::Confirm, std::u16string(text)});
     return Pop(ConfirmAnswers).value_or(false);
+  }
+  TSaveAnswer AskToSave(std::u16string_view text) override {
+    Boxes.push_back({TBox::AskToSave, std::u16string(text)});
+    return Pop(SaveAnswers).value_or(TSaveAnswer::Cancel);
   }
   std::optional<std::string> OpenDialog(const TFileDialogOptions& options) override {
     OpenDialogs.push_back(options);
