@@ -58,7 +58,6 @@ TEST(InterruptedSave, KilledInPlaceWorkbookSaveLeavesAFileThatOpensOrAWholeBacku
     SCOPED_TRACE(name);
     core::testing::TTempDir dir;
     const std::string target = dir.Path(name);
-    const bool xls = std::string_view(name).ends_with(".xls");
     // Files of a megabyte or two: long enough a save to be met on its way.
     const core::Grid before = NoisyGrid(30000, 1);
     const core::Grid after = NoisyGrid(20000, 2);
@@ -108,7 +107,9 @@ TEST(InterruptedSave, KilledInPlaceWorkbookSaveLeavesAFileThatOpensOrAWholeBacku
       const std::optional<core::TBackup> backup = core::FindBackup(target);
       EXPECT_TRUE(opens || (backup && dir.Read(fs::path(backup->Path).filename()) == oldBytes));
       // A backup under its name is always whole.
-      if (backup) EXPECT_EQ(dir.Read(fs::path(backup->Path).filename()), oldBytes);
+      if (backup) {
+        EXPECT_EQ(dir.Read(fs::path(backup->Path).filename()), oldBytes);
+      }
       // A damaged workbook is not saved into: the user restores it first.
       if (!opens && backup) core::RestoreBackup(target, backup->Path);
       // The next save removes what the killed one left under way.

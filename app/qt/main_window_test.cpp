@@ -521,8 +521,11 @@ TEST_F(MainWindowEditTest, TheContextMenuOffersRowAndClipboardCommands) {
   Click(PanelViewMode);
   shown = menu(View()->viewport(), View()->visualRect(View()->IndexOf(1, 2)).center());
   ASSERT_NE(shown, nullptr);
-  for (QAction* action : shown->actions())
-    if (!action->isSeparator()) EXPECT_EQ(action->isEnabled(), action->text() == "コピー");
+  for (QAction* action : shown->actions()) {
+    if (!action->isSeparator()) {
+      EXPECT_EQ(action->isEnabled(), action->text() == "コピー");
+    }
+  }
   shown->close();
 }
 
