@@ -15,9 +15,13 @@ namespace {
 
 // 1234567 as "1,234,567".
 std::u16string WithThousands(size_t number) {
-  std::string digits = std::to_string(number);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-  return FromUtf8(digits);
+  const std::string digits = std::to_string(number);
+  std::string out;
+  for (size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
+    out += digits[k];
+  }
+  return FromUtf8(out);
 }
 
 }  // namespace
