@@ -69,7 +69,10 @@ def main():
             book.active.append(row)
         book.save(args[0])
     elif mode == "readxlsx":
+        import warnings
         import openpyxl
+        # Gnumeric's workbooks carry no default style, which openpyxl warns of.
+        warnings.simplefilter("ignore", UserWarning)
         sheet = openpyxl.load_workbook(args[0]).active
         compare(cells, [list(r) for r in sheet.iter_rows(values_only=True)])
 
